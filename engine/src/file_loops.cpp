@@ -1,0 +1,280 @@
+// Vorlix engine - the encrypted file format and the two file loops.
+//
+// An encrypted file is a bare sequence of records, one per plaintext block of
+// 6152..10232 bytes: a header of 256..383 filler bytes hiding the body length
+// and compression flag in two keyed positions, then the body. Every length,
+// position and mask comes from generators A and B, drawn in this order per
+// record: the block key table, 8 A and 8 B (block length), A and B (rotation),
+// A (code width), B (header length), A B A B A B (hidden bytes), then the
+// block transform's draws.
+#include "file_loops.h"
+
+#include "keyschedule.h"
+#include "plaintext_test.h"
+#include "platform_file.h"
+#include "transform.h"
+#include "vorlixcore.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace vorlix::engine {
+namespace {
+
+struct RecordDraws {
+    uint32_t rotation; // 256a + b, not yet reduced
+    int width;         // LZW code width 10..12
+    uint32_t header_length;
+    uint8_t h, l, m, o, t, u;
+};
+
+// Steps 4 to 7 of a record's draws (after the block length).
+RecordDraws draw_record(Generators &g) noexcept {
+    RecordDraws d{};
+    uint32_t a = g.a();
+    uint32_t b = g.b();
+    d.rotation = 256 * a + b;
+    d.width = int(g.a() % 3) + 10;
+    d.header_length = (g.b() % 128u) + 256u;
+    d.h = g.a();
+    d.l = g.b();
+    d.m = g.a();
+    d.o = g.b();
+    d.t = g.a();
+    d.u = g.b();
+    return d;
+}
+
+uint32_t low_position(const RecordDraws &d) { return d.m % 128u; }
+uint32_t high_position(const RecordDraws &d) { return 128u + d.t % 128u; }
+
+bool copy_path(char *dst, size_t size, const char *src) {
+    if (src == nullptr) {
+        return false;
+    }
+    size_t n = ::strnlen(src, size);
+    if (n >= size) {
+        return false;
+    }
+    std::memcpy(dst, src, n + 1);
+    return true;
+}
+
+// Copies both paths and opens both files. Returns 0 or the failure code.
+int32_t open_files(EngineState &s, const char *input_path, const char *output_path) {
+    s.input_fd = -1;
+    s.output_fd = -1;
+    // Too long an input path cannot be opened as given: -4. Too long an
+    // output path cannot be created: -5, like any other creation failure.
+    if (!copy_path(s.input_path, sizeof s.input_path, input_path)) {
+        return VORLIX_INPUT_OPEN_FAILED;
+    }
+    const bool output_fits = copy_path(s.output_path, sizeof s.output_path, output_path);
+    if (int e = platform::open_input(s.input_path, s.input_fd)) {
+        return e == ENOENT ? VORLIX_INPUT_NOT_FOUND : VORLIX_INPUT_OPEN_FAILED;
+    }
+    // Creating the output truncates it: never when it is the input itself.
+    if (!output_fits || platform::same_file(s.input_fd, s.output_path) ||
+        platform::create_output(s.output_path, s.output_fd) != 0) {
+        platform::close(s.input_fd);
+        return VORLIX_OUTPUT_OPEN_FAILED;
+    }
+    return VORLIX_OK;
+}
+
+void close_both(EngineState &s) {
+    platform::close(s.input_fd);
+    platform::close(s.output_fd);
+}
+
+int32_t fail_encryption(EngineState &s, int32_t code) {
+    close_both(s);
+    platform::remove(s.output_path);
+    return code;
+}
+
+// A decryption that stops on an error keeps its output only when it looks
+// like plaintext: then the "kept" code of the pair is returned.
+int32_t fail_decryption(EngineState &s, int32_t removed_code, int32_t kept_code) {
+    platform::close(s.input_fd);
+    return keep_partial_plaintext(s.output_fd, s.output_path) ? kept_code : removed_code;
+}
+
+// Block length N = 8192 - (8 A) + (8 B), 6152..10232.
+uint32_t draw_block_length(Generators &g) {
+    uint32_t n = 8192;
+    for (int i = 0; i < 8; ++i) {
+        n -= g.a();
+    }
+    for (int i = 0; i < 8; ++i) {
+        n += g.b();
+    }
+    return n;
+}
+
+// Writes a bad-block marker line; failures are ignored, as for the block.
+void write_marker(EngineState &s, const char *format, int32_t count) {
+    char text[64];
+    int n = std::snprintf(text, sizeof text, format, count);
+    if (n > 0) {
+        (void)platform::write_all(s.output_fd, reinterpret_cast<const uint8_t *>(text),
+                                  size_t(n));
+    }
+}
+
+} // namespace
+
+int32_t encrypt_file(EngineState &s, const char *input_path, const char *output_path) noexcept {
+    if (int32_t code = open_files(s, input_path, output_path)) {
+        return code;
+    }
+    Generators &g = s.gen;
+    s.block_index = -1;
+    while (!platform::at_end(s.input_fd)) {
+        const uint32_t k = uint32_t(++s.block_index);
+        s.subblock_counter = 0;
+        init_block_key(s, k);
+
+        const uint32_t want = draw_block_length(g);
+        size_t got = 0;
+        if (platform::read_up_to(s.input_fd, s.block_buffer, want, got) != 0) {
+            return fail_encryption(s, VORLIX_READ_FAILED);
+        }
+        const uint32_t n = uint32_t(got);
+        if (n == 0) {
+            break; // the file shrank under us: it ends here
+        }
+        const RecordDraws d = draw_record(g);
+        s.rotation = d.rotation % n;
+        s.code_width = d.width;
+
+        const EncryptedBlock body = encrypt_block(s, n, s.rotation, d.width);
+        s.block_length = body.length;
+        s.compressed = body.compressed;
+
+        uint8_t *header = s.work_buffer;
+        for (uint32_t i = 0; i < d.header_length; ++i) {
+            header[i] = uint8_t(g.filler() >> 3);
+        }
+        s.hidden_bytes[0] = uint8_t((body.length % 256) ^ d.h ^ d.o);
+        s.hidden_bytes[1] =
+            uint8_t((body.length / 256) ^ uint32_t(body.compressed * 128) ^ d.l ^ d.u);
+        header[low_position(d)] = s.hidden_bytes[0];
+        header[high_position(d)] = s.hidden_bytes[1];
+
+        int e = platform::write_all(s.output_fd, header, d.header_length);
+        if (e == 0) {
+            e = platform::write_all(s.output_fd, s.block_buffer, body.length);
+        }
+        if (e != 0) {
+            return fail_encryption(s, e == ENOSPC ? VORLIX_DISK_FULL : VORLIX_WRITE_FAILED);
+        }
+        if (platform::sync(s.output_fd) != 0) {
+            return fail_encryption(s, VORLIX_WRITE_FAILED);
+        }
+    }
+    close_both(s);
+    return VORLIX_OK;
+}
+
+int32_t decrypt_file(EngineState &s, const char *input_path, const char *output_path) noexcept {
+    if (int32_t code = open_files(s, input_path, output_path)) {
+        return code;
+    }
+    Generators &g = s.gen;
+    s.block_index = -1;
+    s.bad_blocks = 0;
+    while (!platform::at_end(s.input_fd)) {
+        const uint32_t k = uint32_t(++s.block_index);
+        s.subblock_counter = 0;
+        init_block_key(s, k);
+        (void)draw_block_length(g);
+
+        const RecordDraws d = draw_record(g);
+        s.code_width = d.width;
+        // A record cut short reads its missing bytes as zeros.
+        uint8_t *header = s.work_buffer;
+        size_t got = 0;
+        if (platform::read_up_to(s.input_fd, header, d.header_length, got) != 0) {
+            return fail_decryption(s, VORLIX_READ_FAILED, VORLIX_READ_FAILED_KEPT);
+        }
+        std::memset(header + got, 0, d.header_length - got);
+
+        s.hidden_bytes[0] = header[low_position(d)];
+        s.hidden_bytes[1] = header[high_position(d)];
+        const uint32_t x = uint32_t(s.hidden_bytes[0] ^ d.o);
+        const uint32_t y = uint32_t(s.hidden_bytes[1] ^ d.u ^ d.l);
+        s.compressed = int(y >> 7);
+        s.block_length = (y & 127u) * 256u + (x ^ d.h);
+        if (s.block_length > kMaxBlockLength || s.block_length == 0) {
+            return fail_decryption(s, VORLIX_BAD_LENGTH, VORLIX_BAD_LENGTH_KEPT);
+        }
+
+        if (platform::read_up_to(s.input_fd, s.block_buffer, s.block_length, got) != 0) {
+            return fail_decryption(s, VORLIX_READ_FAILED, VORLIX_READ_FAILED_KEPT);
+        }
+        std::memset(s.block_buffer + got, 0, s.block_length - got);
+
+        const DecryptedBlock block =
+            decrypt_block(s, s.block_length, d.rotation, d.width, s.compressed);
+        if (block.ok) {
+            if (platform::write_all(s.output_fd, s.block_buffer, block.length) != 0 ||
+                platform::sync(s.output_fd) != 0) {
+                return fail_decryption(s, VORLIX_WRITE_FAILED, VORLIX_WRITE_FAILED_KEPT);
+            }
+        } else {
+            const int32_t count = ++s.bad_blocks;
+            write_marker(s, "\n\n!!! START OF BAD BLOCK #%d !!!\n\n", count);
+            (void)platform::write_all(s.output_fd, s.block_buffer, block.length);
+            write_marker(s, "\n\n!!! END OF BAD BLOCK #%d !!!\n\n", count);
+            (void)platform::sync(s.output_fd);
+        }
+        wipe(s.block_buffer, kBufferSize);
+        wipe(s.work_buffer, kBufferSize);
+        wipe(s.hidden_bytes, sizeof s.hidden_bytes);
+        if (s.bad_blocks == 9) {
+            break;
+        }
+    }
+    close_both(s);
+    return s.bad_blocks == 0 ? VORLIX_OK : -20 - s.bad_blocks;
+}
+
+int32_t key_is_text(const uint8_t *key, int32_t count) noexcept {
+    if (count <= 0) {
+        return 1;
+    }
+    const auto n = size_t(count);
+    size_t i = 0;
+    int carriage_returns = 0;
+    for (; i < n; ++i) {
+        const uint8_t c = key[i];
+        if (c == 13) {
+            ++carriage_returns; // counted even when it stops the scan
+        }
+        const bool accepted = (c >= 32 && c <= 168) ||
+                              (c == 13 && (i + 1 == n || key[i + 1] == 10)) ||
+                              (c == 10 && i >= 1 && key[i - 1] == 13);
+        if (!accepted) {
+            break;
+        }
+    }
+    if (carriage_returns > 3) {
+        return 0;
+    }
+    if (i == n) {
+        return 1;
+    }
+    if (key[i] != 0) {
+        return 0;
+    }
+    for (size_t j = i + 1; j < n; ++j) {
+        if (key[j] != 0) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+} // namespace vorlix::engine

@@ -1,0 +1,54 @@
+// Vorlix engine - the three byte generators.
+//
+// Every secret choice of the cipher is a byte drawn from generator A or B, so
+// encryption and decryption stay in step only if both draw the same bytes of
+// each generator in the same order. The filler generator feeds header filler
+// only, which nothing reads back.
+#pragma once
+
+#include <cstdint>
+
+namespace vorlix::engine {
+
+struct Generators {
+    uint32_t sa = 0; // generator A state
+    int pa = 4;      // next byte of SA to yield, 1..3; 4 = advance first
+    uint32_t sb = 0; // generator B state
+    int pb = 3;      // next byte of SB to yield, 0..2; 3 = advance first
+    uint32_t sf = 0; // filler state
+
+    // Generator A: a 32-bit LCG yielding bits 8..15, 16..23, 24..31 of each state.
+    uint8_t a() noexcept {
+        if (pa == 4) {
+            sa = sa * 6128053u + 1002787u;
+            pa = 1;
+        }
+        return uint8_t(sa >> (8 * pa++));
+    }
+
+    // Generator B: Park-Miller constants by Schrage's method on the unsigned
+    // state, yielding bits 0..7, 8..15, 16..23. A negative difference is kept
+    // as its two's-complement value; only an exact 0 is corrected.
+    uint8_t b() noexcept {
+        if (pb == 3) {
+            sb = next_b_state(sb);
+            pb = 0;
+        }
+        return uint8_t(sb >> (8 * pb++));
+    }
+
+    static constexpr uint32_t next_b_state(uint32_t s) noexcept {
+        uint32_t q = s / 127773u;
+        uint32_t r = s % 127773u;
+        uint32_t t = 16807u * r - 2836u * q;
+        return t == 0 ? 2147483647u : t;
+    }
+
+    // Filler generator: returns 0..32767.
+    uint32_t filler() noexcept {
+        sf = sf * 214013u + 2531011u;
+        return (sf >> 16) & 0x7fffu;
+    }
+};
+
+} // namespace vorlix::engine

@@ -1,0 +1,105 @@
+// Vorlix engine - key setup and the per-sub-block key tables.
+#include "keyschedule.h"
+
+#include <cstring>
+
+namespace vorlix::engine {
+namespace {
+
+uint32_t load_le32(const uint8_t *p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
+           (uint32_t(p[3]) << 24);
+}
+
+} // namespace
+
+void key_setup(EngineState &s, const uint8_t key[64], int32_t input_length) noexcept {
+    std::memcpy(s.key, key, 64);
+    uint8_t d[16];
+    md5::digest(s.key, 64, d);
+    const uint32_t w0 = load_le32(d), w1 = load_le32(d + 4), w2 = load_le32(d + 8),
+                   w3 = load_le32(d + 12);
+    wipe(d, sizeof d);
+
+    Generators &g = s.gen;
+    g.sa = w0 + w2;
+    g.pa = 4;
+    const uint32_t t = w1 + w3;
+    if (t == 0) {
+        g.sb = uint32_t(s.key[0]) * s.key[1] * s.key[2];
+    } else if (t > 2147483646u) {
+        g.sb = t / (uint32_t(s.key[0] % 4) + 3);
+    } else {
+        g.sb = t;
+    }
+    g.pb = 3;
+
+    uint32_t b = g.b();
+    uint32_t a = g.a();
+    for (uint32_t n = (b % 32) + (a % 32) + 16; n > 0; --n) {
+        g.a();
+        g.b();
+    }
+
+    b = g.b();
+    a = g.a();
+    g.sf = (b | 1) * (a | 1) + 3u * uint32_t(input_length) + kFillerSeedOffset;
+
+    b = g.b();
+    a = g.a();
+    for (uint32_t m = (b % 64) + (a % 64); m > 0; --m) {
+        g.filler();
+    }
+}
+
+void init_block_key(EngineState &s, uint32_t k) noexcept {
+    Generators &g = s.gen;
+    const uint32_t key_length = (g.b() % 201u) + 200u;
+    s.key_length = key_length;
+    for (uint32_t i = 0; i < key_length; ++i) {
+        uint32_t v = (k + 1) * (i + 1) + s.key[i % 64];
+        uint32_t x, y;
+        if (g.b() & 1) {
+            x = g.b();
+            y = g.a();
+        } else {
+            x = g.a();
+            y = g.b();
+        }
+        s.block_key[i] = uint8_t(v ^ ((x + k) * y));
+    }
+}
+
+void rekey(EngineState &s, uint32_t sc) noexcept {
+    Generators &g = s.gen;
+    const uint32_t old_length = s.key_length;
+    const uint8_t minus = uint8_t(sc), plus = uint8_t(sc * sc);
+    for (uint32_t j = 0; j < old_length; ++j) {
+        s.mix_buffer[2 * j] = uint8_t(s.feedback[j] - minus);
+        s.mix_buffer[2 * j + 1] = uint8_t(s.block_key[j] + plus);
+    }
+
+    // Five distinct start positions; every rejected draw consumes a B.
+    uint32_t p[5];
+    for (int i = 0; i < 5; ++i) {
+        bool taken;
+        do {
+            p[i] = g.b() % 64u;
+            taken = false;
+            for (int j = 0; j < i; ++j) {
+                taken = taken || p[j] == p[i];
+            }
+        } while (taken);
+    }
+    for (int i = 0; i < 5; ++i) {
+        md5::digest(s.mix_buffer + p[i], rekey_digest_length(p, i), s.digest_pool + 16 * i);
+    }
+
+    const uint32_t new_length = (g.b() % 201u) + 200u;
+    s.key_length = new_length;
+    for (uint32_t i = 0; i < new_length; ++i) {
+        s.block_key[i] = s.digest_pool[g.a() % 80u];
+    }
+}
+
+} // namespace vorlix::engine

@@ -1,0 +1,25 @@
+// Vorlix engine - key setup and the per-sub-block key tables.
+#pragma once
+
+#include "state.h"
+
+namespace vorlix::engine {
+
+// Copies the key, seeds generators A and B from its MD5 digest, warms them
+// up, and seeds the filler generator (which alone depends on input_length).
+void key_setup(EngineState &s, const uint8_t key[64], int32_t input_length) noexcept;
+
+// Builds block_key (and its length K) at the start of block k.
+void init_block_key(EngineState &s, uint32_t k) noexcept;
+
+// Replaces block_key between sub-blocks from the feedback of the previous
+// sub-block and the old table; sc counts the changes within the block from 1.
+void rekey(EngineState &s, uint32_t sc) noexcept;
+
+// Length of the i-th of rekey's five digests for start positions p: the sum
+// of the five positions less the next one (p[0] after p[4]).
+constexpr uint32_t rekey_digest_length(const uint32_t p[5], int i) noexcept {
+    return p[0] + p[1] + p[2] + p[3] + p[4] - p[(i + 1) % 5];
+}
+
+} // namespace vorlix::engine

@@ -1,0 +1,197 @@
+// Vorlix engine - per-block LZW compression with a fixed code width.
+//
+// The method of the classic Unix compress: an open-addressing table of 5003
+// slots with its secondary probe, codes packed most significant bit first,
+// but one code width per block and no clear code. The stream ends with the
+// last pending string, the end code (all ones) and a 0 code that only pushes
+// out the end code's bits.
+#include "lzw.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vorlix::engine {
+namespace {
+
+constexpr int32_t kSlots = int32_t(kLzwTableSize);
+
+struct BitWriter {
+    uint8_t *out;
+    uint32_t count = 0;
+    uint32_t acc = 0;
+    int bits = 0;
+    int width;
+
+    void put(uint32_t code) noexcept {
+        acc |= code << (32 - bits - width);
+        bits += width;
+        while (bits >= 8) {
+            out[count++] = uint8_t(acc >> 24);
+            acc <<= 8;
+            bits -= 8;
+        }
+    }
+};
+
+} // namespace
+
+uint32_t lzw_compress(EngineState &s, uint32_t n, int w) noexcept {
+    if (n < 2) {
+        return 0; // three codes never fit in one byte
+    }
+    const uint8_t *in = s.block_buffer;
+    int32_t *codes = s.lzw_codes;
+    uint32_t *prefixes = s.lzw_prefixes;
+    uint8_t *suffixes = s.lzw_suffixes;
+    std::fill(codes, codes + kSlots, -1);
+
+    const uint32_t end_code = (1u << w) - 1;
+    const uint32_t max_code = end_code - 1;
+    const int shift = w - 8;
+    BitWriter writer{s.work_buffer, 0, 0, 0, w};
+    uint32_t next_code = 256;
+    uint32_t prefix = in[0];
+
+    for (uint32_t i = 1; i < n; ++i) {
+        const uint8_t ch = in[i];
+        int32_t h = int32_t((uint32_t(ch) << shift) ^ prefix);
+        const int32_t step = h == 0 ? 1 : kSlots - h;
+        int32_t code;
+        while ((code = codes[h]) != -1 && (prefixes[h] != prefix || suffixes[h] != ch)) {
+            h -= step;
+            if (h < 0) {
+                h += kSlots;
+            }
+        }
+        if (code != -1) {
+            prefix = uint32_t(code);
+            continue;
+        }
+        if (next_code <= max_code) {
+            codes[h] = int32_t(next_code++);
+            prefixes[h] = prefix;
+            suffixes[h] = ch;
+        }
+        writer.put(prefix);
+        prefix = ch;
+        // The three closing codes add at least two more bytes: give up now.
+        if (writer.count >= n) {
+            return 0;
+        }
+    }
+    writer.put(prefix);
+    writer.put(end_code);
+    writer.put(0);
+    const uint32_t length = writer.count;
+    if (length > n) {
+        return 0;
+    }
+    const uint32_t q = length / 3;
+    std::memcpy(s.block_buffer, s.work_buffer + q, length - q);
+    std::memcpy(s.block_buffer + length - q, s.work_buffer, q);
+    return length;
+}
+
+DecompressResult lzw_decompress(EngineState &s, uint32_t L, int w) noexcept {
+    uint8_t *body = s.block_buffer;
+    uint8_t *out = s.work_buffer;
+    uint32_t *prefixes = s.lzw_prefixes;
+    uint8_t *suffixes = s.lzw_suffixes;
+    uint8_t *stack = s.decode_stack;
+
+    // Undo the rotation: the last q bytes come to the front.
+    const uint32_t q = L / 3;
+    if (q != 0) {
+        std::memcpy(out, body + L - q, q);
+        std::memmove(body + q, body, L - q);
+        std::memcpy(body, out, q);
+    }
+
+    const uint32_t end_code = (1u << w) - 1;
+    const uint32_t max_code = end_code - 1;
+    const uint64_t bits_in_body = uint64_t(L) * 8;
+    uint64_t bits_used = 0;
+    uint32_t acc = 0;
+    int bits = 0;
+    uint32_t pos = 0;
+    uint32_t count = 0;
+    bool ok = false;
+
+    // Reads one code; bytes past the body read as zero. A code that does not
+    // lie wholly inside the body means the codes ran out: false.
+    auto read_code = [&](uint32_t &code) {
+        if (bits_used + uint64_t(w) > bits_in_body) {
+            return false;
+        }
+        while (bits <= 24) {
+            uint32_t byte = pos < L ? body[pos] : 0;
+            acc |= byte << (24 - bits);
+            bits += 8;
+            ++pos;
+        }
+        code = acc >> (32 - w);
+        acc <<= w;
+        bits -= w;
+        bits_used += uint64_t(w);
+        return true;
+    };
+
+    uint32_t code;
+    if (read_code(code)) {
+        out[count++] = uint8_t(code);
+        uint32_t old = code;
+        uint8_t first = uint8_t(code);
+        uint32_t next_code = 256;
+        for (;;) {
+            if (!read_code(code)) {
+                break;
+            }
+            if (code == end_code) {
+                ok = true;
+                break;
+            }
+            // Build the string backwards on the stack.
+            uint32_t top = 0;
+            uint32_t c = code;
+            if (code >= next_code) {
+                stack[top++] = first; // old's string, then first
+                c = old;
+            }
+            uint32_t steps = 0;
+            bool chain_ok = true;
+            while (c > 255) {
+                if (++steps > kDecodeStack - 2 || c >= kLzwTableSize) {
+                    chain_ok = false;
+                    break;
+                }
+                stack[top++] = suffixes[c];
+                c = prefixes[c];
+            }
+            if (!chain_ok) {
+                break;
+            }
+            stack[top++] = uint8_t(c);
+            first = uint8_t(c);
+            if (count + top > kBufferSize) {
+                // Output what fits, then fail as the limit is reached.
+                while (count < kBufferSize) {
+                    out[count++] = stack[--top];
+                }
+                break;
+            }
+            while (top > 0) {
+                out[count++] = stack[--top];
+            }
+            if (next_code <= max_code) {
+                prefixes[next_code] = old;
+                suffixes[next_code] = first;
+                ++next_code;
+            }
+            old = code;
+        }
+    }
+    std::memcpy(body, out, count);
+    return {ok, count};
+}
+
+} // namespace vorlix::engine

@@ -1,0 +1,78 @@
+// Vorlix engine - the process-wide engine state.
+#include "state.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace vorlix::engine {
+
+EngineState &state() noexcept {
+    static EngineState s;
+    return s;
+}
+
+void wipe(void *p, size_t n) noexcept {
+    if (p != nullptr && n != 0) {
+        std::memset(p, 0, n);
+        // Keeps the stores: the compiler must assume the asm reads the memory.
+        __asm__ __volatile__("" : : "r"(p) : "memory");
+    }
+}
+
+namespace {
+
+template <typename T> void wipe_and_free(T *&p, size_t count) noexcept {
+    wipe(p, count * sizeof(T));
+    std::free(p);
+    p = nullptr;
+}
+
+void release_buffers(EngineState &s) noexcept {
+    wipe_and_free(s.block_buffer, kBufferSize);
+    wipe_and_free(s.work_buffer, kBufferSize);
+    wipe_and_free(s.mask_buffer, kBufferSize);
+    wipe_and_free(s.lzw_codes, kLzwTableSize);
+    wipe_and_free(s.lzw_prefixes, kLzwTableSize);
+    wipe_and_free(s.lzw_suffixes, kLzwTableSize);
+}
+
+} // namespace
+
+bool allocate(EngineState &s) noexcept {
+    if (s.allocated) {
+        return true;
+    }
+    s.block_buffer = static_cast<uint8_t *>(std::calloc(kBufferSize, 1));
+    s.work_buffer = static_cast<uint8_t *>(std::calloc(kBufferSize, 1));
+    s.mask_buffer = static_cast<uint8_t *>(std::calloc(kBufferSize, 1));
+    s.lzw_codes = static_cast<int32_t *>(std::calloc(kLzwTableSize, sizeof(int32_t)));
+    s.lzw_prefixes = static_cast<uint32_t *>(std::calloc(kLzwTableSize, sizeof(uint32_t)));
+    s.lzw_suffixes = static_cast<uint8_t *>(std::calloc(kLzwTableSize, 1));
+    if (!s.block_buffer || !s.work_buffer || !s.mask_buffer || !s.lzw_codes ||
+        !s.lzw_prefixes || !s.lzw_suffixes) {
+        release_buffers(s);
+        return false;
+    }
+    s.allocated = 1;
+    return true;
+}
+
+void release(EngineState &s) noexcept {
+    if (!s.allocated) {
+        return;
+    }
+    release_buffers(s);
+    // Everything derived from the key goes too.
+    wipe(s.key, sizeof s.key);
+    wipe(&s.gen, sizeof s.gen);
+    wipe(s.block_key, sizeof s.block_key);
+    wipe(s.feedback, sizeof s.feedback);
+    wipe(s.mix_buffer, sizeof s.mix_buffer);
+    wipe(s.digest_pool, sizeof s.digest_pool);
+    wipe(s.hidden_bytes, sizeof s.hidden_bytes);
+    wipe(s.unshuffle_index, sizeof s.unshuffle_index);
+    wipe(s.decode_stack, sizeof s.decode_stack);
+    s.allocated = 0;
+}
+
+} // namespace vorlix::engine

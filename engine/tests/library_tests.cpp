@@ -1,0 +1,180 @@
+// Vorlix engine - the shipped libvorlixcore.so, loaded by path as the program
+// loads it: the six exports, and randutil looked up beside the library.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string g_library; // path of libvorlixcore.so, from the command line
+
+struct Engine {
+    void *handle = nullptr;
+    int32_t (*allocate_buffers)() = nullptr;
+    void (*deallocate_buffers)() = nullptr;
+    void (*operation_initialization)(const uint8_t *, int32_t) = nullptr;
+    int32_t (*encrypt_file)(const char *, const char *) = nullptr;
+    int32_t (*decrypt_file)(const char *, const char *) = nullptr;
+    int32_t (*key_is_text)(const uint8_t *, int32_t) = nullptr;
+
+    explicit Engine(const std::string &path) {
+        handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) {
+            ADD_FAILURE() << ::dlerror();
+            return;
+        }
+        bind(allocate_buffers, "allocate_buffers");
+        bind(deallocate_buffers, "deallocate_buffers");
+        bind(operation_initialization, "operation_initialization");
+        bind(encrypt_file, "encrypt_file");
+        bind(decrypt_file, "decrypt_file");
+        bind(key_is_text, "key_is_text");
+    }
+    ~Engine() {
+        if (handle != nullptr) {
+            ::dlclose(handle);
+        }
+    }
+    template <typename F> void bind(F &f, const char *name) {
+        f = reinterpret_cast<F>(::dlsym(handle, name));
+        if (f == nullptr) {
+            ADD_FAILURE() << "missing export " << name;
+        }
+    }
+    bool ok() const { return handle && allocate_buffers && deallocate_buffers &&
+                             operation_initialization && encrypt_file && decrypt_file &&
+                             key_is_text; }
+
+    int32_t run(bool enc, const uint8_t key[64], const fs::path &in, const fs::path &out) {
+        std::error_code ec;
+        auto size = fs::file_size(in, ec);
+        operation_initialization(key, ec ? 0 : int32_t(size));
+        return enc ? encrypt_file(in.c_str(), out.c_str()) : decrypt_file(in.c_str(), out.c_str());
+    }
+};
+
+class TempDir {
+public:
+    TempDir() {
+        path = fs::temp_directory_path() /
+               ("vorlix-lib-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    fs::path path;
+};
+
+void write_file(const fs::path &p, const std::string &data) {
+    std::ofstream(p, std::ios::binary) << data;
+}
+
+std::string read_file(const fs::path &p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+std::string some_text(size_t n) {
+    std::string s;
+    std::mt19937 rng(5);
+    const char *words[] = {"alpha ", "beta ", "gamma ", "delta\r\n", "epsilon "};
+    while (s.size() < n) {
+        s += words[rng() % 5];
+    }
+    s.resize(n);
+    return s;
+}
+
+TEST(Library, RoundTripThroughTheExports) {
+    Engine e(g_library);
+    ASSERT_TRUE(e.ok());
+    ASSERT_EQ(e.allocate_buffers(), 1);
+    TempDir dir;
+    uint8_t key[64];
+    for (int i = 0; i < 64; ++i) {
+        key[i] = uint8_t('A' + i % 26);
+    }
+    EXPECT_EQ(e.key_is_text(key, 64), 1);
+    const std::string text = some_text(50000);
+    write_file(dir.path / "plain", text);
+    EXPECT_EQ(e.run(true, key, dir.path / "plain", dir.path / "enc"), 0);
+    EXPECT_EQ(e.run(false, key, dir.path / "enc", dir.path / "dec"), 0);
+    EXPECT_EQ(read_file(dir.path / "dec"), text);
+    EXPECT_EQ(fs::status(dir.path / "enc").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    e.deallocate_buffers();
+    e.deallocate_buffers(); // the second call does nothing
+    ASSERT_EQ(e.allocate_buffers(), 1);
+    EXPECT_EQ(e.run(false, key, dir.path / "enc", dir.path / "dec2"), 0);
+    EXPECT_EQ(read_file(dir.path / "dec2"), text);
+    e.deallocate_buffers();
+}
+
+// A text file with random bytes appended: with randutil the plaintext is kept
+// (-18); with randutil missing beside the engine the same decryption removes
+// its output (-8).
+TEST(Library, WithoutRandutilEveryDecryptionFailureRemovesOutput) {
+    TempDir dir;
+    const fs::path alone = dir.path / "alone";
+    fs::create_directories(alone);
+    fs::copy_file(g_library, alone / "libvorlixcore.so");
+
+    uint8_t key[64];
+    for (int i = 0; i < 64; ++i) {
+        key[i] = uint8_t(i * 37 + 11);
+    }
+    const std::string text = some_text(30000);
+    write_file(dir.path / "plain", text);
+
+    Engine with(g_library);
+    ASSERT_TRUE(with.ok());
+    ASSERT_EQ(with.allocate_buffers(), 1);
+    ASSERT_EQ(with.run(true, key, dir.path / "plain", dir.path / "enc"), 0);
+    const std::string enc = read_file(dir.path / "enc");
+    std::string damaged;
+    for (uint32_t seed = 0; seed < 30 && damaged.empty(); ++seed) {
+        std::mt19937 rng(seed);
+        std::string candidate = enc;
+        for (int i = 0; i < 1000; ++i) {
+            candidate += char(rng());
+        }
+        write_file(dir.path / "damaged", candidate);
+        if (with.run(false, key, dir.path / "damaged", dir.path / "out") == -18) {
+            damaged = candidate;
+            EXPECT_EQ(read_file(dir.path / "out"), text);
+        }
+    }
+    with.deallocate_buffers();
+    ASSERT_FALSE(damaged.empty());
+
+    Engine without((alone / "libvorlixcore.so").string());
+    ASSERT_TRUE(without.ok());
+    ASSERT_EQ(without.allocate_buffers(), 1);
+    fs::remove(dir.path / "out");
+    EXPECT_EQ(without.run(false, key, dir.path / "damaged", dir.path / "out"), -8);
+    EXPECT_FALSE(fs::exists(dir.path / "out"));
+    without.deallocate_buffers();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s PATH-OF-libvorlixcore.so\n", argv[0]);
+        return 2;
+    }
+    g_library = argv[1];
+    return RUN_ALL_TESTS();
+}

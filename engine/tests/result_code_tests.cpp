@@ -1,0 +1,276 @@
+// Vorlix engine - every result code from a real condition, and what becomes
+// of the output file.
+#include "engine_test_support.h"
+
+#include <cerrno>
+#include <optional>
+#include <sys/stat.h>
+
+namespace vorlix::engine::test {
+namespace {
+
+// Fails the nth operation of one kind (counting from 1) with an errno.
+struct Fault {
+    platform::Op op;
+    int nth;
+    int error;
+    int seen = 0;
+    static int hook(void *context, platform::Op op, size_t) {
+        auto *f = static_cast<Fault *>(context);
+        return op == f->op && ++f->seen == f->nth ? f->error : 0;
+    }
+};
+
+// Records the sizes of reads, to find the records of a file.
+struct ReadLog {
+    std::vector<size_t> sizes;
+    static int hook(void *context, platform::Op op, size_t size) {
+        if (op == platform::Op::Read) {
+            static_cast<ReadLog *>(context)->sizes.push_back(size);
+        }
+        return 0;
+    }
+};
+
+class ResultCodes : public EngineFixture {
+protected:
+    ResultCodes() {
+        plain = text_bytes(120000, 4242); // about 15 records, all compressed
+        write_file(dir / "plain", plain);
+        write_file(dir / "random", random_bytes(120000, 4243));
+    }
+
+    int32_t with_fault(Fault fault, bool encrypting, const fs::path &in) {
+        platform::set_fault_hook(&Fault::hook, &fault);
+        int32_t rc = encrypting ? encrypt(key, in, dir / "out") : decrypt(key, in, dir / "out");
+        platform::set_fault_hook(nullptr, nullptr);
+        return rc;
+    }
+
+    // Start offset and body length of each record of an encrypted file.
+    std::vector<std::pair<size_t, size_t>> bodies(const fs::path &enc) {
+        ReadLog log;
+        platform::set_fault_hook(&ReadLog::hook, &log);
+        EXPECT_EQ(decrypt(key, enc, dir / "scratch"), 0);
+        platform::set_fault_hook(nullptr, nullptr);
+        std::vector<std::pair<size_t, size_t>> out;
+        size_t offset = 0;
+        for (size_t i = 0; i + 1 < log.sizes.size(); i += 2) {
+            out.emplace_back(offset + log.sizes[i], log.sizes[i + 1]);
+            offset += log.sizes[i] + log.sizes[i + 1];
+        }
+        return out;
+    }
+
+    bool out_exists() const { return fs::exists(dir / "out"); }
+
+    Key key = text_key("a key of some length, typed by hand");
+    Bytes plain;
+};
+
+TEST_F(ResultCodes, InputNotFoundCreatesNoOutput) {
+    EXPECT_EQ(encrypt(key, dir / "missing", dir / "out"), -3);
+    EXPECT_EQ(decrypt(key, dir / "missing", dir / "out"), -3);
+    EXPECT_FALSE(out_exists());
+}
+
+TEST_F(ResultCodes, InputThatCannotBeOpened) {
+    // A path through a regular file, and a path longer than 255 bytes.
+    const fs::path through_file = dir / "plain" / "x";
+    const fs::path too_long = dir / std::string(300 - dir.path().string().size(), 'n');
+    for (const fs::path &in : {through_file, too_long}) {
+        EXPECT_EQ(encrypt(key, in, dir / "out"), -4) << in;
+        EXPECT_EQ(decrypt(key, in, dir / "out"), -4) << in;
+    }
+    EXPECT_FALSE(out_exists());
+}
+
+TEST_F(ResultCodes, OutputThatCannotBeCreated) {
+    const fs::path no_folder = dir / "no-such-folder" / "out";
+    const fs::path too_long = dir / std::string(300 - dir.path().string().size(), 'o');
+    for (const fs::path &out : {no_folder, too_long}) {
+        key_setup(s, key.data(), 0);
+        EXPECT_EQ(encrypt_file(s, (dir / "plain").c_str(), out.c_str()), -5);
+        key_setup(s, key.data(), 0);
+        EXPECT_EQ(decrypt_file(s, (dir / "plain").c_str(), out.c_str()), -5);
+        std::error_code ec;
+        EXPECT_FALSE(fs::exists(out, ec));
+    }
+    // 259 bytes of output path still fit.
+    const fs::path fits = dir / std::string(259 - dir.path().string().size() - 1, 'f');
+    ASSERT_EQ(fits.string().size(), 259u);
+    key_setup(s, key.data(), 0);
+    EXPECT_EQ(encrypt_file(s, (dir / "plain").c_str(), fits.c_str()), 0);
+}
+
+TEST_F(ResultCodes, OutputThatIsTheInputIsRefusedUntouched) {
+    fs::create_hard_link(dir / "plain", dir / "link");
+    for (const char *out : {"plain", "link"}) {
+        EXPECT_EQ(encrypt(key, dir / "plain", dir / out), -5);
+        EXPECT_EQ(decrypt(key, dir / "plain", dir / out), -5);
+    }
+    EXPECT_EQ(read_file(dir / "plain"), plain);
+}
+
+TEST_F(ResultCodes, ReadFailureRemovesOutput) {
+    // A folder opens for reading but every read fails.
+    fs::create_directory(dir / "folder");
+    EXPECT_EQ(encrypt(key, dir / "folder", dir / "out"), -6);
+    EXPECT_FALSE(out_exists());
+    EXPECT_EQ(decrypt(key, dir / "folder", dir / "out"), -6);
+    EXPECT_FALSE(out_exists());
+    // A read failing in the third record of an encryption.
+    EXPECT_EQ(with_fault({platform::Op::Read, 3, EIO}, true, dir / "plain"), -6);
+    EXPECT_FALSE(out_exists());
+}
+
+TEST_F(ResultCodes, EncryptionWriteFailures) {
+    struct Case {
+        Fault fault;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {{platform::Op::Write, 1, EIO}, -7},    // first header
+        {{platform::Op::Write, 4, EIO}, -7},    // second body
+        {{platform::Op::Write, 1, ENOSPC}, -9}, // disk full at once
+        {{platform::Op::Write, 6, ENOSPC}, -9}, // disk full in the third record
+        {{platform::Op::Sync, 1, EIO}, -7},     // flush failures are never "disk full"
+        {{platform::Op::Sync, 2, ENOSPC}, -7},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(with_fault(c.fault, true, dir / "plain"), c.expected)
+            << "write " << c.fault.nth << " errno " << c.fault.error;
+        EXPECT_FALSE(out_exists());
+    }
+}
+
+TEST_F(ResultCodes, DecryptionFailuresKeepOnlyPlaintextLikeOutput) {
+    ASSERT_EQ(encrypt(key, dir / "plain", dir / "enc"), 0);
+    ASSERT_EQ(encrypt(key, dir / "random", dir / "enc-random"), 0);
+    struct Case {
+        const char *what;
+        const char *input;
+        Fault fault;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        // Nothing written yet: the empty output always goes.
+        {"first write", "enc", {platform::Op::Write, 1, EIO}, -7},
+        {"first read", "enc", {platform::Op::Read, 1, EIO}, -6},
+        // Text written: kept (the first block is written before its flush).
+        {"first flush", "enc", {platform::Op::Sync, 1, EIO}, -17},
+        {"third write", "enc", {platform::Op::Write, 3, ENOSPC}, -17},
+        {"third flush", "enc", {platform::Op::Sync, 3, EIO}, -17},
+        {"fifth read", "enc", {platform::Op::Read, 5, EIO}, -16},
+        // Random data written: it does not look like plaintext and goes.
+        {"random, third write", "enc-random", {platform::Op::Write, 3, EIO}, -7},
+        {"random, sixth read", "enc-random", {platform::Op::Read, 6, EIO}, -6},
+    };
+    for (const Case &c : cases) {
+        const int32_t rc = with_fault(c.fault, false, dir / c.input);
+        EXPECT_EQ(rc, c.expected) << c.what;
+        EXPECT_EQ(out_exists(), rc <= -16) << c.what;
+        if (rc == -16 || rc == -17) {
+            const Bytes kept = read_file(dir / "out");
+            ASSERT_GE(kept.size(), 6152u) << c.what;
+            EXPECT_TRUE(std::equal(kept.begin(), kept.end(), plain.begin())) << c.what;
+        }
+    }
+}
+
+TEST_F(ResultCodes, WrongKeyWithTooLongARecordRemovesEmptyOutput) {
+    ASSERT_EQ(encrypt(key, dir / "plain", dir / "enc"), 0);
+    int found = 0;
+    for (uint32_t i = 0; i < 30 && found == 0; ++i) {
+        const int32_t rc = decrypt(random_key(i), dir / "enc", dir / "out");
+        if (rc == -8) {
+            found = 1;
+            EXPECT_FALSE(out_exists());
+        }
+    }
+    EXPECT_EQ(found, 1) << "no wrong key gave a record longer than 10232 bytes";
+}
+
+TEST_F(ResultCodes, TrailingGarbageAfterPlaintextKeepsIt) {
+    ASSERT_EQ(encrypt(key, dir / "plain", dir / "enc"), 0);
+    const Bytes enc = read_file(dir / "enc");
+    int found = 0;
+    for (uint32_t seed = 0; seed < 30 && found == 0; ++seed) {
+        Bytes damaged = enc;
+        const Bytes garbage = random_bytes(1000, seed);
+        damaged.insert(damaged.end(), garbage.begin(), garbage.end());
+        write_file(dir / "damaged", damaged);
+        if (decrypt(key, dir / "damaged", dir / "out") == -18) {
+            found = 1;
+            EXPECT_EQ(read_file(dir / "out"), plain);
+        }
+    }
+    EXPECT_EQ(found, 1) << "no garbage gave a record longer than 10232 bytes";
+}
+
+// Damages record j's body so that it no longer decompresses; returns the
+// damaged ciphertext, or nothing if no damage tried made a bad block.
+class BadBlocks : public ResultCodes {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(encrypt(key, dir / "plain", dir / "enc"), 0);
+        enc = read_file(dir / "enc");
+        records = bodies(dir / "enc");
+        ASSERT_GE(records.size(), 11u);
+    }
+
+    // Offset within record j's body whose damage makes that block bad.
+    std::optional<size_t> bad_damage(size_t j) {
+        for (size_t at = 0; at < records[j].second; at += 97) {
+            Bytes damaged = enc;
+            damaged[records[j].first + at] ^= 0x5a;
+            write_file(dir / "damaged", damaged);
+            if (decrypt(key, dir / "damaged", dir / "out") == -21) {
+                return records[j].first + at;
+            }
+        }
+        return std::nullopt;
+    }
+
+    Bytes enc;
+    std::vector<std::pair<size_t, size_t>> records;
+};
+
+std::string text_of(const Bytes &b) { return std::string(b.begin(), b.end()); }
+
+TEST_F(BadBlocks, OneBadBlockIsWrittenBetweenMarkers) {
+    auto at = bad_damage(2);
+    ASSERT_TRUE(at.has_value());
+    const std::string out = text_of(read_file(dir / "out"));
+    const std::string start = "\n\n!!! START OF BAD BLOCK #1 !!!\n\n";
+    const std::string end = "\n\n!!! END OF BAD BLOCK #1 !!!\n\n";
+    const size_t s_at = out.find(start), e_at = out.find(end);
+    ASSERT_NE(s_at, std::string::npos);
+    ASSERT_NE(e_at, std::string::npos);
+    EXPECT_LT(s_at, e_at);
+    // Blocks before and after the bad one are intact.
+    const std::string text = text_of(plain);
+    EXPECT_EQ(out.substr(0, s_at), text.substr(0, s_at));
+    const std::string tail = out.substr(e_at + end.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+}
+
+TEST_F(BadBlocks, NinthBadBlockStopsDecryption) {
+    Bytes damaged = enc;
+    for (size_t j = 0; j < 10; ++j) {
+        auto at = bad_damage(j);
+        ASSERT_TRUE(at.has_value()) << "record " << j;
+        damaged[*at] ^= 0x5a;
+    }
+    write_file(dir / "damaged", damaged);
+    EXPECT_EQ(decrypt(key, dir / "damaged", dir / "out"), -29);
+    const std::string out = text_of(read_file(dir / "out"));
+    EXPECT_NE(out.find("!!! END OF BAD BLOCK #9 !!!"), std::string::npos);
+    EXPECT_EQ(out.find("BAD BLOCK #10"), std::string::npos);
+    // The records after the ninth bad block were not decrypted.
+    const std::string text = text_of(plain);
+    EXPECT_EQ(out.find(text.substr(text.size() - 200)), std::string::npos);
+}
+
+} // namespace
+} // namespace vorlix::engine::test

@@ -1,0 +1,172 @@
+// Vorlix - MD5 message digest (RFC 1321).
+#include "md5.h"
+
+#include <cstring>
+
+namespace vorlix::md5 {
+namespace {
+
+inline uint32_t rotl(uint32_t x, int c) { return (x << c) | (x >> (32 - c)); }
+
+inline uint32_t load_le32(const uint8_t *p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
+           (uint32_t(p[3]) << 24);
+}
+
+inline void store_le32(uint8_t *p, uint32_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}
+
+#define VX_STEP(f, a, b, c, d, x, t, s)                                                           \
+    a += f(b, c, d) + (x) + (t);                                                                   \
+    a = rotl(a, s) + b;
+
+inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }
+inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return y ^ (z & (x ^ y)); }
+inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
+inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
+
+// The compression function over one 64-byte block.
+void transform(uint32_t state[4], const uint8_t block[64]) {
+    uint32_t x[16];
+    for (int i = 0; i < 16; ++i) {
+        x[i] = load_le32(block + 4 * i);
+    }
+    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+
+    VX_STEP(F, a, b, c, d, x[0], 0xd76aa478, 7)
+    VX_STEP(F, d, a, b, c, x[1], 0xe8c7b756, 12)
+    VX_STEP(F, c, d, a, b, x[2], 0x242070db, 17)
+    VX_STEP(F, b, c, d, a, x[3], 0xc1bdceee, 22)
+    VX_STEP(F, a, b, c, d, x[4], 0xf57c0faf, 7)
+    VX_STEP(F, d, a, b, c, x[5], 0x4787c62a, 12)
+    VX_STEP(F, c, d, a, b, x[6], 0xa8304613, 17)
+    VX_STEP(F, b, c, d, a, x[7], 0xfd469501, 22)
+    VX_STEP(F, a, b, c, d, x[8], 0x698098d8, 7)
+    VX_STEP(F, d, a, b, c, x[9], 0x8b44f7af, 12)
+    VX_STEP(F, c, d, a, b, x[10], 0xffff5bb1, 17)
+    VX_STEP(F, b, c, d, a, x[11], 0x895cd7be, 22)
+    VX_STEP(F, a, b, c, d, x[12], 0x6b901122, 7)
+    VX_STEP(F, d, a, b, c, x[13], 0xfd987193, 12)
+    VX_STEP(F, c, d, a, b, x[14], 0xa679438e, 17)
+    VX_STEP(F, b, c, d, a, x[15], 0x49b40821, 22)
+
+    VX_STEP(G, a, b, c, d, x[1], 0xf61e2562, 5)
+    VX_STEP(G, d, a, b, c, x[6], 0xc040b340, 9)
+    VX_STEP(G, c, d, a, b, x[11], 0x265e5a51, 14)
+    VX_STEP(G, b, c, d, a, x[0], 0xe9b6c7aa, 20)
+    VX_STEP(G, a, b, c, d, x[5], 0xd62f105d, 5)
+    VX_STEP(G, d, a, b, c, x[10], 0x02441453, 9)
+    VX_STEP(G, c, d, a, b, x[15], 0xd8a1e681, 14)
+    VX_STEP(G, b, c, d, a, x[4], 0xe7d3fbc8, 20)
+    VX_STEP(G, a, b, c, d, x[9], 0x21e1cde6, 5)
+    VX_STEP(G, d, a, b, c, x[14], 0xc33707d6, 9)
+    VX_STEP(G, c, d, a, b, x[3], 0xf4d50d87, 14)
+    VX_STEP(G, b, c, d, a, x[8], 0x455a14ed, 20)
+    VX_STEP(G, a, b, c, d, x[13], 0xa9e3e905, 5)
+    VX_STEP(G, d, a, b, c, x[2], 0xfcefa3f8, 9)
+    VX_STEP(G, c, d, a, b, x[7], 0x676f02d9, 14)
+    VX_STEP(G, b, c, d, a, x[12], 0x8d2a4c8a, 20)
+
+    VX_STEP(H, a, b, c, d, x[5], 0xfffa3942, 4)
+    VX_STEP(H, d, a, b, c, x[8], 0x8771f681, 11)
+    VX_STEP(H, c, d, a, b, x[11], 0x6d9d6122, 16)
+    VX_STEP(H, b, c, d, a, x[14], 0xfde5380c, 23)
+    VX_STEP(H, a, b, c, d, x[1], 0xa4beea44, 4)
+    VX_STEP(H, d, a, b, c, x[4], 0x4bdecfa9, 11)
+    VX_STEP(H, c, d, a, b, x[7], 0xf6bb4b60, 16)
+    VX_STEP(H, b, c, d, a, x[10], 0xbebfbc70, 23)
+    VX_STEP(H, a, b, c, d, x[13], 0x289b7ec6, 4)
+    VX_STEP(H, d, a, b, c, x[0], 0xeaa127fa, 11)
+    VX_STEP(H, c, d, a, b, x[3], 0xd4ef3085, 16)
+    VX_STEP(H, b, c, d, a, x[6], 0x04881d05, 23)
+    VX_STEP(H, a, b, c, d, x[9], 0xd9d4d039, 4)
+    VX_STEP(H, d, a, b, c, x[12], 0xe6db99e5, 11)
+    VX_STEP(H, c, d, a, b, x[15], 0x1fa27cf8, 16)
+    VX_STEP(H, b, c, d, a, x[2], 0xc4ac5665, 23)
+
+    VX_STEP(I, a, b, c, d, x[0], 0xf4292244, 6)
+    VX_STEP(I, d, a, b, c, x[7], 0x432aff97, 10)
+    VX_STEP(I, c, d, a, b, x[14], 0xab9423a7, 15)
+    VX_STEP(I, b, c, d, a, x[5], 0xfc93a039, 21)
+    VX_STEP(I, a, b, c, d, x[12], 0x655b59c3, 6)
+    VX_STEP(I, d, a, b, c, x[3], 0x8f0ccc92, 10)
+    VX_STEP(I, c, d, a, b, x[10], 0xffeff47d, 15)
+    VX_STEP(I, b, c, d, a, x[1], 0x85845dd1, 21)
+    VX_STEP(I, a, b, c, d, x[8], 0x6fa87e4f, 6)
+    VX_STEP(I, d, a, b, c, x[15], 0xfe2ce6e0, 10)
+    VX_STEP(I, c, d, a, b, x[6], 0xa3014314, 15)
+    VX_STEP(I, b, c, d, a, x[13], 0x4e0811a1, 21)
+    VX_STEP(I, a, b, c, d, x[4], 0xf7537e82, 6)
+    VX_STEP(I, d, a, b, c, x[11], 0xbd3af235, 10)
+    VX_STEP(I, c, d, a, b, x[2], 0x2ad7d2bb, 15)
+    VX_STEP(I, b, c, d, a, x[9], 0xeb86d391, 21)
+
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+}
+
+#undef VX_STEP
+
+} // namespace
+
+void init(Context &ctx) noexcept {
+    ctx.state[0] = 0x67452301;
+    ctx.state[1] = 0xefcdab89;
+    ctx.state[2] = 0x98badcfe;
+    ctx.state[3] = 0x10325476;
+    ctx.bit_count = 0;
+}
+
+void update(Context &ctx, const uint8_t *data, size_t length) noexcept {
+    size_t used = size_t(ctx.bit_count >> 3) & 63;
+    ctx.bit_count += uint64_t(length) << 3;
+    if (used != 0) {
+        size_t take = 64 - used;
+        if (length < take) {
+            std::memcpy(ctx.buffer + used, data, length);
+            return;
+        }
+        std::memcpy(ctx.buffer + used, data, take);
+        transform(ctx.state, ctx.buffer);
+        data += take;
+        length -= take;
+    }
+    for (; length >= 64; data += 64, length -= 64) {
+        transform(ctx.state, data);
+    }
+    std::memcpy(ctx.buffer, data, length);
+}
+
+void final(Context &ctx, uint8_t out[16]) noexcept {
+    uint8_t length_bytes[8];
+    for (int i = 0; i < 8; ++i) {
+        length_bytes[i] = uint8_t(ctx.bit_count >> (8 * i));
+    }
+    // Pad with 0x80 and zeros up to 56 bytes modulo 64, then the bit length.
+    static const uint8_t padding[64] = {0x80};
+    size_t used = size_t(ctx.bit_count >> 3) & 63;
+    update(ctx, padding, used < 56 ? 56 - used : 120 - used);
+    update(ctx, length_bytes, 8);
+    for (int i = 0; i < 4; ++i) {
+        store_le32(out + 4 * i, ctx.state[i]);
+    }
+    volatile uint8_t *wipe = reinterpret_cast<volatile uint8_t *>(&ctx);
+    for (size_t i = 0; i < sizeof ctx; ++i) {
+        wipe[i] = 0;
+    }
+}
+
+void digest(const uint8_t *data, size_t length, uint8_t out[16]) noexcept {
+    Context ctx;
+    init(ctx);
+    update(ctx, data, length);
+    final(ctx, out);
+}
+
+} // namespace vorlix::md5

@@ -1,0 +1,24 @@
+// Vorlix - MD5 message digest (RFC 1321).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vorlix::md5 {
+
+// Streaming context: init, any number of updates, final.
+struct Context {
+    uint32_t state[4];
+    uint64_t bit_count;
+    uint8_t buffer[64];
+};
+
+void init(Context &ctx) noexcept;
+void update(Context &ctx, const uint8_t *data, size_t length) noexcept;
+// Writes the 16-byte digest and wipes the context.
+void final(Context &ctx, uint8_t digest[16]) noexcept;
+
+// One-shot digest of a buffer.
+void digest(const uint8_t *data, size_t length, uint8_t out[16]) noexcept;
+
+} // namespace vorlix::md5
