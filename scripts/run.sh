@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what Vorlix needs, builds it, and starts the program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$(nproc)"
+if [ -x build/bin/vorlix ]; then
+  exec build/bin/vorlix
+fi
+echo "Built the engine (build/bin/libvorlixcore.so) and its libraries."
+echo "The desktop program vorlix does not exist yet; nothing to start."

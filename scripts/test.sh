@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the main build, the engine's tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets for a
+# bounded time under the same sanitizers.
+#   scripts/test.sh           everything (as CI runs it)
+#   scripts/test.sh --quick   the main build's tests only
+set -euo pipefail
+cd "$(dirname "$0")/.."
+quick=0
+[ "${1:-}" = "--quick" ] && quick=1
+jobs=$(nproc)
+
+scripts/install-deps.sh
+
+echo "== main build"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+[ $quick -eq 1 ] && exit 0
+
+echo "== sanitizer build (clang, ASan + UBSan)"
+CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DVORLIX_SANITIZE=ON -DVORLIX_FUZZ=ON -DVORLIX_ENGINE_ONLY=ON >/dev/null
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L engine
+
+echo "== fuzzing, 30 s per target"
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+mkdir -p "$corpus/decrypt" "$corpus/lzw"
+# Seeds: a valid file under the all-zero key, and plain blocks.
+head -c 3000 README.md > "$corpus/plain"
+build-asan/bin/vorlix_engine_cli enc "$(printf '0%.0s' $(seq 128))" "$corpus/plain" "$corpus/enc" >/dev/null
+{ head -c 64 /dev/zero; cat "$corpus/enc"; } > "$corpus/decrypt/valid"
+{ printf '\001'; cat "$corpus/plain"; } > "$corpus/lzw/text"
+build-asan/bin/fuzz_decrypt -max_total_time=30 -max_len=40000 -print_final_stats=1 "$corpus/decrypt" 2>&1 | tail -4
+build-asan/bin/fuzz_lzw -max_total_time=30 -max_len=10300 -print_final_stats=1 "$corpus/lzw" 2>&1 | tail -4
+echo "fuzzing: no crash"
