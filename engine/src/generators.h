@@ -6,6 +6,7 @@
 // only, which nothing reads back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vorlix::engine {
@@ -42,6 +43,44 @@ struct Generators {
         uint32_t r = s % 127773u;
         uint32_t t = 16807u * r - 2836u * q;
         return t == 0 ? 2147483647u : t;
+    }
+
+    // The next n bytes of generator A, exactly as n calls of a() give them.
+    void fill_a(uint8_t *out, size_t n) noexcept {
+        size_t i = 0;
+        while (i < n && pa != 4) {
+            out[i++] = uint8_t(sa >> (8 * pa++));
+        }
+        uint32_t s = sa;
+        for (; i + 3 <= n; i += 3) {
+            s = s * 6128053u + 1002787u;
+            out[i] = uint8_t(s >> 8);
+            out[i + 1] = uint8_t(s >> 16);
+            out[i + 2] = uint8_t(s >> 24);
+        }
+        sa = s;
+        while (i < n) {
+            out[i++] = a();
+        }
+    }
+
+    // The next n bytes of generator B, exactly as n calls of b() give them.
+    void fill_b(uint8_t *out, size_t n) noexcept {
+        size_t i = 0;
+        while (i < n && pb != 3) {
+            out[i++] = uint8_t(sb >> (8 * pb++));
+        }
+        uint32_t s = sb;
+        for (; i + 3 <= n; i += 3) {
+            s = next_b_state(s);
+            out[i] = uint8_t(s);
+            out[i + 1] = uint8_t(s >> 8);
+            out[i + 2] = uint8_t(s >> 16);
+        }
+        sb = s;
+        while (i < n) {
+            out[i++] = b();
+        }
     }
 
     // Filler generator: returns 0..32767.

@@ -56,18 +56,21 @@ void init_block_key(EngineState &s, uint32_t k) noexcept {
     Generators &g = s.gen;
     const uint32_t key_length = (g.b() % 201u) + 200u;
     s.key_length = key_length;
+    // Every entry draws z = B, then x and y as (B, A) when z is odd and as
+    // (A, B) when even: two B and one A each, so both can be drawn ahead.
+    uint8_t b[2 * kMaxKeyTable];
+    uint8_t a[kMaxKeyTable];
+    g.fill_b(b, 2 * key_length);
+    g.fill_a(a, key_length);
     for (uint32_t i = 0; i < key_length; ++i) {
-        uint32_t v = (k + 1) * (i + 1) + s.key[i % 64];
-        uint32_t x, y;
-        if (g.b() & 1) {
-            x = g.b();
-            y = g.a();
-        } else {
-            x = g.a();
-            y = g.b();
-        }
+        const uint32_t v = (k + 1) * (i + 1) + s.key[i % 64];
+        const bool odd = b[2 * i] & 1;
+        const uint32_t x = odd ? b[2 * i + 1] : a[i];
+        const uint32_t y = odd ? a[i] : b[2 * i + 1];
         s.block_key[i] = uint8_t(v ^ ((x + k) * y));
     }
+    wipe(b, sizeof b);
+    wipe(a, sizeof a);
 }
 
 void rekey(EngineState &s, uint32_t sc) noexcept {
@@ -97,9 +100,12 @@ void rekey(EngineState &s, uint32_t sc) noexcept {
 
     const uint32_t new_length = (g.b() % 201u) + 200u;
     s.key_length = new_length;
+    uint8_t a[kMaxKeyTable];
+    g.fill_a(a, new_length);
     for (uint32_t i = 0; i < new_length; ++i) {
-        s.block_key[i] = s.digest_pool[g.a() % 80u];
+        s.block_key[i] = s.digest_pool[a[i] % 80u];
     }
+    wipe(a, sizeof a);
 }
 
 } // namespace vorlix::engine

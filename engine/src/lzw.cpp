@@ -40,10 +40,11 @@ uint32_t lzw_compress(EngineState &s, uint32_t n, int w) noexcept {
         return 0; // three codes never fit in one byte
     }
     const uint8_t *in = s.block_buffer;
-    int32_t *codes = s.lzw_codes;
-    uint32_t *prefixes = s.lzw_prefixes;
-    uint8_t *suffixes = s.lzw_suffixes;
-    std::fill(codes, codes + kSlots, -1);
+    // Each slot packs the string (prefix code, byte) and its code into one
+    // word, (prefix << 20) | (byte << 12) | code, so that a probe is a single
+    // load; -1 marks an empty slot (no prefix code reaches 4095).
+    int32_t *slots = s.lzw_codes;
+    std::fill(slots, slots + kSlots, -1);
 
     const uint32_t end_code = (1u << w) - 1;
     const uint32_t max_code = end_code - 1;
@@ -53,24 +54,23 @@ uint32_t lzw_compress(EngineState &s, uint32_t n, int w) noexcept {
     uint32_t prefix = in[0];
 
     for (uint32_t i = 1; i < n; ++i) {
-        const uint8_t ch = in[i];
-        int32_t h = int32_t((uint32_t(ch) << shift) ^ prefix);
+        const uint32_t ch = in[i];
+        const uint32_t string = (prefix << 8) | ch;
+        int32_t h = int32_t((ch << shift) ^ prefix);
         const int32_t step = h == 0 ? 1 : kSlots - h;
-        int32_t code;
-        while ((code = codes[h]) != -1 && (prefixes[h] != prefix || suffixes[h] != ch)) {
+        uint32_t slot;
+        while ((slot = uint32_t(slots[h])) != 0xffffffffu && (slot >> 12) != string) {
             h -= step;
             if (h < 0) {
                 h += kSlots;
             }
         }
-        if (code != -1) {
-            prefix = uint32_t(code);
+        if (slot != 0xffffffffu) {
+            prefix = slot & 0xfffu;
             continue;
         }
         if (next_code <= max_code) {
-            codes[h] = int32_t(next_code++);
-            prefixes[h] = prefix;
-            suffixes[h] = ch;
+            slots[h] = int32_t((string << 12) | next_code++);
         }
         writer.put(prefix);
         prefix = ch;

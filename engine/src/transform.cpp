@@ -28,17 +28,26 @@ inline uint32_t mod_small(uint32_t x, uint32_t d) noexcept {
     return x - q * d;
 }
 
-// The shuffle's index for position p: a 16-bit value, high byte from B and
-// low byte from A, reduced modulo p + 1.
-inline uint32_t shuffle_index(Generators &g, uint32_t p) noexcept {
-    uint32_t b = g.b();
-    uint32_t a = g.a();
-    return mod_small(256 * b + a, p + 1);
+// Indexes of the shuffle of m bytes, in draw order: for p = m-1 down to 1,
+// b = B then a = A, index(p) = (256b + a) mod (p + 1), stored at index[p - 1].
+void draw_shuffle_indexes(Generators &g, uint32_t m, uint32_t *index) noexcept {
+    uint8_t b[kMaxKeyTable], a[kMaxKeyTable];
+    g.fill_b(b, m - 1);
+    g.fill_a(a, m - 1);
+    for (uint32_t t = 0; t + 1 < m; ++t) {
+        const uint32_t p = m - 1 - t;
+        index[p - 1] = mod_small(256u * b[t] + a[t], p + 1);
+    }
 }
 
-void shuffle(Generators &g, uint8_t *bytes, uint32_t m) noexcept {
-    for (uint32_t p = m - 1; m >= 2 && p >= 1; --p) {
-        std::swap(bytes[p], bytes[shuffle_index(g, p)]);
+void shuffle(EngineState &s, uint8_t *bytes, uint32_t m) noexcept {
+    if (m < 2) {
+        return;
+    }
+    uint32_t *index = s.unshuffle_index;
+    draw_shuffle_indexes(s.gen, m, index);
+    for (uint32_t p = m - 1; p >= 1; --p) {
+        std::swap(bytes[p], bytes[index[p - 1]]);
     }
 }
 
@@ -47,9 +56,7 @@ void unshuffle(EngineState &s, uint8_t *bytes, uint32_t m) noexcept {
         return;
     }
     uint32_t *index = s.unshuffle_index;
-    for (uint32_t p = m - 1; p >= 1; --p) {
-        index[p - 1] = shuffle_index(s.gen, p);
-    }
+    draw_shuffle_indexes(s.gen, m, index);
     for (uint32_t p = 1; p < m; ++p) {
         std::swap(bytes[p], bytes[index[p - 1]]);
     }
@@ -59,6 +66,12 @@ void xor_key(const uint8_t *key, uint8_t *bytes, uint32_t m) noexcept {
     for (uint32_t j = 0; j < m; ++j) {
         bytes[j] ^= key[j];
     }
+}
+
+// s mod 3 == 0 for a byte s, without a division: s / 3 = (s * 171) >> 9.
+inline bool multiple_of_three(uint8_t s) noexcept {
+    const uint32_t q = (uint32_t(s) * 171u) >> 9;
+    return uint32_t(s) == 3 * q;
 }
 
 } // namespace
@@ -79,10 +92,14 @@ EncryptedBlock encrypt_block(EngineState &s, uint32_t n, uint32_t R, int w) noex
         L = n;
     }
 
+    // Masking: s = A, v = B per byte; add v unless s is a multiple of 3.
+    uint8_t *sel = s.mask_buffer;
+    uint8_t *v = s.work_buffer;
+    g.fill_a(sel, L);
+    g.fill_b(v, L);
     for (uint32_t i = 0; i < L; ++i) {
-        uint32_t sel = g.a();
-        uint8_t v = g.b();
-        body[i] = sel % 3 != 0 ? uint8_t(body[i] + v) : uint8_t(body[i] - v);
+        const uint8_t add = multiple_of_three(sel[i]) ? uint8_t(-v[i]) : v[i];
+        body[i] = uint8_t(body[i] + add);
     }
 
     uint32_t off = 0;
@@ -91,7 +108,7 @@ EncryptedBlock encrypt_block(EngineState &s, uint32_t n, uint32_t R, int w) noex
         std::memcpy(s.feedback, body + off, K);
         const uint32_t m = std::min(K, L - off);
         xor_key(s.block_key, body + off, m);
-        shuffle(g, body + off, m);
+        shuffle(s, body + off, m);
         off += K;
         if (off >= L) {
             break;
@@ -109,10 +126,11 @@ DecryptedBlock decrypt_block(EngineState &s, uint32_t L, uint32_t R0, int w,
 
     // All mask draws come before the first unshuffle, as masking precedes
     // the sub-blocks in encryption.
+    uint8_t *sel = s.work_buffer;
+    g.fill_a(sel, L);
+    g.fill_b(mask, L);
     for (uint32_t i = 0; i < L; ++i) {
-        uint32_t sel = g.a();
-        uint8_t v = g.b();
-        mask[i] = sel % 3 != 0 ? uint8_t(-v) : v;
+        mask[i] = multiple_of_three(sel[i]) ? mask[i] : uint8_t(-mask[i]);
     }
 
     uint32_t off = 0;

@@ -43,6 +43,30 @@ TEST(Generators, SchrageKeepsNegativeDifferenceAndDividesIt) {
     EXPECT_EQ(Generators::next_b_state(2147483647u), 2147483647u);
 }
 
+TEST(Generators, BatchesEqualSingleDraws) {
+    // From every phase of a state and for lengths around multiples of three.
+    for (int phase = 0; phase < 3; ++phase) {
+        for (size_t n = 0; n < 14; ++n) {
+            Generators one, batch;
+            one.sa = batch.sa = 0x12345678u;
+            one.sb = batch.sb = 0x0badcafeu;
+            for (int i = 0; i < phase; ++i) {
+                one.a(), one.b(), batch.a(), batch.b();
+            }
+            uint8_t a[16], b[16];
+            batch.fill_a(a, n);
+            batch.fill_b(b, n);
+            for (size_t i = 0; i < n; ++i) {
+                ASSERT_EQ(a[i], one.a()) << "phase " << phase << " n " << n << " i " << i;
+                ASSERT_EQ(b[i], one.b()) << "phase " << phase << " n " << n << " i " << i;
+            }
+            // And the generators go on in step.
+            ASSERT_EQ(batch.a(), one.a());
+            ASSERT_EQ(batch.b(), one.b());
+        }
+    }
+}
+
 TEST(Generators, FillerYieldsFifteenBits) {
     Generators g;
     g.sf = 0;
