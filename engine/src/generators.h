@@ -39,9 +39,10 @@ struct Generators {
     }
 
     static constexpr uint32_t next_b_state(uint32_t s) noexcept {
-        uint32_t q = s / 127773u;
-        uint32_t r = s % 127773u;
-        uint32_t t = 16807u * r - 2836u * q;
+        // 16807 r - 2836 q with r = s - 127773 q is, modulo 2^32,
+        // 16807 s - (2^31 - 1) q: one product fewer on the critical path.
+        const uint32_t q = s / 127773u;
+        const uint32_t t = 16807u * s - (q << 31) + q;
         return t == 0 ? 2147483647u : t;
     }
 

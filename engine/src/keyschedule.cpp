@@ -94,9 +94,14 @@ void rekey(EngineState &s, uint32_t sc) noexcept {
             }
         } while (taken);
     }
+    // The five digests are independent: they run side by side.
+    const uint8_t *start[5];
+    size_t length[5];
     for (int i = 0; i < 5; ++i) {
-        md5::digest(s.mix_buffer + p[i], rekey_digest_length(p, i), s.digest_pool + 16 * i);
+        start[i] = s.mix_buffer + p[i];
+        length[i] = rekey_digest_length(p, i);
     }
+    md5::digest_many(start, length, 5, reinterpret_cast<uint8_t(*)[16]>(s.digest_pool));
 
     const uint32_t new_length = (g.b() % 201u) + 200u;
     s.key_length = new_length;

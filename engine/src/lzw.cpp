@@ -45,6 +45,8 @@ uint32_t lzw_compress(EngineState &s, uint32_t n, int w) noexcept {
     // load; -1 marks an empty slot (no prefix code reaches 4095).
     int32_t *slots = s.lzw_codes;
     std::fill(slots, slots + kSlots, -1);
+    uint64_t *filter = s.lzw_filter;
+    std::memset(filter, 0, sizeof s.lzw_filter);
 
     const uint32_t end_code = (1u << w) - 1;
     const uint32_t max_code = end_code - 1;
@@ -56,21 +58,26 @@ uint32_t lzw_compress(EngineState &s, uint32_t n, int w) noexcept {
     for (uint32_t i = 1; i < n; ++i) {
         const uint32_t ch = in[i];
         const uint32_t string = (prefix << 8) | ch;
-        int32_t h = int32_t((ch << shift) ^ prefix);
-        const int32_t step = h == 0 ? 1 : kSlots - h;
-        uint32_t slot;
-        while ((slot = uint32_t(slots[h])) != 0xffffffffu && (slot >> 12) != string) {
-            h -= step;
-            if (h < 0) {
-                h += kSlots;
+        const uint32_t bit = (string * 2654435761u) >> 16;
+        const bool maybe_present = (filter[bit >> 6] >> (bit & 63)) & 1;
+        if (maybe_present || next_code <= max_code) {
+            int32_t h = int32_t((ch << shift) ^ prefix);
+            const int32_t step = h == 0 ? 1 : kSlots - h;
+            uint32_t slot;
+            while ((slot = uint32_t(slots[h])) != 0xffffffffu && (slot >> 12) != string) {
+                h -= step;
+                if (h < 0) {
+                    h += kSlots;
+                }
             }
-        }
-        if (slot != 0xffffffffu) {
-            prefix = slot & 0xfffu;
-            continue;
-        }
-        if (next_code <= max_code) {
-            slots[h] = int32_t((string << 12) | next_code++);
+            if (slot != 0xffffffffu) {
+                prefix = slot & 0xfffu;
+                continue;
+            }
+            if (next_code <= max_code) {
+                slots[h] = int32_t((string << 12) | next_code++);
+                filter[bit >> 6] |= uint64_t(1) << (bit & 63);
+            }
         }
         writer.put(prefix);
         prefix = ch;
@@ -110,31 +117,32 @@ DecompressResult lzw_decompress(EngineState &s, uint32_t L, int w) noexcept {
     const uint32_t end_code = (1u << w) - 1;
     const uint32_t max_code = end_code - 1;
     const uint64_t bits_in_body = uint64_t(L) * 8;
-    uint64_t bits_used = 0;
-    uint32_t acc = 0;
-    int bits = 0;
-    uint32_t pos = 0;
+    uint64_t bit = 0; // position of the next code
     uint32_t count = 0;
     bool ok = false;
+    // Bytes past the body read as zero; the buffer has room for them.
+    std::memset(body + L, 0, 4);
 
-    // Reads one code; bytes past the body read as zero. A code that does not
-    // lie wholly inside the body means the codes ran out: false.
+    // Reads one code, most significant bit first. A code that does not lie
+    // wholly inside the body means the codes ran out: false.
     auto read_code = [&](uint32_t &code) {
-        if (bits_used + uint64_t(w) > bits_in_body) {
+        if (bit + uint64_t(w) > bits_in_body) {
             return false;
         }
-        while (bits <= 24) {
-            uint32_t byte = pos < L ? body[pos] : 0;
-            acc |= byte << (24 - bits);
-            bits += 8;
-            ++pos;
-        }
-        code = acc >> (32 - w);
-        acc <<= w;
-        bits -= w;
-        bits_used += uint64_t(w);
+        const uint8_t *p = body + (bit >> 3);
+        const uint32_t word = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) |
+                              (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+        code = (word << (bit & 7)) >> (32 - w);
+        bit += uint64_t(w);
         return true;
     };
+
+    // While every code read so far was a byte, an assigned code or the next
+    // code, each assigned string is a copy of earlier output: its place and
+    // length are kept, and the string is copied from there. Any other code
+    // (only in damaged data) switches to following the prefix chains.
+    uint16_t *string_at = s.lzw_string_at;
+    uint16_t *string_length = s.lzw_string_length;
 
     uint32_t code;
     if (read_code(code)) {
@@ -142,6 +150,8 @@ DecompressResult lzw_decompress(EngineState &s, uint32_t L, int w) noexcept {
         uint32_t old = code;
         uint8_t first = uint8_t(code);
         uint32_t next_code = 256;
+        bool clean = code < 256;
+        uint32_t old_at = 0, old_length = 1; // where old's string stands in the output
         for (;;) {
             if (!read_code(code)) {
                 break;
@@ -150,6 +160,52 @@ DecompressResult lzw_decompress(EngineState &s, uint32_t L, int w) noexcept {
                 ok = true;
                 break;
             }
+            if (clean && code <= next_code) {
+                uint32_t from, length;
+                if (code < 256) {
+                    from = count; // written below
+                    length = 1;
+                } else if (code < next_code) {
+                    from = string_at[code];
+                    length = string_length[code];
+                } else {
+                    from = old_at; // old's string, then its own first byte
+                    length = old_length + 1;
+                }
+                if (count + length + 8 <= kBufferSize) {
+                    if (code < 256) {
+                        out[count] = uint8_t(code);
+                    } else {
+                        // Eight bytes at a time; the source ends before the
+                        // destination starts, and bytes past the string are
+                        // overwritten later.
+                        const uint32_t copied = code < next_code ? length : length - 1;
+                        for (uint32_t k = 0; k < copied; k += 8) {
+                            uint64_t chunk;
+                            std::memcpy(&chunk, out + from + k, 8);
+                            std::memcpy(out + count + k, &chunk, 8);
+                        }
+                        if (code == next_code) {
+                            out[count + length - 1] = first;
+                        }
+                    }
+                    first = out[count];
+                    if (next_code <= max_code) {
+                        prefixes[next_code] = old;
+                        suffixes[next_code] = first;
+                        string_at[next_code] = uint16_t(old_at);
+                        string_length[next_code] = uint16_t(old_length + 1);
+                        ++next_code;
+                    }
+                    old_at = count;
+                    old_length = length;
+                    count += length;
+                    old = code;
+                    continue;
+                }
+            }
+            clean = false;
+
             // Build the string backwards on the stack.
             uint32_t top = 0;
             uint32_t c = code;

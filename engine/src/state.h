@@ -55,6 +55,12 @@ struct EngineState {
     int32_t bad_blocks = 0;
     uint32_t unshuffle_index[kMaxKeyTable - 1] = {};
     uint8_t decode_stack[kDecodeStack] = {};
+    // Compressor: a filter over the strings in the table, so that a byte
+    // pair that is surely absent costs no probe once the table is full.
+    uint64_t lzw_filter[1024] = {};
+    // Decompressor: where each code's string stands in the block's output.
+    uint16_t lzw_string_at[4096] = {};
+    uint16_t lzw_string_length[4096] = {};
 };
 
 // The one engine state of the process.

@@ -38,6 +38,12 @@ TEST(Generators, SchrageKeepsNegativeDifferenceAndDividesIt) {
     EXPECT_EQ(g.b(), uint8_t(negative >> 16));
     g.b();
     EXPECT_EQ(g.sb, Generators::next_b_state(negative));
+    // Against Schrage's two products as written, on states across the range.
+    for (uint64_t v = 0; v <= 0xffffffffu; v += 65521) {
+        const uint32_t st = uint32_t(v), quotient = st / 127773u, rest = st % 127773u;
+        const uint32_t t = 16807u * rest - 2836u * quotient;
+        ASSERT_EQ(Generators::next_b_state(st), t == 0 ? 2147483647u : t) << st;
+    }
     // Only an exact zero is corrected; the corrected state is a fixed point.
     EXPECT_EQ(Generators::next_b_state(0), 2147483647u);
     EXPECT_EQ(Generators::next_b_state(2147483647u), 2147483647u);

@@ -1,12 +1,19 @@
 // Vorlix - MD5 message digest (RFC 1321).
 #include "md5.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vorlix::md5 {
 namespace {
 
-inline uint32_t rotl(uint32_t x, int c) { return (x << c) | (x >> (32 - c)); }
+// Words are uint32_t for one message, or vector lanes for several at once.
+using Lanes = uint32_t __attribute__((vector_size(32)));
+
+#define VX_INLINE inline __attribute__((always_inline))
+
+template <int c> VX_INLINE uint32_t rotl(uint32_t x) { return (x << c) | (x >> (32 - c)); }
+template <int c> VX_INLINE Lanes rotl(Lanes x) { return (x << c) | (x >> (32 - c)); }
 
 inline uint32_t load_le32(const uint8_t *p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
@@ -22,20 +29,16 @@ inline void store_le32(uint8_t *p, uint32_t v) {
 
 #define VX_STEP(f, a, b, c, d, x, t, s)                                                           \
     a += f(b, c, d) + (x) + (t);                                                                   \
-    a = rotl(a, s) + b;
+    a = rotl<s>(a) + b;
 
-inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) { return z ^ (x & (y ^ z)); }
-inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return y ^ (z & (x ^ y)); }
-inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
-inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
+template <typename W> VX_INLINE W F(W x, W y, W z) { return z ^ (x & (y ^ z)); }
+template <typename W> VX_INLINE W G(W x, W y, W z) { return y ^ (z & (x ^ y)); }
+template <typename W> VX_INLINE W H(W x, W y, W z) { return x ^ y ^ z; }
+template <typename W> VX_INLINE W I(W x, W y, W z) { return y ^ (x | ~z); }
 
-// The compression function over one 64-byte block.
-void transform(uint32_t state[4], const uint8_t block[64]) {
-    uint32_t x[16];
-    for (int i = 0; i < 16; ++i) {
-        x[i] = load_le32(block + 4 * i);
-    }
-    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+// The compression function over one 64-byte block (of each lane).
+template <typename W> VX_INLINE void compress(W state[4], const W x[16]) {
+    W a = state[0], b = state[1], c = state[2], d = state[3];
 
     VX_STEP(F, a, b, c, d, x[0], 0xd76aa478, 7)
     VX_STEP(F, d, a, b, c, x[1], 0xe8c7b756, 12)
@@ -105,13 +108,25 @@ void transform(uint32_t state[4], const uint8_t block[64]) {
     VX_STEP(I, c, d, a, b, x[2], 0x2ad7d2bb, 15)
     VX_STEP(I, b, c, d, a, x[9], 0xeb86d391, 21)
 
-    state[0] += a;
-    state[1] += b;
-    state[2] += c;
-    state[3] += d;
+    state[0] = a;
+    state[1] = b;
+    state[2] = c;
+    state[3] = d;
 }
 
 #undef VX_STEP
+
+void transform(uint32_t state[4], const uint8_t block[64]) {
+    uint32_t x[16];
+    for (int i = 0; i < 16; ++i) {
+        x[i] = load_le32(block + 4 * i);
+    }
+    uint32_t next[4] = {state[0], state[1], state[2], state[3]};
+    compress(next, x);
+    for (int i = 0; i < 4; ++i) {
+        state[i] += next[i];
+    }
+}
 
 } // namespace
 
@@ -167,6 +182,108 @@ void digest(const uint8_t *data, size_t length, uint8_t out[16]) noexcept {
     init(ctx);
     update(ctx, data, length);
     final(ctx, out);
+}
+
+namespace {
+
+inline Lanes load_lanes(const uint32_t *p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// One block of up to eight messages; words[k] holds word k of every lane's
+// block. Lanes whose messages have ended keep their state (active = all
+// ones for a lane in use). Built for AVX2 and for the baseline, chosen at
+// load time.
+__attribute__((target_clones("avx2", "default"))) void
+transform_lanes(uint32_t state_words[4][kMaxLanes], const uint32_t words[16][kMaxLanes],
+                const uint32_t active_words[kMaxLanes]) {
+    Lanes x[16], state[4], next[4];
+    for (int k = 0; k < 16; ++k) {
+        x[k] = load_lanes(words[k]);
+    }
+    for (int k = 0; k < 4; ++k) {
+        state[k] = next[k] = load_lanes(state_words[k]);
+    }
+    compress(next, x);
+    const Lanes active = load_lanes(active_words);
+    for (int k = 0; k < 4; ++k) {
+        state[k] += next[k] & active;
+        std::memcpy(state_words[k], &state[k], sizeof state[k]);
+    }
+}
+
+// Overwrites n bytes at p with zeros in a way the compiler keeps.
+void wipe(void *p, size_t n) {
+    std::memset(p, 0, n);
+    __asm__ __volatile__("" : : "r"(p) : "memory");
+}
+
+} // namespace
+
+void digest_many(const uint8_t *const data[], const size_t length[], size_t count,
+                 uint8_t out[][16]) noexcept {
+    if (count > kMaxLanes) {
+        for (size_t i = 0; i < count; ++i) {
+            digest(data[i], length[i], out[i]);
+        }
+        return;
+    }
+    // Each message ends in one or two padded tail blocks of its own.
+    uint8_t tails[kMaxLanes][128];
+    size_t full_blocks[kMaxLanes], total_blocks[kMaxLanes];
+    size_t most = 0;
+    for (size_t i = 0; i < count; ++i) {
+        full_blocks[i] = length[i] / 64;
+        const size_t rest = length[i] % 64;
+        const size_t tail_blocks = rest + 9 > 64 ? 2 : 1;
+        std::memset(tails[i], 0, 64 * tail_blocks);
+        std::memcpy(tails[i], data[i] + 64 * full_blocks[i], rest);
+        tails[i][rest] = 0x80;
+        const uint64_t bits = uint64_t(length[i]) << 3;
+        for (int k = 0; k < 8; ++k) {
+            tails[i][64 * tail_blocks - 8 + size_t(k)] = uint8_t(bits >> (8 * k));
+        }
+        total_blocks[i] = full_blocks[i] + tail_blocks;
+        most = std::max(most, total_blocks[i]);
+    }
+    static constexpr uint32_t kInit[4] = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
+    uint32_t state[4][kMaxLanes];
+    for (int k = 0; k < 4; ++k) {
+        std::fill(state[k], state[k] + kMaxLanes, kInit[k]);
+    }
+    static const uint8_t idle[64] = {};
+    uint32_t x[16][kMaxLanes] = {};
+    for (size_t j = 0; j < most; ++j) {
+        uint32_t active[kMaxLanes] = {};
+        const uint8_t *block[kMaxLanes];
+        for (size_t i = 0; i < kMaxLanes; ++i) {
+            if (i < count && j < total_blocks[i]) {
+                block[i] = j < full_blocks[i] ? data[i] + 64 * j
+                                              : tails[i] + 64 * (j - full_blocks[i]);
+                active[i] = 0xffffffffu;
+            } else {
+                block[i] = idle;
+            }
+        }
+        for (int k = 0; k < 16; ++k) {
+            for (size_t i = 0; i < count; ++i) {
+                x[k][i] = load_le32(block[i] + 4 * k);
+            }
+        }
+        transform_lanes(state, x, active);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        for (int k = 0; k < 4; ++k) {
+            store_le32(out[i] + 4 * k, state[k][i]);
+        }
+    }
+    for (size_t i = 0; i < count; ++i) {
+        wipe(tails[i], sizeof tails[i]);
+    }
+    wipe(x, sizeof x);
+    wipe(state, sizeof state);
 }
 
 } // namespace vorlix::md5

@@ -21,4 +21,10 @@ void final(Context &ctx, uint8_t digest[16]) noexcept;
 // One-shot digest of a buffer.
 void digest(const uint8_t *data, size_t length, uint8_t out[16]) noexcept;
 
+// Digests of up to 8 independent messages at once, computed side by side in
+// vector lanes: out[i] is the digest of the length[i] bytes at data[i].
+inline constexpr size_t kMaxLanes = 8;
+void digest_many(const uint8_t *const data[], const size_t length[], size_t count,
+                 uint8_t out[][16]) noexcept;
+
 } // namespace vorlix::md5

@@ -69,4 +69,30 @@ TEST(Md5, StreamingMatchesOneShotAtEveryLength) {
     }
 }
 
+// Side-by-side digests equal one-at-a-time digests for any mix of lengths,
+// including messages that end in one or two padding blocks.
+TEST(Md5, ManyAtOnceMatchesOneByOne) {
+    std::mt19937 rng(11);
+    std::vector<uint8_t> pool(2048);
+    for (auto &b : pool) {
+        b = uint8_t(rng());
+    }
+    for (int trial = 0; trial < 300; ++trial) {
+        const size_t count = 1 + size_t(trial) % 9; // 9 takes the fallback
+        std::vector<const uint8_t *> data(count);
+        std::vector<size_t> length(count);
+        for (size_t i = 0; i < count; ++i) {
+            length[i] = rng() % 300;
+            data[i] = pool.data() + rng() % (pool.size() - 300);
+        }
+        std::vector<uint8_t[16]> many(count);
+        vorlix::md5::digest_many(data.data(), length.data(), count, many.data());
+        for (size_t i = 0; i < count; ++i) {
+            uint8_t one[16];
+            vorlix::md5::digest(data[i], length[i], one);
+            ASSERT_EQ(hex(many[i]), hex(one)) << "trial " << trial << " lane " << i;
+        }
+    }
+}
+
 } // namespace
