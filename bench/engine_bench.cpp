@@ -43,9 +43,9 @@ double median(std::vector<double> v) {
 // line breaks; compresses about as well as ordinary prose.
 std::vector<uint8_t> text_like(size_t n) {
     std::mt19937 rng(1);
-    const char *syllables[] = {"ba", "re", "ton", "ex", "pli", "ca", "tion", "in", "ter",
-                               "al", "com", "pu", "ver", "sa", "mo", "de", "ly", "st",
-                               "an", "or", "is", "the", "of", "und", "ing", "ment"};
+    const char *syllables[] = {"ba", "re",  "ton", "ex",  "pli", "ca",  "tion", "in",  "ter",
+                               "al", "com", "pu",  "ver", "sa",  "mo",  "de",   "ly",  "st",
+                               "an", "or",  "is",  "the", "of",  "und", "ing",  "ment"};
     std::vector<std::string> words;
     for (int i = 0; i < 3000; ++i) {
         std::string w;
@@ -120,8 +120,7 @@ struct EngineTimes {
     double encrypt, decrypt;
 };
 
-EngineTimes time_engine(const fs::path &in, const fs::path &enc, const fs::path &dec,
-                        size_t size) {
+EngineTimes time_engine(const fs::path &in, const fs::path &enc, const fs::path &dec, size_t size) {
     uint8_t key[64];
     for (int i = 0; i < 64; ++i) {
         key[i] = uint8_t(33 + (i * 71) % 223);
@@ -167,7 +166,9 @@ double flush_cost_ms(const fs::path &dir) {
     return flushing / n * 1000.0;
 }
 
-double mbps(size_t bytes, double s) { return s > 0 ? double(bytes) / s / 1e6 : 0; }
+double mbps(size_t bytes, double s) {
+    return s > 0 ? double(bytes) / s / 1e6 : 0;
+}
 
 void bench_medium(const char *medium, const fs::path &dir) {
     fs::create_directories(dir);
@@ -196,23 +197,23 @@ void bench_medium(const char *medium, const fs::path &dir) {
         deallocate_buffers();
 
         if (gpg) {
-            const double ge = time_command(gpg_base + "--symmetric -o " + enc.string() + " " +
-                                           in.string());
+            const double ge =
+                time_command(gpg_base + "--symmetric -o " + enc.string() + " " + in.string());
             const double ratio_g = double(fs::file_size(enc)) / double(size);
-            const double gd = time_command(gpg_base + "-d -o " + dec.string() + " " +
-                                           enc.string() + " 2>/dev/null");
+            const double gd = time_command(gpg_base + "-d -o " + dec.string() + " " + enc.string() +
+                                           " 2>/dev/null");
             std::printf("%-12s %-26s %10.1f %10.1f %12.3f\n", kind, "gpg --symmetric",
                         mbps(size, ge), mbps(size, gd), ratio_g);
-            std::printf("%-12s %-26s %10.2f %10.2f\n", kind, "vorlixcore / gpg",
-                        ge / e.encrypt, gd / e.decrypt);
+            std::printf("%-12s %-26s %10.2f %10.2f\n", kind, "vorlixcore / gpg", ge / e.encrypt,
+                        gd / e.decrypt);
         }
         if (openssl) {
             const std::string base = "openssl enc -aes-256-ctr -pbkdf2 -pass pass:bench ";
             const double oe = time_command(base + "-in " + in.string() + " -out " + enc.string());
             const double od =
                 time_command(base + "-d -in " + enc.string() + " -out " + dec.string());
-            std::printf("%-12s %-26s %10.1f %10.1f\n", kind, "openssl aes-256-ctr",
-                        mbps(size, oe), mbps(size, od));
+            std::printf("%-12s %-26s %10.1f %10.1f\n", kind, "openssl aes-256-ctr", mbps(size, oe),
+                        mbps(size, od));
         }
         fs::remove(in);
         fs::remove(enc);

@@ -33,20 +33,20 @@ extern "C" {
 
 /* Result codes of encrypt_file and decrypt_file. */
 enum {
-    VORLIX_OK = 0,                 /* completed (decryption: no bad block) */
-    VORLIX_INPUT_NOT_FOUND = -3,   /* input does not exist; no output created */
-    VORLIX_INPUT_OPEN_FAILED = -4, /* input could not be opened (also: path too long) */
+    VORLIX_OK = 0,                  /* completed (decryption: no bad block) */
+    VORLIX_INPUT_NOT_FOUND = -3,    /* input does not exist; no output created */
+    VORLIX_INPUT_OPEN_FAILED = -4,  /* input could not be opened (also: path too long) */
     VORLIX_OUTPUT_OPEN_FAILED = -5, /* output could not be created (also: path too long,
                                        or the output is the input itself) */
-    VORLIX_READ_FAILED = -6,       /* read failed; output removed */
-    VORLIX_WRITE_FAILED = -7,      /* write or flush failed; output removed */
-    VORLIX_BAD_LENGTH = -8,        /* decrypt: record length above 10232 or 0; output removed */
-    VORLIX_DISK_FULL = -9,         /* encrypt: write failed for lack of space; output removed */
-    VORLIX_READ_FAILED_KEPT = -16, /* decrypt: as -6, partial plaintext kept */
+    VORLIX_READ_FAILED = -6,        /* read failed; output removed */
+    VORLIX_WRITE_FAILED = -7,       /* write or flush failed; output removed */
+    VORLIX_BAD_LENGTH = -8,         /* decrypt: record length above 10232 or 0; output removed */
+    VORLIX_DISK_FULL = -9,          /* encrypt: write failed for lack of space; output removed */
+    VORLIX_READ_FAILED_KEPT = -16,  /* decrypt: as -6, partial plaintext kept */
     VORLIX_WRITE_FAILED_KEPT = -17, /* decrypt: as -7, partial plaintext kept */
-    VORLIX_BAD_LENGTH_KEPT = -18,  /* decrypt: as -8, partial plaintext kept */
-    VORLIX_BAD_BLOCKS_1 = -21,     /* decrypt: 1 block did not decompress; -21 - k for k + 1 */
-    VORLIX_BAD_BLOCKS_9 = -29      /* decrypt: 9 bad blocks; decryption stopped there */
+    VORLIX_BAD_LENGTH_KEPT = -18,   /* decrypt: as -8, partial plaintext kept */
+    VORLIX_BAD_BLOCKS_1 = -21,      /* decrypt: 1 block did not decompress; -21 - k for k + 1 */
+    VORLIX_BAD_BLOCKS_9 = -29       /* decrypt: 9 bad blocks; decryption stopped there */
 };
 
 /* Path limits: longer paths are refused with -4 (input) or -5 (output). */
@@ -69,15 +69,13 @@ VORLIXCORE_API void operation_initialization(const uint8_t *key, int32_t input_l
 
 /* Encrypts input_path into output_path (created or truncated, mode 0600).
  * Returns 0, -3, -4, -5, -6, -7 or -9; on -6, -7 and -9 the output is removed. */
-VORLIXCORE_API VORLIXCORE_WUR int32_t encrypt_file(const char *input_path,
-                                                   const char *output_path);
+VORLIXCORE_API VORLIXCORE_WUR int32_t encrypt_file(const char *input_path, const char *output_path);
 
 /* Decrypts input_path into output_path (created or truncated, mode 0600).
  * Returns 0, -3, -4, -5, -6, -7, -8 (output removed), -16, -17, -18 (partial
  * plaintext kept), or -21..-29 (that many bad blocks, written between marker
  * lines; the ninth stops the decryption). */
-VORLIXCORE_API VORLIXCORE_WUR int32_t decrypt_file(const char *input_path,
-                                                   const char *output_path);
+VORLIXCORE_API VORLIXCORE_WUR int32_t decrypt_file(const char *input_path, const char *output_path);
 
 /* Returns 1 when the count bytes at key read as text (bytes 32..168, at most
  * three line breaks, possibly followed by zero padding), else 0. count 0

@@ -9,9 +9,13 @@ using namespace vorlix::engine;
 
 extern "C" {
 
-int32_t allocate_buffers(void) { return allocate(state()) ? 1 : 0; }
+int32_t allocate_buffers(void) {
+    return allocate(state()) ? 1 : 0;
+}
 
-void deallocate_buffers(void) { release(state()); }
+void deallocate_buffers(void) {
+    release(state());
+}
 
 void operation_initialization(const uint8_t *key, int32_t input_length) {
     key_setup(state(), key, input_length);

@@ -46,8 +46,12 @@ RecordDraws draw_record(Generators &g) noexcept {
     return d;
 }
 
-uint32_t low_position(const RecordDraws &d) { return d.m % 128u; }
-uint32_t high_position(const RecordDraws &d) { return 128u + d.t % 128u; }
+uint32_t low_position(const RecordDraws &d) {
+    return d.m % 128u;
+}
+uint32_t high_position(const RecordDraws &d) {
+    return 128u + d.t % 128u;
+}
 
 bool copy_path(char *dst, size_t size, const char *src) {
     if (src == nullptr) {
@@ -118,8 +122,7 @@ void write_marker(EngineState &s, const char *format, int32_t count) {
     char text[64];
     int n = std::snprintf(text, sizeof text, format, count);
     if (n > 0) {
-        (void)platform::write_all(s.output_fd, reinterpret_cast<const uint8_t *>(text),
-                                  size_t(n));
+        (void)platform::write_all(s.output_fd, reinterpret_cast<const uint8_t *>(text), size_t(n));
     }
 }
 

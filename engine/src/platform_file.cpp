@@ -109,6 +109,8 @@ void close(int &fd) noexcept {
     }
 }
 
-void remove(const char *path) noexcept { ::unlink(path); }
+void remove(const char *path) noexcept {
+    ::unlink(path);
+}
 
 } // namespace vorlix::engine::platform

@@ -48,8 +48,8 @@ bool allocate(EngineState &s) noexcept {
     s.lzw_codes = static_cast<int32_t *>(std::calloc(kLzwTableSize, sizeof(int32_t)));
     s.lzw_prefixes = static_cast<uint32_t *>(std::calloc(kLzwTableSize, sizeof(uint32_t)));
     s.lzw_suffixes = static_cast<uint8_t *>(std::calloc(kLzwTableSize, 1));
-    if (!s.block_buffer || !s.work_buffer || !s.mask_buffer || !s.lzw_codes ||
-        !s.lzw_prefixes || !s.lzw_suffixes) {
+    if (!s.block_buffer || !s.work_buffer || !s.mask_buffer || !s.lzw_codes || !s.lzw_prefixes ||
+        !s.lzw_suffixes) {
         release_buffers(s);
         return false;
     }

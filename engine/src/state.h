@@ -9,8 +9,8 @@
 
 namespace vorlix::engine {
 
-inline constexpr size_t kBufferSize = 20480;     // block, work and mask buffers
-inline constexpr size_t kLzwTableSize = 5003;    // LZW hash table slots
+inline constexpr size_t kBufferSize = 20480;  // block, work and mask buffers
+inline constexpr size_t kLzwTableSize = 5003; // LZW hash table slots
 inline constexpr uint32_t kMaxBlockLength = 10232;
 inline constexpr size_t kMaxKeyTable = 400;
 inline constexpr size_t kDecodeStack = 4096;

@@ -47,9 +47,10 @@ inline Bytes random_bytes(size_t n, uint32_t seed) {
 
 // Text-like data: words from a small vocabulary, with line breaks.
 inline Bytes text_bytes(size_t n, uint32_t seed) {
-    static const char *words[] = {"the", "encryption", "of", "files", "is", "a", "matter",
-                                  "key", "block", "record", "and", "with", "random", "data",
-                                  "folder", "output", "input", "vorlix", "test", "report"};
+    static const char *words[] = {"the",    "encryption", "of",     "files", "is",
+                                  "a",      "matter",     "key",    "block", "record",
+                                  "and",    "with",       "random", "data",  "folder",
+                                  "output", "input",      "vorlix", "test",  "report"};
     std::mt19937 rng(seed);
     Bytes v;
     v.reserve(n);

@@ -51,9 +51,10 @@ struct Engine {
             ADD_FAILURE() << "missing export " << name;
         }
     }
-    bool ok() const { return handle && allocate_buffers && deallocate_buffers &&
-                             operation_initialization && encrypt_file && decrypt_file &&
-                             key_is_text; }
+    bool ok() const {
+        return handle && allocate_buffers && deallocate_buffers && operation_initialization &&
+               encrypt_file && decrypt_file && key_is_text;
+    }
 
     int32_t run(bool enc, const uint8_t key[64], const fs::path &in, const fs::path &out) {
         std::error_code ec;

@@ -236,7 +236,9 @@ protected:
     std::vector<std::pair<size_t, size_t>> records;
 };
 
-std::string text_of(const Bytes &b) { return std::string(b.begin(), b.end()); }
+std::string text_of(const Bytes &b) {
+    return std::string(b.begin(), b.end());
+}
 
 TEST_F(BadBlocks, OneBadBlockIsWrittenBetweenMarkers) {
     auto at = bad_damage(2);

@@ -12,12 +12,15 @@ using Lanes = uint32_t __attribute__((vector_size(32)));
 
 #define VX_INLINE inline __attribute__((always_inline))
 
-template <int c> VX_INLINE uint32_t rotl(uint32_t x) { return (x << c) | (x >> (32 - c)); }
-template <int c> VX_INLINE Lanes rotl(Lanes x) { return (x << c) | (x >> (32 - c)); }
+template <int c> VX_INLINE uint32_t rotl(uint32_t x) {
+    return (x << c) | (x >> (32 - c));
+}
+template <int c> VX_INLINE Lanes rotl(Lanes x) {
+    return (x << c) | (x >> (32 - c));
+}
 
 inline uint32_t load_le32(const uint8_t *p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
-           (uint32_t(p[3]) << 24);
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
 inline void store_le32(uint8_t *p, uint32_t v) {
@@ -27,14 +30,22 @@ inline void store_le32(uint8_t *p, uint32_t v) {
     p[3] = uint8_t(v >> 24);
 }
 
-#define VX_STEP(f, a, b, c, d, x, t, s)                                                           \
+#define VX_STEP(f, a, b, c, d, x, t, s)                                                            \
     a += f(b, c, d) + (x) + (t);                                                                   \
     a = rotl<s>(a) + b;
 
-template <typename W> VX_INLINE W F(W x, W y, W z) { return z ^ (x & (y ^ z)); }
-template <typename W> VX_INLINE W G(W x, W y, W z) { return y ^ (z & (x ^ y)); }
-template <typename W> VX_INLINE W H(W x, W y, W z) { return x ^ y ^ z; }
-template <typename W> VX_INLINE W I(W x, W y, W z) { return y ^ (x | ~z); }
+template <typename W> VX_INLINE W F(W x, W y, W z) {
+    return z ^ (x & (y ^ z));
+}
+template <typename W> VX_INLINE W G(W x, W y, W z) {
+    return y ^ (z & (x ^ y));
+}
+template <typename W> VX_INLINE W H(W x, W y, W z) {
+    return x ^ y ^ z;
+}
+template <typename W> VX_INLINE W I(W x, W y, W z) {
+    return y ^ (x | ~z);
+}
 
 // The compression function over one 64-byte block (of each lane).
 template <typename W> VX_INLINE void compress(W state[4], const W x[16]) {
@@ -186,12 +197,6 @@ void digest(const uint8_t *data, size_t length, uint8_t out[16]) noexcept {
 
 namespace {
 
-inline Lanes load_lanes(const uint32_t *p) {
-    Lanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 // One block of up to eight messages; words[k] holds word k of every lane's
 // block. Lanes whose messages have ended keep their state (active = all
 // ones for a lane in use). Built for AVX2 and for the baseline, chosen at
@@ -201,13 +206,15 @@ transform_lanes(uint32_t state_words[4][kMaxLanes], const uint32_t words[16][kMa
                 const uint32_t active_words[kMaxLanes]) {
     Lanes x[16], state[4], next[4];
     for (int k = 0; k < 16; ++k) {
-        x[k] = load_lanes(words[k]);
+        std::memcpy(&x[k], words[k], sizeof x[k]);
     }
     for (int k = 0; k < 4; ++k) {
-        state[k] = next[k] = load_lanes(state_words[k]);
+        std::memcpy(&state[k], state_words[k], sizeof state[k]);
+        next[k] = state[k];
     }
     compress(next, x);
-    const Lanes active = load_lanes(active_words);
+    Lanes active;
+    std::memcpy(&active, active_words, sizeof active);
     for (int k = 0; k < 4; ++k) {
         state[k] += next[k] & active;
         std::memcpy(state_words[k], &state[k], sizeof state[k]);
@@ -260,8 +267,8 @@ void digest_many(const uint8_t *const data[], const size_t length[], size_t coun
         const uint8_t *block[kMaxLanes];
         for (size_t i = 0; i < kMaxLanes; ++i) {
             if (i < count && j < total_blocks[i]) {
-                block[i] = j < full_blocks[i] ? data[i] + 64 * j
-                                              : tails[i] + 64 * (j - full_blocks[i]);
+                block[i] =
+                    j < full_blocks[i] ? data[i] + 64 * j : tails[i] + 64 * (j - full_blocks[i]);
                 active[i] = 0xffffffffu;
             } else {
                 block[i] = idle;

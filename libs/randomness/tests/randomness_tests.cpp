@@ -43,7 +43,9 @@ const char kEnglish[] =
     "torn paper into spirals, and though the sun was shining and the sky a harsh blue, there "
     "seemed to be no colour in anything, except the posters that were plastered everywhere.";
 
-std::vector<uint8_t> bytes_of(const std::string &s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> bytes_of(const std::string &s) {
+    return {s.begin(), s.end()};
+}
 
 TEST(Randomness, ExpectedEntropyOfUniformBytes) {
     // Two values: both equal with probability 1/256, else one bit.
