@@ -197,16 +197,19 @@ void digest(const uint8_t *data, size_t length, uint8_t out[16]) noexcept {
 
 namespace {
 
-// One block of up to eight messages; words[k] holds word k of every lane's
-// block. Lanes whose messages have ended keep their state (active = all
-// ones for a lane in use). Built for AVX2 and for the baseline, chosen at
-// load time.
-__attribute__((target_clones("avx2", "default"))) void
-transform_lanes(uint32_t state_words[4][kMaxLanes], const uint32_t words[16][kMaxLanes],
+// One block of each of eight messages (blocks[i] for lane i). Lanes whose
+// messages have ended keep their state (active = all ones for a lane in
+// use). The words are gathered here, straight into vector registers. Built
+// for AVX2 and for the baseline, chosen at load time.
+__attribute__((target_clones("arch=skylake-avx512", "avx2", "default"))) void
+transform_lanes(uint32_t state_words[4][kMaxLanes], const uint8_t *const blocks[kMaxLanes],
                 const uint32_t active_words[kMaxLanes]) {
     Lanes x[16], state[4], next[4];
     for (int k = 0; k < 16; ++k) {
-        std::memcpy(&x[k], words[k], sizeof x[k]);
+        x[k] = Lanes{load_le32(blocks[0] + 4 * k), load_le32(blocks[1] + 4 * k),
+                     load_le32(blocks[2] + 4 * k), load_le32(blocks[3] + 4 * k),
+                     load_le32(blocks[4] + 4 * k), load_le32(blocks[5] + 4 * k),
+                     load_le32(blocks[6] + 4 * k), load_le32(blocks[7] + 4 * k)};
     }
     for (int k = 0; k < 4; ++k) {
         std::memcpy(&state[k], state_words[k], sizeof state[k]);
@@ -219,6 +222,8 @@ transform_lanes(uint32_t state_words[4][kMaxLanes], const uint32_t words[16][kMa
         state[k] += next[k] & active;
         std::memcpy(state_words[k], &state[k], sizeof state[k]);
     }
+    std::memset(x, 0, sizeof x); // message words of secret data
+    __asm__ __volatile__("" : : "r"(x) : "memory");
 }
 
 // Overwrites n bytes at p with zeros in a way the compiler keeps.
@@ -261,25 +266,19 @@ void digest_many(const uint8_t *const data[], const size_t length[], size_t coun
         std::fill(state[k], state[k] + kMaxLanes, kInit[k]);
     }
     static const uint8_t idle[64] = {};
-    uint32_t x[16][kMaxLanes] = {};
     for (size_t j = 0; j < most; ++j) {
         uint32_t active[kMaxLanes] = {};
         const uint8_t *block[kMaxLanes];
         for (size_t i = 0; i < kMaxLanes; ++i) {
             if (i < count && j < total_blocks[i]) {
-                block[i] =
-                    j < full_blocks[i] ? data[i] + 64 * j : tails[i] + 64 * (j - full_blocks[i]);
+                block[i] = j < full_blocks[i] ? data[i] + 64 * j
+                                              : tails[i] + 64 * (j - full_blocks[i]);
                 active[i] = 0xffffffffu;
             } else {
                 block[i] = idle;
             }
         }
-        for (int k = 0; k < 16; ++k) {
-            for (size_t i = 0; i < count; ++i) {
-                x[k][i] = load_le32(block[i] + 4 * k);
-            }
-        }
-        transform_lanes(state, x, active);
+        transform_lanes(state, block, active);
     }
     for (size_t i = 0; i < count; ++i) {
         for (int k = 0; k < 4; ++k) {
@@ -289,7 +288,6 @@ void digest_many(const uint8_t *const data[], const size_t length[], size_t coun
     for (size_t i = 0; i < count; ++i) {
         wipe(tails[i], sizeof tails[i]);
     }
-    wipe(x, sizeof x);
     wipe(state, sizeof state);
 }
 
