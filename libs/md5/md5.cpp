@@ -30,8 +30,10 @@ inline void store_le32(uint8_t *p, uint32_t v) {
     p[3] = uint8_t(v >> 24);
 }
 
+// The message word and constant go in first: only f waits for b.
 #define VX_STEP(f, a, b, c, d, x, t, s)                                                            \
-    a += f(b, c, d) + (x) + (t);                                                                   \
+    a += (x) + uint32_t(t);                                                                        \
+    a += f(b, c, d);                                                                               \
     a = rotl<s>(a) + b;
 
 template <typename W> VX_INLINE W F(W x, W y, W z) {
