@@ -1,0 +1,250 @@
+// Vorlix - fileutil: randomness values, comparison, purging and new names.
+#include "fileutil.h"
+
+#include "fileutil_internal.h"
+#include "randomness.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#define FILEUTIL_API extern "C" __attribute__((visibility("default")))
+
+namespace vorlix::fileutil {
+namespace {
+
+PurgeObserver g_observer = nullptr;
+void *g_observer_context = nullptr;
+
+constexpr size_t kChunk = 1 << 16;
+
+bool write_at(int fd, const uint8_t *data, size_t n, off_t at) {
+    size_t done = 0;
+    while (done < n) {
+        ssize_t w = ::pwrite(fd, data + done, n - done, at + off_t(done));
+        if (w < 0 && errno == EINTR) {
+            continue;
+        }
+        if (w <= 0) {
+            return false;
+        }
+        done += size_t(w);
+    }
+    return true;
+}
+
+// One pass over the first size bytes: zeros, or random bytes.
+bool overwrite(int fd, off_t size, bool random, std::mt19937_64 &rng) {
+    static thread_local uint8_t chunk[kChunk];
+    std::memset(chunk, 0, sizeof chunk);
+    for (off_t at = 0; at < size; at += off_t(kChunk)) {
+        const size_t n = size_t(std::min<off_t>(off_t(kChunk), size - at));
+        if (random) {
+            for (size_t i = 0; i + 8 <= kChunk; i += 8) {
+                const uint64_t v = rng();
+                std::memcpy(chunk + i, &v, 8);
+            }
+        }
+        if (!write_at(fd, chunk, n, at)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string folder_of(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+// A name in the folder of path that does not exist yet.
+bool random_sibling(const std::string &path, std::mt19937_64 &rng, std::string &out) {
+    const std::string folder = folder_of(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, ".vx%016llx", static_cast<unsigned long long>(rng()));
+        out = folder + (folder.empty() || folder.back() == '/' ? "" : "/") + name;
+        struct stat st;
+        if (::lstat(out.c_str(), &st) != 0 && errno == ENOENT) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int read_some(int fd, uint8_t *buf, size_t n, size_t &got) {
+    got = 0;
+    while (got < n) {
+        ssize_t r = ::read(fd, buf + got, n - got);
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
+        if (r < 0) {
+            return -1;
+        }
+        if (r == 0) {
+            break;
+        }
+        got += size_t(r);
+    }
+    return 0;
+}
+
+} // namespace
+
+void set_purge_observer(PurgeObserver observer, void *context) noexcept {
+    g_observer = observer;
+    g_observer_context = context;
+}
+
+} // namespace vorlix::fileutil
+
+using namespace vorlix::fileutil;
+
+FILEUTIL_API double fr(const char *path, int32_t min_length) {
+    if (path == nullptr) {
+        return vorlix::randomness::kNotFound;
+    }
+    return vorlix::randomness::file_value(path, min_length);
+}
+
+FILEUTIL_API double randomness_measure(const uint8_t *bytes, int32_t count, int16_t) {
+    if (bytes == nullptr || count <= 0) {
+        return 0.0;
+    }
+    return vorlix::randomness::value(bytes, size_t(count));
+}
+
+FILEUTIL_API int64_t compare_files(const char *first, const char *second) {
+    const int a = ::open(first, O_RDONLY | O_CLOEXEC);
+    if (a < 0) {
+        return -11;
+    }
+    const int b = ::open(second, O_RDONLY | O_CLOEXEC);
+    if (b < 0) {
+        ::close(a);
+        return -12;
+    }
+    static thread_local uint8_t ba[kChunk], bb[kChunk];
+    int64_t offset = 0;
+    int64_t result = -1;
+    for (;;) {
+        size_t ga = 0, gb = 0;
+        if (read_some(a, ba, kChunk, ga) != 0) {
+            result = -21;
+            break;
+        }
+        if (read_some(b, bb, kChunk, gb) != 0) {
+            result = -22;
+            break;
+        }
+        if (offset == 0 && ga == 0) {
+            result = -31;
+            break;
+        }
+        if (offset == 0 && gb == 0) {
+            result = -32;
+            break;
+        }
+        const size_t common = std::min(ga, gb);
+        const void *diff = nullptr;
+        size_t i = 0;
+        if (std::memcmp(ba, bb, common) != 0) {
+            while (ba[i] == bb[i]) {
+                ++i;
+            }
+            diff = ba + i;
+        }
+        if (diff != nullptr) {
+            result = offset + int64_t(i);
+            break;
+        }
+        if (ga != gb) {
+            result = offset + int64_t(common);
+            break;
+        }
+        if (ga == 0) {
+            break; // both ended together: identical
+        }
+        offset += int64_t(ga);
+    }
+    ::close(a);
+    ::close(b);
+    return result;
+}
+
+FILEUTIL_API int16_t purge_file(const char *path, int32_t purge_value, int32_t, int32_t) {
+    if (path == nullptr) {
+        return -4;
+    }
+    // Never through a link, nor on anything but a regular file.
+    const int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT ? -1 : -4;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -4;
+    }
+    std::mt19937_64 rng(std::random_device{}());
+    const int passes = purge_value != 0 ? 2 : 1;
+    for (int pass = 1; pass <= passes; ++pass) {
+        const bool random = passes == 2 && pass == 1;
+        if (!overwrite(fd, st.st_size, random, rng)) {
+            ::close(fd);
+            return -5;
+        }
+        if (::fsync(fd) != 0) {
+            ::close(fd);
+            return -6;
+        }
+        if (g_observer != nullptr) {
+            g_observer(g_observer_context, pass);
+        }
+    }
+    const bool truncated = ::ftruncate(fd, 0) == 0 && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!truncated) {
+        return -7;
+    }
+    // The name goes too: rename to a random name, then remove.
+    std::string hidden;
+    if (!random_sibling(path, rng, hidden) || ::rename(path, hidden.c_str()) != 0) {
+        return ::unlink(path) == 0 ? 0 : -7;
+    }
+    return ::unlink(hidden.c_str()) == 0 ? 0 : -7;
+}
+
+FILEUTIL_API int32_t new_file_creatable(const char *path) {
+    if (path == nullptr || *path == '\0') {
+        return 0;
+    }
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return 0;
+    }
+    ::close(fd);
+    ::unlink(path);
+    return 1;
+}
+
+FILEUTIL_API int32_t new_filepath_extension(const char *path) {
+    if (path == nullptr) {
+        return 0;
+    }
+    const std::string base = path;
+    for (int32_t n = 1; n < 1000000; ++n) {
+        struct stat st;
+        const std::string candidate = base + std::to_string(n);
+        if (::lstat(candidate.c_str(), &st) != 0 && errno == ENOENT) {
+            return n;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,149 @@
+// Vorlix - fileutil: the program texts.
+//
+// The program-text file is UTF-8 text. Each line is blank, a comment
+// starting with "#", or a text: its number, a colon, then the text, whose
+// leading blanks are dropped and in which \n, \t and \\ stand for a line
+// break, a tab and a backslash.
+#include "fileutil.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <new>
+#include <string>
+#include <unistd.h>
+
+#define FILEUTIL_API extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+constexpr int32_t kMaxLines = 500;       // line numbers must fit the error codes
+constexpr size_t kMaxFile = 1 << 20;     // 1 MiB
+constexpr size_t kMaxText = 1023;        // plus a zero fills gt's 1024 bytes
+constexpr long kMaxNumber = 32767;
+
+std::map<int32_t, std::string> g_texts;
+
+// Reads the whole file; 0, or the lt code of the failure.
+int32_t read_all(const char *path, std::string &data) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    char buf[65536];
+    for (;;) {
+        const ssize_t r = ::read(fd, buf, sizeof buf);
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
+        if (r < 0) {
+            ::close(fd);
+            return -7;
+        }
+        if (r == 0) {
+            break;
+        }
+        data.append(buf, size_t(r));
+        if (data.size() > kMaxFile) {
+            ::close(fd);
+            return -3;
+        }
+    }
+    ::close(fd);
+    return data.empty() ? -6 : 0;
+}
+
+std::string unescape(const std::string &s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 1 < s.size()) {
+            const char c = s[++i];
+            out += c == 'n' ? '\n' : c == 't' ? '\t' : c;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+int32_t parse(const std::string &data, std::map<int32_t, std::string> &texts) {
+    int32_t line_number = 0;
+    size_t start = 0;
+    while (start < data.size()) {
+        size_t end = data.find('\n', start);
+        if (end == std::string::npos) {
+            end = data.size();
+        }
+        std::string line = data.substr(start, end - start);
+        start = end + 1;
+        if (++line_number > kMaxLines) {
+            return -3;
+        }
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') {
+            continue;
+        }
+        size_t i = first;
+        long number = 0;
+        while (i < line.size() && line[i] >= '0' && line[i] <= '9') {
+            number = std::min(number * 10 + (line[i] - '0'), kMaxNumber + 1);
+            ++i;
+        }
+        if (i == first || i >= line.size() || line[i] != ':') {
+            return -4;
+        }
+        if (number > kMaxNumber) {
+            return -2;
+        }
+        const size_t text_start = line.find_first_not_of(" \t", i + 1);
+        if (text_start == std::string::npos) {
+            return -500 - line_number;
+        }
+        std::string text = unescape(line.substr(text_start));
+        if (text.size() > kMaxText) {
+            return -1000 - line_number;
+        }
+        if (!texts.emplace(int32_t(number), std::move(text)).second) {
+            return -1500 - line_number;
+        }
+    }
+    return int32_t(texts.size());
+}
+
+} // namespace
+
+FILEUTIL_API int32_t lt(const char *path, int32_t) {
+    g_texts.clear();
+    if (path == nullptr) {
+        return -1;
+    }
+    try {
+        std::string data;
+        if (int32_t e = read_all(path, data)) {
+            return e;
+        }
+        std::map<int32_t, std::string> texts;
+        const int32_t result = parse(data, texts);
+        if (result > 0) {
+            g_texts = std::move(texts);
+        }
+        return result;
+    } catch (const std::bad_alloc &) {
+        return -8;
+    }
+}
+
+FILEUTIL_API int32_t gt(int32_t number, int32_t, char *buffer, int32_t size, int32_t) {
+    const auto it = g_texts.find(number);
+    if (it == g_texts.end() || buffer == nullptr || size <= 0) {
+        return 0;
+    }
+    const size_t n = std::min(it->second.size(), size_t(size - 1));
+    std::memcpy(buffer, it->second.data(), n);
+    buffer[n] = '\0';
+    return int32_t(n);
+}

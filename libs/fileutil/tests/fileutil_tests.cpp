@@ -1,0 +1,247 @@
+// Vorlix - fileutil: randomness values on real files, comparison, purging,
+// new names and the program texts.
+#include "fileutil.h"
+#include "fileutil_internal.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class TempDir {
+public:
+    TempDir() {
+        path = fs::temp_directory_path() /
+               ("vorlix-fu-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    std::string operator/(const std::string &name) const { return (path / name).string(); }
+    fs::path path;
+};
+
+void write_file(const std::string &p, const Bytes &data) {
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char *>(data.data()), std::streamsize(data.size()));
+}
+
+void write_text(const std::string &p, const std::string &text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+Bytes read_file(const std::string &p) {
+    std::ifstream f(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+Bytes random_bytes(size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    Bytes v(n);
+    for (auto &b : v) {
+        b = uint8_t(rng());
+    }
+    return v;
+}
+
+bool run(const std::string &command) { return std::system(command.c_str()) == 0; }
+
+// Real files of the machine: prose, code, CSV, and gzip and xz archives.
+TEST(Randomness, RealFilesAreTold) {
+    TempDir dir;
+    const std::string prose = "/usr/share/common-licenses/GPL-3";
+    if (!fs::exists(prose)) {
+        GTEST_SKIP() << prose << " is not on this machine";
+    }
+    const std::string code = std::string(VORLIX_DAT).substr(0, std::string(VORLIX_DAT).rfind('/')) +
+                             "/../engine/src/lzw.cpp";
+    std::string csv = "date,amount,account,description\n";
+    std::mt19937 rng(3);
+    for (int i = 0; i < 400; ++i) {
+        csv += "2026-" + std::to_string(1 + rng() % 12) + "-" + std::to_string(1 + rng() % 28) +
+               "," + std::to_string(rng() % 100000) + "." + std::to_string(rng() % 100) +
+               ",ACC" + std::to_string(rng() % 50) + ",payment\n";
+    }
+    write_text(dir / "data.csv", csv);
+    for (const std::string &plain : {prose, code, dir / "data.csv"}) {
+        const double v = fr(plain.c_str(), 256);
+        EXPECT_GT(v, 0.0) << plain;
+        EXPECT_LT(v, 0.8) << plain;
+    }
+    ASSERT_TRUE(run("gzip -c " + prose + " > " + (dir / "gpl.gz")));
+    EXPECT_GT(fr((dir / "gpl.gz").c_str(), 256), 0.89);
+    if (run("command -v xz >/dev/null")) {
+        ASSERT_TRUE(run("xz -c " + prose + " > " + (dir / "gpl.xz")));
+        EXPECT_GT(fr((dir / "gpl.xz").c_str(), 256), 0.89);
+    }
+    // Small archives too: a gzip of 2 KB of prose.
+    ASSERT_TRUE(run("head -c 2000 " + prose + " | gzip -c > " + (dir / "small.gz")));
+    EXPECT_GT(fr((dir / "small.gz").c_str(), 256), 0.89);
+}
+
+TEST(Randomness, MeasureAndFileValueAgree) {
+    TempDir dir;
+    const Bytes data = random_bytes(4096, 9);
+    write_file(dir / "r", data);
+    EXPECT_DOUBLE_EQ(fr((dir / "r").c_str(), 256),
+                     randomness_measure(data.data(), int32_t(data.size()), 4096));
+    EXPECT_GT(randomness_measure(data.data(), 256, 256), 0.89);
+    EXPECT_EQ(fr((dir / "missing").c_str(), 256), -11.0);
+    EXPECT_EQ(fr(dir.path.c_str(), 256), -12.0);
+    write_file(dir / "e", {});
+    EXPECT_EQ(fr((dir / "e").c_str(), 256), -14.0);
+    EXPECT_EQ(fr((dir / "r").c_str(), 5000), -15.0);
+}
+
+TEST(CompareFiles, Results) {
+    TempDir dir;
+    const Bytes big = random_bytes(200000, 1);
+    Bytes changed = big;
+    changed[150001] ^= 1;
+    write_file(dir / "a", big);
+    write_file(dir / "same", big);
+    write_file(dir / "changed", changed);
+    write_file(dir / "prefix", Bytes(big.begin(), big.begin() + 70000));
+    write_file(dir / "empty", {});
+    const struct {
+        const char *first, *second;
+        int64_t expected;
+    } cases[] = {
+        {"a", "same", -1},        {"a", "changed", 150001}, {"a", "prefix", 70000},
+        {"prefix", "a", 70000},   {"missing", "a", -11},    {"a", "missing", -12},
+        {"empty", "a", -31},      {"a", "empty", -32},      {"empty", "empty", -31},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(compare_files((dir / c.first).c_str(), (dir / c.second).c_str()), c.expected)
+            << c.first << " vs " << c.second;
+    }
+    // A folder opens but cannot be read.
+    EXPECT_EQ(compare_files(dir.path.c_str(), (dir / "a").c_str()), -21);
+    EXPECT_EQ(compare_files((dir / "a").c_str(), dir.path.c_str()), -22);
+}
+
+// Reads the purged file's content through a hard link after each pass.
+struct PassLog {
+    std::string link;
+    std::vector<Bytes> seen;
+    static void observe(void *context, int) {
+        auto *log = static_cast<PassLog *>(context);
+        log->seen.push_back(read_file(log->link));
+    }
+};
+
+TEST(PurgeFile, OverwritesThenRemoves) {
+    TempDir dir;
+    const std::string secret(100000, 'S');
+    for (int value : {1000, 0}) {
+        write_text(dir / "secret", secret);
+        fs::create_hard_link(dir / "secret", dir / "link");
+        PassLog log{dir / "link", {}};
+        vorlix::fileutil::set_purge_observer(&PassLog::observe, &log);
+        EXPECT_EQ(purge_file((dir / "secret").c_str(), value, 0, -1), 0);
+        vorlix::fileutil::set_purge_observer(nullptr, nullptr);
+
+        EXPECT_FALSE(fs::exists(dir / "secret"));
+        ASSERT_EQ(log.seen.size(), value == 1000 ? 2u : 1u);
+        for (const Bytes &pass : log.seen) {
+            ASSERT_EQ(pass.size(), secret.size());
+            size_t unchanged = 0;
+            for (size_t i = 0; i < pass.size(); ++i) {
+                unchanged += pass[i] == uint8_t(secret[i]);
+            }
+            EXPECT_LT(unchanged, secret.size() / 100) << "plaintext left after a pass";
+        }
+        if (value == 1000) {
+            EXPECT_GT(randomness_measure(log.seen[0].data(), int32_t(log.seen[0].size()), 0),
+                      0.99);
+        }
+        EXPECT_EQ(log.seen.back(), Bytes(secret.size(), 0));
+        EXPECT_EQ(fs::file_size(dir / "link"), 0u); // truncated
+        // Only the hard link is left in the folder: the random name is gone.
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}), 1);
+        fs::remove(dir / "link");
+    }
+}
+
+TEST(PurgeFile, RefusesWhatIsNotARegularFile) {
+    TempDir dir;
+    write_text(dir / "target", "keep me");
+    fs::create_symlink(dir / "target", dir / "link");
+    fs::create_directory(dir / "folder");
+    EXPECT_LT(purge_file((dir / "link").c_str(), 1000, 0, -1), -3);
+    EXPECT_LT(purge_file((dir / "folder").c_str(), 1000, 0, -1), -3);
+    EXPECT_EQ(purge_file((dir / "nothing").c_str(), 1000, 0, -1), -1);
+    EXPECT_EQ(read_file(dir / "target"), Bytes({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    write_file(dir / "empty", {});
+    EXPECT_EQ(purge_file((dir / "empty").c_str(), 1000, 0, -1), 0);
+    EXPECT_FALSE(fs::exists(dir / "empty"));
+}
+
+TEST(NewNames, CreatableAndFreeExtension) {
+    TempDir dir;
+    EXPECT_EQ(new_file_creatable((dir / "new").c_str()), 1);
+    EXPECT_FALSE(fs::exists(dir / "new"));
+    write_text(dir / "taken", "x");
+    EXPECT_EQ(new_file_creatable((dir / "taken").c_str()), 0);
+    EXPECT_EQ(new_file_creatable((dir / "no-folder/new").c_str()), 0);
+    EXPECT_EQ(new_file_creatable(""), 0);
+
+    EXPECT_EQ(new_filepath_extension((dir / "f").c_str()), 1);
+    write_text(dir / "f1", "x");
+    write_text(dir / "f2", "x");
+    EXPECT_EQ(new_filepath_extension((dir / "f").c_str()), 3);
+}
+
+TEST(ProgramTexts, ShippedFileHoldsTheNumberedTexts) {
+    ASSERT_GT(lt(VORLIX_DAT, 0), 0);
+    char buffer[1024];
+    for (int32_t number : {2, 5, 6, 7, 310}) {
+        EXPECT_GT(gt(number, 0, buffer, sizeof buffer, 0), 0) << "text " << number;
+    }
+    ASSERT_EQ(gt(310, 0, buffer, sizeof buffer, 1), 6);
+    EXPECT_STREQ(buffer, "vorlix");
+    EXPECT_LE(gt(3, 0, buffer, sizeof buffer, 1), 0);
+}
+
+TEST(ProgramTexts, ErrorCodes) {
+    const std::string f = FIXTURES;
+    TempDir dir;
+    const struct {
+        std::string path;
+        int32_t expected;
+    } cases[] = {
+        {f + "/none.dat", 0},          {dir / "missing.dat", -1},   {f + "/toolarge.dat", -2},
+        {f + "/toomany.dat", -3},      {f + "/malformed.dat", -4},  {f + "/empty.dat", -6},
+        {dir.path.string(), -7},       {f + "/missing.dat", -503},  {f + "/toolong.dat", -1002},
+        {f + "/duplicate.dat", -1503},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(lt(c.path.c_str(), 0), c.expected) << c.path;
+    }
+    // A failed load leaves no texts behind.
+    char buffer[1024];
+    EXPECT_LE(gt(2, 0, buffer, sizeof buffer, 0), 0);
+    // Escapes and CR LF line ends.
+    write_text(dir / "escapes.dat", "# c\r\n1: a\\nb\\tc\\\\d\r\n");
+    ASSERT_EQ(lt((dir / "escapes.dat").c_str(), 0), 1);
+    ASSERT_EQ(gt(1, 0, buffer, sizeof buffer, 0), 7);
+    EXPECT_STREQ(buffer, "a\nb\tc\\d");
+}
+
+} // namespace
