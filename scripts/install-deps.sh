@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev
   python3                     # the independent model of the file format
   binutils                    # nm, for the export check
+  qt6-base-dev libgl-dev      # the program (Qt 6 Widgets)
+  gzip xz-utils               # real compressed files for the randomness tests
 )
 
 missing=()

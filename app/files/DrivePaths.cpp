@@ -1,0 +1,160 @@
+// Vorlix - the program's drive-form paths on the host's file system.
+#include "DrivePaths.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <cerrno>
+#include <dirent.h>
+#include <map>
+#include <sys/stat.h>
+
+namespace vorlix::files {
+namespace {
+
+std::map<QChar, QString> &Table() {
+    static std::map<QChar, QString> table{{QLatin1Char('C'), QStringLiteral("/")}};
+    return table;
+}
+
+QString Join(const QString &folder, const QString &name) {
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+bool Exists(const QString &hostPath) {
+    struct stat st;
+    return ::lstat(HostBytes(hostPath).constData(), &st) == 0;
+}
+
+// The one name in folder that equals name but for case; empty when there is
+// none; nothing when there are several.
+std::optional<QString> CaseInsensitiveMatch(const QString &folder, const QString &name) {
+    DIR *dir = ::opendir(HostBytes(folder).constData());
+    if (dir == nullptr) {
+        return QString();
+    }
+    QString found;
+    int matches = 0;
+    while (const dirent *e = ::readdir(dir)) {
+        const QByteArray raw(e->d_name);
+        if (!IsDriveFormName(raw)) {
+            continue;
+        }
+        const QString candidate = QString::fromUtf8(raw);
+        if (candidate.compare(name, Qt::CaseInsensitive) == 0) {
+            found = candidate;
+            ++matches;
+        }
+    }
+    ::closedir(dir);
+    if (matches > 1) {
+        return std::nullopt;
+    }
+    return found;
+}
+
+} // namespace
+
+namespace DriveTable {
+
+void Set(QChar letter, const QString &hostFolder) {
+    letter = letter.toUpper();
+    if (hostFolder.isEmpty()) {
+        Table().erase(letter);
+    } else {
+        Table()[letter] = hostFolder;
+    }
+}
+
+void Reset() { Table() = {{QLatin1Char('C'), QStringLiteral("/")}}; }
+
+QString HostRoot(QChar letter) {
+    const auto it = Table().find(letter.toUpper());
+    return it == Table().end() ? QString() : it->second;
+}
+
+} // namespace DriveTable
+
+QByteArray HostBytes(const QString &hostPath) { return hostPath.toUtf8(); }
+
+bool IsDriveFormName(const QByteArray &hostName) {
+    if (hostName.isEmpty() || hostName.contains('\\') || hostName.contains(':')) {
+        return false;
+    }
+    return QString::fromUtf8(hostName).toUtf8() == hostName;
+}
+
+std::optional<QString> ToHost(const QString &drivePath) {
+    if (drivePath.size() < 2 || drivePath[1] != QLatin1Char(':') ||
+        !drivePath[0].isLetter() || drivePath[0].unicode() > 'z') {
+        return std::nullopt;
+    }
+    QString host = DriveTable::HostRoot(drivePath[0]);
+    if (host.isEmpty()) {
+        return std::nullopt;
+    }
+    const QString rest = drivePath.mid(2);
+    if (!rest.isEmpty() && !rest.startsWith(QLatin1Char('\\'))) {
+        return std::nullopt;
+    }
+    const QStringList parts = rest.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        if (part.contains(QLatin1Char('/')) || part.contains(QChar(0))) {
+            return std::nullopt;
+        }
+        QString next = Join(host, part);
+        if (!Exists(next)) {
+            const std::optional<QString> match = CaseInsensitiveMatch(host, part);
+            if (!match) {
+                return std::nullopt;
+            }
+            if (!match->isEmpty()) {
+                next = Join(host, *match);
+            }
+        }
+        host = next;
+    }
+    if (rest.endsWith(QLatin1Char('\\')) && !host.endsWith(QLatin1Char('/'))) {
+        host += QLatin1Char('/');
+    }
+    return host;
+}
+
+QString FromHost(const QString &hostPath) {
+    if (!hostPath.startsWith(QLatin1Char('/'))) {
+        return QString();
+    }
+    // The drive whose folder holds the path most closely.
+    QChar letter;
+    QString root;
+    for (const auto &[l, folder] : Table()) {
+        QString f = folder;
+        while (f.size() > 1 && f.endsWith(QLatin1Char('/'))) {
+            f.chop(1);
+        }
+        const bool holds = f == QLatin1String("/") || hostPath == f ||
+                           hostPath.startsWith(f + QLatin1Char('/'));
+        if (holds && (root.isNull() || f.size() > root.size())) {
+            letter = l;
+            root = f;
+        }
+    }
+    if (root.isNull()) {
+        return QString();
+    }
+    const QString rel = root == QLatin1String("/") ? hostPath : hostPath.mid(root.size());
+    QString out = QString(letter) + QLatin1Char(':');
+    const QStringList parts = rel.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        if (!IsDriveFormName(part.toUtf8())) {
+            return QString();
+        }
+        out += QLatin1Char('\\') + part;
+    }
+    if (parts.isEmpty() || hostPath.endsWith(QLatin1Char('/'))) {
+        out += QLatin1Char('\\');
+    }
+    return out;
+}
+
+} // namespace vorlix::files

@@ -1,0 +1,348 @@
+// Vorlix - folders, files, drives and free space, in drive-form paths.
+#include "Folders.h"
+
+#include "DrivePaths.h"
+#include "FileSpec.h"
+#include "UiCommon.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vorlix::files {
+namespace {
+
+struct Listing {
+    QStringList files;
+    std::vector<int64_t> sizes;
+    QStringList folders;
+};
+
+QString Description(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: return QStringLiteral("Path not found");
+    case EACCES:
+    case EPERM: return QStringLiteral("Permission denied");
+    default: return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+// Reads a folder in the file system's order. False with errorText when it
+// cannot be read.
+bool Read(const QString &folder, Listing &out, QString &errorText, bool wantSizes) {
+    const std::optional<QString> host = ToHost(folder);
+    if (!host) {
+        errorText = Description(ENOENT);
+        return false;
+    }
+    struct stat self;
+    if (::lstat(HostBytes(*host).constData(), &self) != 0) {
+        errorText = Description(errno);
+        return false;
+    }
+    if (!S_ISDIR(self.st_mode)) {
+        errorText = Description(ENOTDIR); // a link to a folder is not a folder here
+        return false;
+    }
+    DIR *dir = ::opendir(HostBytes(*host).constData());
+    if (dir == nullptr) {
+        errorText = Description(errno);
+        return false;
+    }
+    const int fd = ::dirfd(dir);
+    errno = 0;
+    while (const dirent *e = ::readdir(dir)) {
+        const QByteArray raw(e->d_name);
+        if (raw == "." || raw == ".." || !IsDriveFormName(raw)) {
+            continue;
+        }
+        struct stat st;
+        unsigned char type = e->d_type;
+        const bool needStat = type == DT_UNKNOWN || (type == DT_REG && wantSizes);
+        if (needStat) {
+            if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                continue; // gone since it was listed
+            }
+            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
+        }
+        if (type == DT_REG) {
+            out.files << QString::fromUtf8(raw);
+            out.sizes.push_back(needStat ? int64_t(st.st_size) : 0);
+        } else if (type == DT_DIR) {
+            out.folders << QString::fromUtf8(raw);
+        }
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error != 0) {
+        errorText = Description(error);
+        return false;
+    }
+    return true;
+}
+
+bool CopyFile(const QString &fromHost, const QString &toHost, bool overwrite) {
+    const int in = ::open(HostBytes(fromHost).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) {
+        return false;
+    }
+    struct stat st;
+    ::fstat(in, &st);
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
+    const int out = ::open(HostBytes(toHost).constData(), flags, st.st_mode & 0777);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t r = ::read(in, buffer, sizeof buffer);
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
+        if (r <= 0) {
+            ok = r == 0;
+            break;
+        }
+        for (ssize_t done = 0; done < r;) {
+            const ssize_t w = ::write(out, buffer + done, size_t(r - done));
+            if (w < 0 && errno == EINTR) {
+                continue;
+            }
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok) {
+            break;
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0) {
+        ok = false;
+    }
+    return ok;
+}
+
+// The deepest existing folder of a host path.
+QString DeepestExistingFolder(QString host) {
+    for (;;) {
+        struct stat st;
+        if (::stat(HostBytes(host).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            return host;
+        }
+        const qsizetype slash = host.lastIndexOf(QLatin1Char('/'), host.size() - 2);
+        if (slash < 0) {
+            return QString();
+        }
+        host = slash == 0 ? QStringLiteral("/") : host.left(slash);
+    }
+}
+
+bool IsFloppy(QChar letter) {
+    return letter.toUpper() == QLatin1Char('A') || letter.toUpper() == QLatin1Char('B');
+}
+
+} // namespace
+
+QString AddTrailingBackslash(const QString &path) {
+    return path.isEmpty() || path.endsWith(QLatin1Char('\\')) ? path : path + QLatin1Char('\\');
+}
+
+bool FileExists(const QString &path) {
+    if (path.isEmpty()) {
+        return false;
+    }
+    const std::optional<QString> host = ToHost(path);
+    struct stat st;
+    return host && ::lstat(HostBytes(*host).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FolderExists(const QString &path) {
+    const std::optional<QString> host = ToHost(path);
+    struct stat st;
+    if (!host || ::lstat(HostBytes(*host).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return false;
+    }
+    DIR *dir = ::opendir(HostBytes(*host).constData());
+    if (dir == nullptr) {
+        return false;
+    }
+    ::closedir(dir);
+    return true;
+}
+
+int32_t CountFiles(const QString &folder, const QString &spec, bool stopAtFirst, bool showError,
+                   QString &errorText, int64_t &totalSize) {
+    Listing listing;
+    const bool fast = spec == QLatin1String("*.*") && totalSize != -1;
+    if (!Read(folder, listing, errorText, !fast)) {
+        if (showError) {
+            ui::ErrorBox(errorText);
+        }
+        return -1;
+    }
+    if (fast) {
+        return int32_t(listing.files.size());
+    }
+    totalSize = 0;
+    int32_t count = 0;
+    for (qsizetype i = 0; i < listing.files.size(); ++i) {
+        if (MatchesSpec(listing.files[i], spec, false)) {
+            ++count;
+            totalSize += listing.sizes[size_t(i)];
+            if (stopAtFirst) {
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+int32_t CountSubfolders(const QString &folder, bool, bool stopAtFirst, QString &errorText) {
+    errorText.clear();
+    Listing listing;
+    if (!Read(folder, listing, errorText, false)) {
+        return -1;
+    }
+    const QString base = AddTrailingBackslash(folder);
+    int32_t count = 0;
+    for (const QString &name : listing.folders) {
+        QString ignored;
+        int64_t size = 0;
+        if (CountFiles(base + name, QStringLiteral("*.*"), false, false, ignored, size) != -1) {
+            ++count;
+        }
+        if (count == 1 && stopAtFirst) {
+            break;
+        }
+    }
+    return count;
+}
+
+QStringList ListFileNames(const QString &folder) {
+    Listing listing;
+    QString error;
+    return Read(folder, listing, error, false) ? listing.files : QStringList();
+}
+
+QStringList ListSubfolderNames(const QString &folder) {
+    Listing listing;
+    QString error;
+    return Read(folder, listing, error, false) ? listing.folders : QStringList();
+}
+
+int32_t CopyMatchingFiles(const QString &src, const QString &inSpec, const QString &dst,
+                          const QString &outSpec, bool overwrite) {
+    const QString from = AddTrailingBackslash(src), to = AddTrailingBackslash(dst);
+    Listing listing;
+    QString error;
+    if (!Read(from, listing, error, false)) {
+        return -1;
+    }
+    int32_t notCopied = 0;
+    for (const QString &name : listing.files) {
+        if (!MatchesSpec(name, inSpec, false)) {
+            continue;
+        }
+        const DerivedName out = DeriveOutputName(name, outSpec);
+        const std::optional<QString> source = ToHost(from + name);
+        const std::optional<QString> target = ToHost(to + out.name);
+        if (out.status < 0 || !source || !target || (!overwrite && FileExists(to + out.name)) ||
+            !CopyFile(*source, *target, overwrite)) {
+            ++notCopied;
+        }
+    }
+    return notCopied;
+}
+
+QString BrowseForFolder(const QString &title) {
+    QString host = ui::current().browseForFolder(title);
+    if (host.isEmpty()) {
+        return QString();
+    }
+    QString path = FromHost(QDir::cleanPath(host));
+    while (path.size() > 3 && path.endsWith(QLatin1Char('\\'))) {
+        path.chop(1);
+    }
+    if (path.endsWith(QLatin1String(":\\"))) {
+        path.chop(1); // callers append the "\"
+    }
+    return path;
+}
+
+QString SpecialFolderPath(int id) {
+    if (id != kAppDataFolder) {
+        return QString();
+    }
+    const QString host = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QString path = host.isEmpty() ? QString() : FromHost(QDir::cleanPath(host));
+    while (path.endsWith(QLatin1Char('\\'))) {
+        path.chop(1);
+    }
+    return path;
+}
+
+QString AppDataFilePath(const QString &fileName, const QString &subfolder) {
+    QString base = SpecialFolderPath(kAppDataFolder);
+    if (base.isEmpty()) {
+        base = FirstFixedDrive();
+    }
+    const QString folder = base + QLatin1Char('\\') + subfolder;
+    if (!FolderExists(folder)) {
+        if (const std::optional<QString> host = ToHost(folder)) {
+            QDir().mkpath(*host);
+        }
+    }
+    return folder + QLatin1Char('\\') + fileName;
+}
+
+QString FirstFixedDrive() {
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        const QChar letter = QLatin1Char(c);
+        if (!IsFloppy(letter) && !DriveTable::HostRoot(letter).isEmpty()) {
+            return QString(letter) + QLatin1Char(':');
+        }
+    }
+    return QString();
+}
+
+bool DriveIsReady(const QString &drive) {
+    if (drive.isEmpty()) {
+        return false;
+    }
+    if (!IsFloppy(drive[0]) && !DriveTable::HostRoot(drive[0]).isEmpty()) {
+        return true;
+    }
+    double freeBytes = 0, totalBytes = 0;
+    return GetDiskFreeSpace(drive, freeBytes, totalBytes) == 0;
+}
+
+int GetDiskFreeSpace(const QString &path, double &freeBytes, double &totalBytes) {
+    const std::optional<QString> host = ToHost(path.size() == 2 ? path + QLatin1Char('\\') : path);
+    if (!host) {
+        return -1;
+    }
+    const QString folder = DeepestExistingFolder(*host);
+    struct statvfs fs;
+    if (folder.isEmpty() || ::statvfs(HostBytes(folder).constData(), &fs) != 0) {
+        return -1;
+    }
+    freeBytes = double(fs.f_bavail) * double(fs.f_frsize);
+    totalBytes = double(fs.f_blocks) * double(fs.f_frsize);
+    return 0;
+}
+
+} // namespace vorlix::files

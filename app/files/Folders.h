@@ -1,0 +1,64 @@
+// Vorlix - folders, files, drives and free space, in drive-form paths.
+//
+// Listings hold regular files and real folders only: links, devices, fifos
+// and sockets are left out, and links to folders are never followed, so that
+// no operation reaches through a link. Names that cannot be written in drive
+// form are left out too. Order is the file system's, unsorted.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+namespace vorlix::files {
+
+// Appends "\" to a non-empty path that lacks it.
+QString AddTrailingBackslash(const QString &path);
+
+bool FileExists(const QString &path);
+bool FolderExists(const QString &path);
+
+// Files of folder matching spec; -1 when the folder cannot be read (errorText
+// then says why, and with showError an error box says it too). With spec
+// "*.*" and totalSize not -1 on entry, the count of all files and totalSize
+// untouched; else totalSize becomes the total size of the counted files.
+int32_t CountFiles(const QString &folder, const QString &spec, bool stopAtFirst, bool showError,
+                   QString &errorText, int64_t &totalSize);
+
+// Readable subfolders of folder; -1 when it cannot be read. No folder here
+// has a system attribute, so excludeSystem changes nothing.
+int32_t CountSubfolders(const QString &folder, bool excludeSystem, bool stopAtFirst,
+                        QString &errorText);
+
+QStringList ListFileNames(const QString &folder);
+QStringList ListSubfolderNames(const QString &folder);
+
+// Copies the files of src matching inSpec to dst under names derived from
+// outSpec; returns the number of matching files not copied (-1 when src
+// cannot be read).
+int32_t CopyMatchingFiles(const QString &src, const QString &inSpec, const QString &dst,
+                          const QString &outSpec, bool overwrite);
+
+// The folder the user chooses in the folder browser, in drive form without
+// a trailing "\"; empty when cancelled or not reachable in drive form.
+QString BrowseForFolder(const QString &title);
+
+// 26: the per-user application-data folder (the host's generic data folder,
+// ~/.local/share); empty for any other id.
+inline constexpr int kAppDataFolder = 26;
+QString SpecialFolderPath(int id);
+
+// base\subfolder\fileName under the application-data folder (or the first
+// fixed drive); the folder is made when missing.
+QString AppDataFilePath(const QString &fileName, const QString &subfolder);
+
+// "C:" here: the first drive that is a fixed disk (A: and B: never are).
+QString FirstFixedDrive();
+bool DriveIsReady(const QString &drive);
+
+// Free bytes available to the caller and total bytes of the file system that
+// holds the deepest existing folder of path; 0, or -1 when there is none.
+int GetDiskFreeSpace(const QString &path, double &freeBytes, double &totalBytes);
+
+} // namespace vorlix::files

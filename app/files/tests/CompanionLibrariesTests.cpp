@@ -1,0 +1,68 @@
+// Vorlix - the companion libraries, loaded from beside the program.
+#include "FilesTestSupport.h"
+
+#include "CompanionLibraries.h"
+
+#include <cstdio>
+
+namespace vorlix::files::test {
+namespace {
+
+TEST(CompanionLibraries, LoadAndAnswer) {
+    ASSERT_EQ(CheckCompanionLibraries(), QString());
+    // md5util: the RFC 1321 value of "abc".
+    uint8_t digest[16];
+    Md5Digest(reinterpret_cast<const uint8_t *>("abc"), 3, digest);
+    char hex[33];
+    for (int i = 0; i < 16; ++i) {
+        std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+    }
+    EXPECT_STREQ(hex, "900150983cd24fb0d6963f7d28e17f72");
+
+    TempDrive d;
+    d.file("a.txt", std::string(300, 'a'));
+    d.file("b.txt", std::string(300, 'a') + "b");
+    EXPECT_EQ(Fr(d.drive("A.TXT"), 256), 0.0);
+    EXPECT_EQ(Fr(d.drive("none.txt"), 256), -11.0);
+    EXPECT_EQ(CompareFiles(d.drive("a.txt"), d.drive("b.txt")), 300);
+    EXPECT_EQ(NewFilepathExtension(d.drive("a.txt")), 1);
+    EXPECT_TRUE(NewFileCreatable(d.drive("c.txt")));
+    EXPECT_EQ(PurgeFile(d.drive("a.txt"), 1000), 0);
+    EXPECT_FALSE(fs::exists(d.host("a.txt")));
+}
+
+TEST(CompanionLibraries, ProgramTextsBesideTheProgram) {
+    const QString dat = ProgramFolder() + "/vorlix.dat";
+    ASSERT_GT(LoadProgramTexts(dat), 0);
+    EXPECT_EQ(ProgramText(310, false), "vorlix");
+    EXPECT_TRUE(ProgramText(9999, true).isEmpty());
+    EXPECT_EQ(LoadProgramTexts(dat + ".missing"), -1);
+}
+
+TEST(CompanionLibraries, LoadErrorMessages) {
+    const struct {
+        int32_t code;
+        const char *text;
+    } cases[] = {
+        {0, "No program text was read."},
+        {-1, "Cannot open file containing program text.\nC:\\x\\vorlix.dat"},
+        {-2, "Particular memory allocation error."},
+        {-3, "Too much program text."},
+        {-4, "Text not recovered."},
+        {-6, "File is empty."},
+        {-7, "Error reading file."},
+        {-8, "General memory allocation error."},
+        {-1503, "Duplicate in program text at line 3."},
+        {-1002, "String too long at line 2."},
+        {-1500, "String too long at line 500."},
+        {-503, "Missing string at line 3."},
+        {-5, "Error -5"},
+        {-300, "Error -300"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ProgramTextLoadError(c.code, "C:\\x\\vorlix.dat"), QString(c.text)) << c.code;
+    }
+}
+
+} // namespace
+} // namespace vorlix::files::test

@@ -1,0 +1,58 @@
+// Vorlix - drive-form paths on the host, both ways.
+#include "FilesTestSupport.h"
+
+namespace vorlix::files::test {
+namespace {
+
+TEST(DrivePaths, DefaultTableHasOnlyC) {
+    DriveTable::Reset();
+    EXPECT_EQ(DriveTable::HostRoot('C'), "/");
+    EXPECT_TRUE(DriveTable::HostRoot('A').isEmpty());
+    EXPECT_EQ(FromHost("/home/ann/x.txt"), "C:\\home\\ann\\x.txt");
+    EXPECT_EQ(FromHost("/"), "C:\\");
+    EXPECT_EQ(FromHost("/home/ann/"), "C:\\home\\ann\\");
+    EXPECT_EQ(ToHost("C:\\"), std::optional<QString>("/"));
+    EXPECT_FALSE(ToHost("A:\\x").has_value());
+    EXPECT_FALSE(ToHost("relative\\x").has_value());
+    EXPECT_FALSE(ToHost("C:relative").has_value());
+}
+
+TEST(DrivePaths, LooksUpNamesWithoutRegardToCase) {
+    TempDrive d;
+    d.file("Data/Report.TXT");
+    const std::string root = d.host().string();
+    // Exact, then the display form (all lower case), then any case.
+    EXPECT_EQ(ToHost(d.drive("Data\\Report.TXT")), QString::fromStdString(root + "/Data/Report.TXT"));
+    EXPECT_EQ(ToHost(d.drive("data\\report.txt")), QString::fromStdString(root + "/Data/Report.TXT"));
+    EXPECT_EQ(ToHost(d.drive("DATA\\")), QString::fromStdString(root + "/Data/"));
+    // A name still to be made is taken as written.
+    EXPECT_EQ(ToHost(d.drive("data\\New.enc")), QString::fromStdString(root + "/Data/New.enc"));
+    // Back again.
+    EXPECT_EQ(FromHost(QString::fromStdString(root + "/Data/Report.TXT")), "D:\\Data\\Report.TXT");
+}
+
+TEST(DrivePaths, AmbiguousNamesAreRefusedUnlessExact) {
+    TempDrive d;
+    d.file("notes.txt", "lower");
+    d.file("NOTES.TXT", "upper");
+    EXPECT_EQ(ToHost(d.drive("notes.txt")),
+              QString::fromStdString(d.host("notes.txt").string()));
+    EXPECT_EQ(ToHost(d.drive("NOTES.TXT")),
+              QString::fromStdString(d.host("NOTES.TXT").string()));
+    EXPECT_FALSE(ToHost(d.drive("Notes.txt")).has_value());
+}
+
+TEST(DrivePaths, NamesThatCannotBeWrittenInDriveFormAreLeftAlone) {
+    TempDrive d;
+    d.file("back\\slash.txt");
+    d.file("co:lon.txt");
+    EXPECT_FALSE(IsDriveFormName("back\\slash.txt"));
+    EXPECT_FALSE(IsDriveFormName("co:lon.txt"));
+    EXPECT_FALSE(IsDriveFormName(QByteArray("bad\xff.txt")));
+    EXPECT_TRUE(IsDriveFormName(QByteArray("gr\xc3\xbc\xc3\x9f.txt")));
+    EXPECT_TRUE(FromHost(QString::fromStdString(d.host("co:lon.txt").string())).isEmpty());
+    EXPECT_FALSE(ToHost(d.drive("a/b")).has_value());
+}
+
+} // namespace
+} // namespace vorlix::files::test

@@ -1,0 +1,53 @@
+// Vorlix - temporary folder trees seen through a drive of their own.
+#pragma once
+
+#include "DrivePaths.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace vorlix::files::test {
+
+namespace fs = std::filesystem;
+
+// A private host folder, mapped as drive D: for the test's life.
+class TempDrive {
+public:
+    explicit TempDrive(QChar letter = QLatin1Char('D')) : letter_(letter) {
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root_ = fs::temp_directory_path() /
+                ("vorlix-files-" + std::to_string(::getpid()) + "-" + info->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        DriveTable::Set(letter_, QString::fromStdString(root_.string()));
+    }
+    ~TempDrive() {
+        DriveTable::Reset();
+        std::error_code ec;
+        fs::permissions(root_, fs::perms::all, ec);
+        fs::remove_all(root_, ec);
+    }
+    // Host path of a relative path ("a/b.txt").
+    fs::path host(const std::string &rel = "") const { return rel.empty() ? root_ : root_ / rel; }
+    // Drive form of a relative path written with "\" ("a\\b.txt").
+    QString drive(const QString &rel = QString()) const {
+        return QString(letter_) + QStringLiteral(":\\") + rel;
+    }
+    void file(const std::string &rel, const std::string &content = "x") const {
+        fs::create_directories(host(rel).parent_path());
+        std::ofstream(host(rel), std::ios::binary) << content;
+    }
+    void folder(const std::string &rel) const { fs::create_directories(host(rel)); }
+
+private:
+    QChar letter_;
+    fs::path root_;
+};
+
+} // namespace vorlix::files::test

@@ -1,0 +1,40 @@
+// Vorlix - a scripted user for tests: answers prompts from a script and
+// records every prompt. A prompt that nobody expected, or an answer that
+// nobody took, fails the test.
+#pragma once
+
+#include "UiCommon.h"
+
+#include <QStringList>
+
+#include <deque>
+#include <vector>
+
+namespace vorlix::ui {
+
+class ScriptedUi final : public Ui {
+public:
+    ScriptedUi();            // becomes the current adapter
+    ~ScriptedUi() override;  // restores the previous one; checks the script was used up
+
+    // The next message box gets this answer; the next folder browser this path.
+    void answerBox(Answer answer) { boxAnswers_.push_back(answer); }
+    void chooseFolder(const QString &hostPath) { folderAnswers_.push_back(hostPath); }
+
+    const std::vector<MessageBoxRequest> &boxes() const { return boxes_; }
+    const QStringList &browserTitles() const { return browserTitles_; }
+    QStringList unexpected() const { return unexpected_; }
+
+    Answer messageBox(const MessageBoxRequest &request) override;
+    QString browseForFolder(const QString &title) override;
+
+private:
+    Ui *previous_;
+    std::deque<Answer> boxAnswers_;
+    std::deque<QString> folderAnswers_;
+    std::vector<MessageBoxRequest> boxes_;
+    QStringList browserTitles_;
+    QStringList unexpected_;
+};
+
+} // namespace vorlix::ui

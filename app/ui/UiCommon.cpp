@@ -1,0 +1,42 @@
+// Vorlix - the user-interface adapter.
+#include "UiCommon.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace vorlix::ui {
+namespace {
+
+// Stands in until the program or a test sets an adapter.
+class NoUi final : public Ui {
+public:
+    Answer messageBox(const MessageBoxRequest &request) override {
+        std::fprintf(stderr, "vorlix: message box without a user interface: %s\n",
+                     qPrintable(request.title));
+        std::abort();
+    }
+    QString browseForFolder(const QString &) override {
+        std::fprintf(stderr, "vorlix: folder browser without a user interface\n");
+        std::abort();
+    }
+};
+
+NoUi g_none;
+Ui *g_current = &g_none;
+
+} // namespace
+
+Ui &current() { return *g_current; }
+
+void setCurrent(Ui *ui) { g_current = ui != nullptr ? ui : &g_none; }
+
+Answer MsgBox(const QString &text, const QString &title, Buttons buttons, Answer defaultButton,
+              Icon icon) {
+    return current().messageBox({text, title, buttons, defaultButton, icon});
+}
+
+void ErrorBox(const QString &text) {
+    MsgBox(text, QStringLiteral("Error"), Buttons::Ok, Answer::Ok, Icon::Exclamation);
+}
+
+} // namespace vorlix::ui

@@ -1,0 +1,22 @@
+// Vorlix - the adapter on Qt Widgets: real message boxes and folder dialogs.
+#pragma once
+
+#include "UiCommon.h"
+
+class QWidget;
+
+namespace vorlix::ui {
+
+class WidgetsUi final : public Ui {
+public:
+    explicit WidgetsUi(QWidget *owner = nullptr) : owner_(owner) {}
+    void setOwner(QWidget *owner) { owner_ = owner; }
+
+    Answer messageBox(const MessageBoxRequest &request) override;
+    QString browseForFolder(const QString &title) override;
+
+private:
+    QWidget *owner_;
+};
+
+} // namespace vorlix::ui
