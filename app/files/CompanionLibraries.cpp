@@ -13,13 +13,22 @@
 namespace vorlix::files {
 namespace {
 
+QString &Folder() {
+    static QString folder; // empty: the program's folder
+    return folder;
+}
+
+// Bumped when tests point the libraries elsewhere, so bound functions rebind.
+int g_generation = 0;
+
 struct Library {
     const char *file;
     void *handle = nullptr;
 
     void *symbol(const char *name) {
         if (handle == nullptr) {
-            const QByteArray path = HostBytes(ProgramFolder() + QLatin1Char('/') + QLatin1String(file));
+            const QString folder = Folder().isEmpty() ? ProgramFolder() : Folder();
+            const QByteArray path = HostBytes(folder + QLatin1Char('/') + QLatin1String(file));
             handle = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
         }
         return handle != nullptr ? ::dlsym(handle, name) : nullptr;
@@ -34,8 +43,9 @@ template <typename F> class Bound {
 public:
     Bound(Library &library, const char *name) : library_(library), name_(name) {}
     F get() {
-        if (function_ == nullptr) {
+        if (function_ == nullptr || generation_ != g_generation) {
             function_ = reinterpret_cast<F>(library_.symbol(name_));
+            generation_ = g_generation;
         }
         return function_;
     }
@@ -44,6 +54,7 @@ private:
     Library &library_;
     const char *name_;
     F function_ = nullptr;
+    int generation_ = 0;
 };
 
 Bound<double (*)(const char *, int32_t)> fr_fn(g_fileutil, "fr");
@@ -64,11 +75,16 @@ struct Export {
 };
 
 const Export kExports[] = {
-    {g_fileutil, "fr"},           {g_fileutil, "randomness_measure"},
-    {g_fileutil, "compare_files"}, {g_fileutil, "purge_file"},
-    {g_fileutil, "new_file_creatable"}, {g_fileutil, "new_filepath_extension"},
-    {g_fileutil, "lt"},           {g_fileutil, "gt"},
-    {g_md5util, "MD5Init2"},      {g_md5util, "MD5Update2"},
+    {g_fileutil, "fr"},
+    {g_fileutil, "randomness_measure"},
+    {g_fileutil, "compare_files"},
+    {g_fileutil, "purge_file"},
+    {g_fileutil, "new_file_creatable"},
+    {g_fileutil, "new_filepath_extension"},
+    {g_fileutil, "lt"},
+    {g_fileutil, "gt"},
+    {g_md5util, "MD5Init2"},
+    {g_md5util, "MD5Update2"},
     {g_md5util, "MD5Final2"},
 };
 
@@ -89,12 +105,24 @@ QString ProgramFolder() {
     return exe.left(exe.lastIndexOf(QLatin1Char('/')));
 }
 
+void UseCompanionFolderForTesting(const QString &hostFolder) {
+    for (Library *library : {&g_fileutil, &g_md5util}) {
+        if (library->handle != nullptr) {
+            ::dlclose(library->handle);
+            library->handle = nullptr;
+        }
+    }
+    Folder() = hostFolder;
+    ++g_generation;
+}
+
 QString CheckCompanionLibraries() {
     for (const Export &e : kExports) {
         if (e.library.symbol(e.name) == nullptr) {
             if (e.library.handle == nullptr) {
                 return QStringLiteral("The library %1 cannot be loaded from %2.")
-                    .arg(QLatin1String(e.library.file), ProgramFolder());
+                    .arg(QLatin1String(e.library.file),
+                         Folder().isEmpty() ? ProgramFolder() : Folder());
             }
             return QStringLiteral("The library %1 has no function %2.")
                 .arg(QLatin1String(e.library.file), QLatin1String(e.name));
@@ -158,15 +186,24 @@ QString ProgramText(int32_t number, bool started) {
 
 QString ProgramTextLoadError(int32_t code, const QString &path) {
     switch (code) {
-    case 0: return QStringLiteral("No program text was read.");
-    case -1: return QStringLiteral("Cannot open file containing program text.\n") + path;
-    case -2: return QStringLiteral("Particular memory allocation error.");
-    case -3: return QStringLiteral("Too much program text.");
-    case -4: return QStringLiteral("Text not recovered.");
-    case -6: return QStringLiteral("File is empty.");
-    case -7: return QStringLiteral("Error reading file.");
-    case -8: return QStringLiteral("General memory allocation error.");
-    default: break;
+    case 0:
+        return QStringLiteral("No program text was read.");
+    case -1:
+        return QStringLiteral("Cannot open file containing program text.\n") + path;
+    case -2:
+        return QStringLiteral("Particular memory allocation error.");
+    case -3:
+        return QStringLiteral("Too much program text.");
+    case -4:
+        return QStringLiteral("Text not recovered.");
+    case -6:
+        return QStringLiteral("File is empty.");
+    case -7:
+        return QStringLiteral("Error reading file.");
+    case -8:
+        return QStringLiteral("General memory allocation error.");
+    default:
+        break;
     }
     if (code < -1500) {
         return QStringLiteral("Duplicate in program text at line %1.").arg(-1500 - code);

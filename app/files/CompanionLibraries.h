@@ -21,6 +21,9 @@ QString ProgramFolder();
 // text of the "Fatal error" box naming the missing library or function.
 QString CheckCompanionLibraries();
 
+// Tests: load the libraries from another host folder (empty: the program's).
+void UseCompanionFolderForTesting(const QString &hostFolder);
+
 // fileutil
 double Fr(const QString &path, int32_t minLength);
 double RandomnessMeasure(const uint8_t *bytes, int32_t count);

@@ -66,7 +66,9 @@ void Set(QChar letter, const QString &hostFolder) {
     }
 }
 
-void Reset() { Table() = {{QLatin1Char('C'), QStringLiteral("/")}}; }
+void Reset() {
+    Table() = {{QLatin1Char('C'), QStringLiteral("/")}};
+}
 
 QString HostRoot(QChar letter) {
     const auto it = Table().find(letter.toUpper());
@@ -75,7 +77,9 @@ QString HostRoot(QChar letter) {
 
 } // namespace DriveTable
 
-QByteArray HostBytes(const QString &hostPath) { return hostPath.toUtf8(); }
+QByteArray HostBytes(const QString &hostPath) {
+    return hostPath.toUtf8();
+}
 
 bool IsDriveFormName(const QByteArray &hostName) {
     if (hostName.isEmpty() || hostName.contains('\\') || hostName.contains(':')) {
@@ -85,8 +89,8 @@ bool IsDriveFormName(const QByteArray &hostName) {
 }
 
 std::optional<QString> ToHost(const QString &drivePath) {
-    if (drivePath.size() < 2 || drivePath[1] != QLatin1Char(':') ||
-        !drivePath[0].isLetter() || drivePath[0].unicode() > 'z') {
+    if (drivePath.size() < 2 || drivePath[1] != QLatin1Char(':') || !drivePath[0].isLetter() ||
+        drivePath[0].unicode() > 'z') {
         return std::nullopt;
     }
     QString host = DriveTable::HostRoot(drivePath[0]);
@@ -132,8 +136,8 @@ QString FromHost(const QString &hostPath) {
         while (f.size() > 1 && f.endsWith(QLatin1Char('/'))) {
             f.chop(1);
         }
-        const bool holds = f == QLatin1String("/") || hostPath == f ||
-                           hostPath.startsWith(f + QLatin1Char('/'));
+        const bool holds =
+            f == QLatin1String("/") || hostPath == f || hostPath.startsWith(f + QLatin1Char('/'));
         if (holds && (root.isNull() || f.size() > root.size())) {
             letter = l;
             root = f;

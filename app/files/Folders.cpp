@@ -29,10 +29,13 @@ struct Listing {
 QString Description(int error) {
     switch (error) {
     case ENOENT:
-    case ENOTDIR: return QStringLiteral("Path not found");
+    case ENOTDIR:
+        return QStringLiteral("Path not found");
     case EACCES:
-    case EPERM: return QStringLiteral("Permission denied");
-    default: return QString::fromLocal8Bit(std::strerror(error));
+    case EPERM:
+        return QStringLiteral("Permission denied");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
     }
 }
 

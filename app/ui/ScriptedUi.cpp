@@ -6,7 +6,9 @@
 
 namespace vorlix::ui {
 
-ScriptedUi::ScriptedUi() : previous_(&current()) { setCurrent(this); }
+ScriptedUi::ScriptedUi() : previous_(&current()) {
+    setCurrent(this);
+}
 
 ScriptedUi::~ScriptedUi() {
     setCurrent(previous_);

@@ -14,8 +14,8 @@ namespace vorlix::ui {
 
 class ScriptedUi final : public Ui {
 public:
-    ScriptedUi();            // becomes the current adapter
-    ~ScriptedUi() override;  // restores the previous one; checks the script was used up
+    ScriptedUi();           // becomes the current adapter
+    ~ScriptedUi() override; // restores the previous one; checks the script was used up
 
     // The next message box gets this answer; the next folder browser this path.
     void answerBox(Answer answer) { boxAnswers_.push_back(answer); }

@@ -26,9 +26,13 @@ Ui *g_current = &g_none;
 
 } // namespace
 
-Ui &current() { return *g_current; }
+Ui &current() {
+    return *g_current;
+}
 
-void setCurrent(Ui *ui) { g_current = ui != nullptr ? ui : &g_none; }
+void setCurrent(Ui *ui) {
+    g_current = ui != nullptr ? ui : &g_none;
+}
 
 Answer MsgBox(const QString &text, const QString &title, Buttons buttons, Answer defaultButton,
               Icon icon) {

@@ -18,9 +18,9 @@
 
 namespace {
 
-constexpr int32_t kMaxLines = 500;       // line numbers must fit the error codes
-constexpr size_t kMaxFile = 1 << 20;     // 1 MiB
-constexpr size_t kMaxText = 1023;        // plus a zero fills gt's 1024 bytes
+constexpr int32_t kMaxLines = 500;   // line numbers must fit the error codes
+constexpr size_t kMaxFile = 1 << 20; // 1 MiB
+constexpr size_t kMaxText = 1023;    // plus a zero fills gt's 1024 bytes
 constexpr long kMaxNumber = 32767;
 
 std::map<int32_t, std::string> g_texts;

@@ -273,8 +273,8 @@ void digest_many(const uint8_t *const data[], const size_t length[], size_t coun
         const uint8_t *block[kMaxLanes];
         for (size_t i = 0; i < kMaxLanes; ++i) {
             if (i < count && j < total_blocks[i]) {
-                block[i] = j < full_blocks[i] ? data[i] + 64 * j
-                                              : tails[i] + 64 * (j - full_blocks[i]);
+                block[i] =
+                    j < full_blocks[i] ? data[i] + 64 * j : tails[i] + 64 * (j - full_blocks[i]);
                 active[i] = 0xffffffffu;
             } else {
                 block[i] = idle;

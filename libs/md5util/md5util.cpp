@@ -10,7 +10,9 @@
 static_assert(sizeof(vorlix::md5::Context) <= 128, "callers reserve 128 bytes");
 
 // Size in bytes of the context record the caller must provide.
-MD5UTIL_API int32_t MD5ContextSize2() noexcept { return int32_t(sizeof(vorlix::md5::Context)); }
+MD5UTIL_API int32_t MD5ContextSize2() noexcept {
+    return int32_t(sizeof(vorlix::md5::Context));
+}
 
 MD5UTIL_API void MD5Init2(void *context) noexcept {
     vorlix::md5::init(*static_cast<vorlix::md5::Context *>(context));

@@ -39,6 +39,27 @@ TEST(CompanionLibraries, ProgramTextsBesideTheProgram) {
     EXPECT_EQ(LoadProgramTexts(dat + ".missing"), -1);
 }
 
+TEST(CompanionLibraries, MissingLibraryOrFunctionIsNamed) {
+    TempDrive d;
+    const QString folder = QString::fromStdString(d.host().string());
+    UseCompanionFolderForTesting(folder);
+    EXPECT_EQ(CheckCompanionLibraries(),
+              "The library libfileutil.so cannot be loaded from " + folder + ".");
+    // A library of the right name without the functions.
+    fs::copy_file((ProgramFolder() + "/librandutil.so").toStdString(), d.host("libfileutil.so"));
+    UseCompanionFolderForTesting(folder);
+    EXPECT_EQ(CheckCompanionLibraries(), "The library libfileutil.so has no function fr.");
+    // Calls do not crash: they answer as for a file that cannot be read.
+    EXPECT_EQ(Fr("C:\\etc\\hostname", 0), -12.0);
+    fs::remove(d.host("libfileutil.so"));
+    fs::copy_file((ProgramFolder() + "/libfileutil.so").toStdString(), d.host("libfileutil.so"));
+    UseCompanionFolderForTesting(folder);
+    EXPECT_EQ(CheckCompanionLibraries(),
+              "The library libmd5util.so cannot be loaded from " + folder + ".");
+    UseCompanionFolderForTesting(QString());
+    EXPECT_EQ(CheckCompanionLibraries(), QString());
+}
+
 TEST(CompanionLibraries, LoadErrorMessages) {
     const struct {
         int32_t code;

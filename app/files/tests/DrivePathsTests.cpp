@@ -22,8 +22,10 @@ TEST(DrivePaths, LooksUpNamesWithoutRegardToCase) {
     d.file("Data/Report.TXT");
     const std::string root = d.host().string();
     // Exact, then the display form (all lower case), then any case.
-    EXPECT_EQ(ToHost(d.drive("Data\\Report.TXT")), QString::fromStdString(root + "/Data/Report.TXT"));
-    EXPECT_EQ(ToHost(d.drive("data\\report.txt")), QString::fromStdString(root + "/Data/Report.TXT"));
+    EXPECT_EQ(ToHost(d.drive("Data\\Report.TXT")),
+              QString::fromStdString(root + "/Data/Report.TXT"));
+    EXPECT_EQ(ToHost(d.drive("data\\report.txt")),
+              QString::fromStdString(root + "/Data/Report.TXT"));
     EXPECT_EQ(ToHost(d.drive("DATA\\")), QString::fromStdString(root + "/Data/"));
     // A name still to be made is taken as written.
     EXPECT_EQ(ToHost(d.drive("data\\New.enc")), QString::fromStdString(root + "/Data/New.enc"));
@@ -35,10 +37,8 @@ TEST(DrivePaths, AmbiguousNamesAreRefusedUnlessExact) {
     TempDrive d;
     d.file("notes.txt", "lower");
     d.file("NOTES.TXT", "upper");
-    EXPECT_EQ(ToHost(d.drive("notes.txt")),
-              QString::fromStdString(d.host("notes.txt").string()));
-    EXPECT_EQ(ToHost(d.drive("NOTES.TXT")),
-              QString::fromStdString(d.host("NOTES.TXT").string()));
+    EXPECT_EQ(ToHost(d.drive("notes.txt")), QString::fromStdString(d.host("notes.txt").string()));
+    EXPECT_EQ(ToHost(d.drive("NOTES.TXT")), QString::fromStdString(d.host("NOTES.TXT").string()));
     EXPECT_FALSE(ToHost(d.drive("Notes.txt")).has_value());
 }
 

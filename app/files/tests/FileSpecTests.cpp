@@ -37,9 +37,9 @@ TEST(FileSpec, MatchPartHasNoBacktracking) {
         const char *text, *pattern;
         bool expected;
     } cases[] = {
-        {"xb", "*?b", false},  {"xbb", "*?b", true}, {"", "***", true},   {"", "*?", false},
-        {"abc", "", true},     {"abc", "a*", true},  {"abc", "*c", true}, {"abcbc", "*bc", false},
-        {"abc", "a?c", true},  {"ab", "a?c", false}, {"ABC", "abc", true}, {"abc", "abcd", false},
+        {"xb", "*?b", false},   {"xbb", "*?b", true}, {"", "***", true},    {"", "*?", false},
+        {"abc", "", true},      {"abc", "a*", true},  {"abc", "*c", true},  {"abcbc", "*bc", false},
+        {"abc", "a?c", true},   {"ab", "a?c", false}, {"ABC", "abc", true}, {"abc", "abcd", false},
         {"abcd", "abc", false}, {"aXb", "a*b", true},
     };
     for (const auto &c : cases) {
@@ -74,12 +74,18 @@ TEST(FileSpec, OutputNameStatuses) {
         const char *input, *spec, *name;
         int16_t status;
     } cases[] = {
-        {"notes", "*.*", "notes", 1},       {"report.txt", "*.txt", "report.txt", 1},
-        {"", "*.enc", "", -1},              {"   ", "*.enc", "", -1},
-        {"report.txt", " ", "", -2},        {"re?ort.txt", "*.enc", "", -3},
-        {"rep*.txt", "*.enc", "", -3},      {"report.txt", ".", "", -4},
-        {"report.txt", "all", "all", 0},    {" report.txt ", " *.enc ", "report.enc", 0},
-        {"notes", "*.enc", "notes.enc", 0}, {"a.b.c", "*.d", "a.b.d", 0},
+        {"notes", "*.*", "notes", 1},
+        {"report.txt", "*.txt", "report.txt", 1},
+        {"", "*.enc", "", -1},
+        {"   ", "*.enc", "", -1},
+        {"report.txt", " ", "", -2},
+        {"re?ort.txt", "*.enc", "", -3},
+        {"rep*.txt", "*.enc", "", -3},
+        {"report.txt", ".", "", -4},
+        {"report.txt", "all", "all", 0},
+        {" report.txt ", " *.enc ", "report.enc", 0},
+        {"notes", "*.enc", "notes.enc", 0},
+        {"a.b.c", "*.d", "a.b.d", 0},
     };
     for (const auto &c : cases) {
         const DerivedName d = DeriveOutputName(c.input, c.spec);
@@ -92,10 +98,10 @@ TEST(FileSpec, ApplyPatternPositionByPosition) {
     const struct {
         const char *name, *pattern, *expected;
     } cases[] = {
-        {"ab", "x???", "xb"},   {"report", "a*", "aeport"}, {"txt", "e*", "ext"},
-        {"abc", "???", "abc"},  {"abc", "?x*", "axc"},      {"abc", "plain", "plain"},
-        {"", "e*", "e"},        {"ab", "*", "ab"},          {"abcdef", "??*", "abcdef"},
-        {"abc", "*?", "abc"},   {"a", "?b?", "ab"},
+        {"ab", "x???", "xb"},  {"report", "a*", "aeport"}, {"txt", "e*", "ext"},
+        {"abc", "???", "abc"}, {"abc", "?x*", "axc"},      {"abc", "plain", "plain"},
+        {"", "e*", "e"},       {"ab", "*", "ab"},          {"abcdef", "??*", "abcdef"},
+        {"abc", "*?", "abc"},  {"a", "?b?", "ab"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(ApplyPattern(c.name, c.pattern), QString(c.expected))

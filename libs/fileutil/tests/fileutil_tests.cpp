@@ -59,7 +59,9 @@ Bytes random_bytes(size_t n, uint32_t seed) {
     return v;
 }
 
-bool run(const std::string &command) { return std::system(command.c_str()) == 0; }
+bool run(const std::string &command) {
+    return std::system(command.c_str()) == 0;
+}
 
 // Real files of the machine: prose, code, CSV, and gzip and xz archives.
 TEST(Randomness, RealFilesAreTold) {
@@ -74,8 +76,8 @@ TEST(Randomness, RealFilesAreTold) {
     std::mt19937 rng(3);
     for (int i = 0; i < 400; ++i) {
         csv += "2026-" + std::to_string(1 + rng() % 12) + "-" + std::to_string(1 + rng() % 28) +
-               "," + std::to_string(rng() % 100000) + "." + std::to_string(rng() % 100) +
-               ",ACC" + std::to_string(rng() % 50) + ",payment\n";
+               "," + std::to_string(rng() % 100000) + "." + std::to_string(rng() % 100) + ",ACC" +
+               std::to_string(rng() % 50) + ",payment\n";
     }
     write_text(dir / "data.csv", csv);
     for (const std::string &plain : {prose, code, dir / "data.csv"}) {
@@ -122,9 +124,9 @@ TEST(CompareFiles, Results) {
         const char *first, *second;
         int64_t expected;
     } cases[] = {
-        {"a", "same", -1},        {"a", "changed", 150001}, {"a", "prefix", 70000},
-        {"prefix", "a", 70000},   {"missing", "a", -11},    {"a", "missing", -12},
-        {"empty", "a", -31},      {"a", "empty", -32},      {"empty", "empty", -31},
+        {"a", "same", -1},      {"a", "changed", 150001}, {"a", "prefix", 70000},
+        {"prefix", "a", 70000}, {"missing", "a", -11},    {"a", "missing", -12},
+        {"empty", "a", -31},    {"a", "empty", -32},      {"empty", "empty", -31},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(compare_files((dir / c.first).c_str(), (dir / c.second).c_str()), c.expected)
@@ -167,8 +169,7 @@ TEST(PurgeFile, OverwritesThenRemoves) {
             EXPECT_LT(unchanged, secret.size() / 100) << "plaintext left after a pass";
         }
         if (value == 1000) {
-            EXPECT_GT(randomness_measure(log.seen[0].data(), int32_t(log.seen[0].size()), 0),
-                      0.99);
+            EXPECT_GT(randomness_measure(log.seen[0].data(), int32_t(log.seen[0].size()), 0), 0.99);
         }
         EXPECT_EQ(log.seen.back(), Bytes(secret.size(), 0));
         EXPECT_EQ(fs::file_size(dir / "link"), 0u); // truncated
@@ -226,9 +227,9 @@ TEST(ProgramTexts, ErrorCodes) {
         std::string path;
         int32_t expected;
     } cases[] = {
-        {f + "/none.dat", 0},          {dir / "missing.dat", -1},   {f + "/toolarge.dat", -2},
-        {f + "/toomany.dat", -3},      {f + "/malformed.dat", -4},  {f + "/empty.dat", -6},
-        {dir.path.string(), -7},       {f + "/missing.dat", -503},  {f + "/toolong.dat", -1002},
+        {f + "/none.dat", 0},          {dir / "missing.dat", -1},  {f + "/toolarge.dat", -2},
+        {f + "/toomany.dat", -3},      {f + "/malformed.dat", -4}, {f + "/empty.dat", -6},
+        {dir.path.string(), -7},       {f + "/missing.dat", -503}, {f + "/toolong.dat", -1002},
         {f + "/duplicate.dat", -1503},
     };
     for (const auto &c : cases) {
