@@ -12,7 +12,8 @@ ScriptedUi::ScriptedUi() : previous_(&current()) {
 
 ScriptedUi::~ScriptedUi() {
     setCurrent(previous_);
-    if (!boxAnswers_.empty() || !folderAnswers_.empty() || !unexpected_.isEmpty()) {
+    if (!boxAnswers_.empty() || !folderAnswers_.empty() || !fileAnswers_.empty() ||
+        !unexpected_.isEmpty()) {
         std::fprintf(stderr, "ScriptedUi: %zu box answers and %zu folders not taken; %s\n",
                      boxAnswers_.size(), folderAnswers_.size(),
                      qPrintable(unexpected_.join(QStringLiteral("; "))));
@@ -40,6 +41,25 @@ QString ScriptedUi::browseForFolder(const QString &title) {
     const QString a = folderAnswers_.front();
     folderAnswers_.pop_front();
     return a;
+}
+
+QString ScriptedUi::file(const QString &kind, const QString &title, const QString &filter) {
+    fileDialogs_ << kind + QStringLiteral(": ") + title + QStringLiteral(" | ") + filter;
+    if (fileAnswers_.empty()) {
+        unexpected_ << QStringLiteral("unexpected file dialog \"%1\"").arg(title);
+        return QString();
+    }
+    const QString a = fileAnswers_.front();
+    fileAnswers_.pop_front();
+    return a;
+}
+
+QString ScriptedUi::openFile(const QString &title, const QString &filter) {
+    return file(QStringLiteral("open"), title, filter);
+}
+
+QString ScriptedUi::saveFile(const QString &title, const QString &filter) {
+    return file(QStringLiteral("save"), title, filter);
 }
 
 } // namespace vorlix::ui

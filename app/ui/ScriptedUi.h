@@ -20,18 +20,27 @@ public:
     // The next message box gets this answer; the next folder browser this path.
     void answerBox(Answer answer) { boxAnswers_.push_back(answer); }
     void chooseFolder(const QString &hostPath) { folderAnswers_.push_back(hostPath); }
+    // The next file dialog (open or save) returns this host path.
+    void chooseFile(const QString &hostPath) { fileAnswers_.push_back(hostPath); }
 
     const std::vector<MessageBoxRequest> &boxes() const { return boxes_; }
     const QStringList &browserTitles() const { return browserTitles_; }
+    // "open: title | filter" or "save: title | filter", in order.
+    const QStringList &fileDialogs() const { return fileDialogs_; }
     QStringList unexpected() const { return unexpected_; }
 
     Answer messageBox(const MessageBoxRequest &request) override;
     QString browseForFolder(const QString &title) override;
+    QString openFile(const QString &title, const QString &filter) override;
+    QString saveFile(const QString &title, const QString &filter) override;
 
 private:
     Ui *previous_;
     std::deque<Answer> boxAnswers_;
     std::deque<QString> folderAnswers_;
+    std::deque<QString> fileAnswers_;
+    QStringList fileDialogs_;
+    QString file(const QString &kind, const QString &title, const QString &filter);
     std::vector<MessageBoxRequest> boxes_;
     QStringList browserTitles_;
     QStringList unexpected_;

@@ -15,8 +15,13 @@ public:
                      qPrintable(request.title));
         std::abort();
     }
-    QString browseForFolder(const QString &) override {
-        std::fprintf(stderr, "vorlix: folder browser without a user interface\n");
+    QString browseForFolder(const QString &) override { return fail("folder browser"); }
+    QString openFile(const QString &, const QString &) override { return fail("file dialog"); }
+    QString saveFile(const QString &, const QString &) override { return fail("file dialog"); }
+
+private:
+    [[noreturn]] static QString fail(const char *what) {
+        std::fprintf(stderr, "vorlix: %s without a user interface\n", what);
         std::abort();
     }
 };

@@ -26,6 +26,10 @@ public:
     virtual Answer messageBox(const MessageBoxRequest &request) = 0;
     // The folder the user chose, as a host path; empty when cancelled.
     virtual QString browseForFolder(const QString &title) = 0;
+    // File dialogs with a title and a filter such as "All files (*.*) | *.*";
+    // the chosen file as a host path, empty when cancelled.
+    virtual QString openFile(const QString &title, const QString &filter) = 0;
+    virtual QString saveFile(const QString &title, const QString &filter) = 0;
 };
 
 // The adapter in use. Until one is set, every request fails loudly.

@@ -79,4 +79,29 @@ QString WidgetsUi::browseForFolder(const QString &title) {
     return QFileDialog::getExistingDirectory(owner_, title, QString(), QFileDialog::ShowDirsOnly);
 }
 
+namespace {
+
+// "All files (*.*) | *.*" becomes Qt's "All files (*)".
+QString QtFilter(const QString &filter) {
+    QString description = filter.section(QLatin1Char('|'), 0, 0).trimmed();
+    const QString pattern = filter.section(QLatin1Char('|'), 1, 1).trimmed();
+    if (pattern == QLatin1String("*.*")) {
+        description.replace(QLatin1String("(*.*)"), QLatin1String("(*)"));
+    }
+    return description;
+}
+
+} // namespace
+
+QString WidgetsUi::openFile(const QString &title, const QString &filter) {
+    return QFileDialog::getOpenFileName(owner_, title, QString(), QtFilter(filter), nullptr,
+                                        QFileDialog::DontResolveSymlinks);
+}
+
+QString WidgetsUi::saveFile(const QString &title, const QString &filter) {
+    // The program asks about overwriting itself, and adds no extension.
+    return QFileDialog::getSaveFileName(owner_, title, QString(), QtFilter(filter), nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
 } // namespace vorlix::ui

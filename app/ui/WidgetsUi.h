@@ -14,6 +14,8 @@ public:
 
     Answer messageBox(const MessageBoxRequest &request) override;
     QString browseForFolder(const QString &title) override;
+    QString openFile(const QString &title, const QString &filter) override;
+    QString saveFile(const QString &title, const QString &filter) override;
 
 private:
     QWidget *owner_;

@@ -1,0 +1,114 @@
+// Vorlix - the main screen's setup and handlers, without widgets.
+//
+// The window (frmMain) shows the label texts held here and calls a handler
+// for each button release; message boxes and dialogs go through the ui
+// adapter, so that tests drive this class without a screen.
+#pragma once
+
+#include "SetupRecord.h"
+#include "SpecDialogs.h"
+#include "StatusTexts.h"
+
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+namespace vorlix::setup {
+
+struct MainLabels {
+    QString lblFunction, lblFunction2, cmdKeyFrom;
+    QString lblDirectory[2], lblFiles[2], lblFiles2[2];
+    int remarkOffset[2] = {0, 0}; // twips right of lblFiles
+    QString lblOutputFilesSame, lblOutputFilesSame2, lblSubdirectories, lblSubdirectories2;
+    QString lblKeyFrom, lblSingleFile, lblSetupFilename;
+    bool setupFilenameVisible = false;
+    bool menuEnabled = true;   // fraMenu
+    bool setupMenuOpen = false; // fraSetup
+    bool saveMenuOpen = false;  // picSaveSetup
+};
+
+// What the specification dialog of a side is shown with.
+struct SpecDialogRequest {
+    int side;
+    QString folder;
+    int numFiles; // intNumFiles
+    bool encrypting;
+};
+// Shows the dialog modally; the accepted choice (text already normalised),
+// or nothing when it was cancelled or not accepted.
+using SpecDialogRunner = std::function<std::optional<SpecChoice>(const SpecDialogRequest &)>;
+
+class MainScreen {
+public:
+    struct Environment {
+        QString version;          // e.g. "1.01"
+        QString notSpecified;     // program text 7
+        QString nextRunSetupPath; // drive form
+        RandomnessOf randomness;  // fileutil's fr
+        SpecDialogRunner specDialog;
+        std::function<void()> eraseKey; // the held key goes (key state)
+    };
+
+    explicit MainScreen(Environment environment);
+
+    // Start-up, before and after the engine is allocated.
+    void InitialiseSetup();
+    void FinishStartup(); // next-run setup, flags, labels, restore point
+
+    // True when a release by the user on a main button takes effect now.
+    bool AcceptsUserRelease(bool quitButton) const { return quitButton || !blnIgnoreClicks; }
+
+    // Button handlers.
+    void Function();
+    void SingleFile();
+    void SpecifyDirectory(int side);
+    void SpecifyFiles(int side);
+    void OutputFilesSame();
+    void Subdirectories();
+    void OpenSetupMenu();
+    void LoadSetup();
+    void OpenSaveMenu();
+    void SaveSetupAsOperationFile();
+    void SaveSetupForNextRun();
+    void DontSaveSetup();
+    void ClearSetup();
+    void RestoreSetup();
+    void CloseSetupMenu();
+
+    // Procedures other parts call.
+    bool IsInputSpecified() const;
+    bool IsOutputSpecified() const;
+    bool CheckInputFolder(const QString &spec);
+    bool CheckOutputSameAsInput();
+    void CopyBetweenSides();
+    void ShowSideStatus(int side);
+    void ShowBothStatus();
+    void ShowSingleFileHint();
+    void ReapplyFlags();
+    void TakeRestorePoint();
+    bool LoadSetupFile(const QString &path);
+    bool SaveSetupFile(const QString &path);
+
+    // Clock2: 1000 ms after a file dialog, releases count again.
+    void Clock2Fired();
+    QTimer &clock2() { return clock2_; }
+
+    SetupRecord setup;
+    SetupRecord restorePoint;
+    MainLabels labels;
+    bool blnIgnoreClicks = false;
+    bool blnStartupCompleted = false;
+    int intNumFiles = 0;
+    QString strCurrentFilePath;
+
+private:
+    void AfterFileDialog();
+    void ResetKey();
+
+    Environment env_;
+    QTimer clock2_;
+};
+
+} // namespace vorlix::setup

@@ -1,0 +1,134 @@
+// Vorlix - operation files.
+#include "OperationFile.h"
+
+#include <QFile>
+
+namespace vorlix::setup {
+namespace {
+
+// Free-field reading: fields end at a comma or a line end; blanks around an
+// unquoted field are skipped; a quoted field runs to its closing quote.
+class FieldReader {
+public:
+    explicit FieldReader(QByteArray data) : data_(std::move(data)) {}
+
+    std::optional<QByteArray> next() {
+        skipBlanks();
+        if (pos_ >= data_.size()) {
+            return std::nullopt;
+        }
+        QByteArray field;
+        if (data_[pos_] == '"') {
+            const qsizetype close = data_.indexOf('"', pos_ + 1);
+            if (close < 0) {
+                return std::nullopt;
+            }
+            field = data_.mid(pos_ + 1, close - pos_ - 1);
+            pos_ = close + 1;
+            skipBlanks();
+        } else {
+            const qsizetype start = pos_;
+            while (pos_ < data_.size() && data_[pos_] != ',' && data_[pos_] != '\r' &&
+                   data_[pos_] != '\n') {
+                ++pos_;
+            }
+            field = data_.mid(start, pos_ - start).trimmed();
+        }
+        // One separator: a comma, or a line end (CR LF, LF or CR).
+        if (pos_ < data_.size() && data_[pos_] == ',') {
+            ++pos_;
+        } else if (pos_ < data_.size() && data_[pos_] == '\r') {
+            ++pos_;
+            if (pos_ < data_.size() && data_[pos_] == '\n') {
+                ++pos_;
+            }
+        } else if (pos_ < data_.size() && data_[pos_] == '\n') {
+            ++pos_;
+        }
+        return field;
+    }
+
+    // The version line is read as a whole line of text.
+    std::optional<QByteArray> line() {
+        if (pos_ >= data_.size()) {
+            return std::nullopt;
+        }
+        qsizetype end = data_.indexOf('\n', pos_);
+        if (end < 0) {
+            end = data_.size();
+        }
+        QByteArray l = data_.mid(pos_, end - pos_);
+        if (l.endsWith('\r')) {
+            l.chop(1);
+        }
+        pos_ = end + 1;
+        return l;
+    }
+
+private:
+    void skipBlanks() {
+        while (pos_ < data_.size() && (data_[pos_] == ' ' || data_[pos_] == '\t')) {
+            ++pos_;
+        }
+    }
+
+    QByteArray data_;
+    qsizetype pos_ = 0;
+};
+
+QByteArray Flag(bool value) { return value ? QByteArrayLiteral(" 1 \r\n") : " 0 \r\n"; }
+
+QByteArray Quoted(const QString &s) { return '"' + s.toUtf8() + "\"\r\n"; }
+
+} // namespace
+
+bool SaveSetupFile(const QString &hostPath, const QString &version, const SetupRecord &setup) {
+    QFile f(hostPath);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    QByteArray data = version.toUtf8() + "\r\n";
+    data += Flag(setup.blnEncrypt) + Flag(setup.blnConfirmFiles) +
+            Flag(setup.blnOutputFilesSame) + Flag(setup.blnSubdirectories);
+    for (int side = 0; side < 2; ++side) {
+        data += Quoted(setup.astrDirpath[side]) + Quoted(setup.astrFilespec[side]);
+    }
+    const bool written = f.write(data) == data.size();
+    f.close();
+    return written && f.error() == QFileDevice::NoError;
+}
+
+std::optional<OperationFile> ReadSetupFile(const QString &hostPath) {
+    QFile f(hostPath);
+    if (!f.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    FieldReader reader(f.readAll());
+    OperationFile file;
+    const auto version = reader.line();
+    if (!version) {
+        return std::nullopt;
+    }
+    file.version = QString::fromUtf8(*version);
+    for (int &flag : file.flags) {
+        const auto field = reader.next();
+        bool ok = false;
+        const int value = field ? field->toInt(&ok) : -1;
+        if (!ok || (value != 0 && value != 1)) {
+            return std::nullopt;
+        }
+        flag = value;
+    }
+    for (int side = 0; side < 2; ++side) {
+        const auto folder = reader.next();
+        const auto spec = reader.next();
+        if (!folder || !spec) {
+            return std::nullopt;
+        }
+        file.folder[side] = QString::fromUtf8(*folder);
+        file.spec[side] = QString::fromUtf8(*spec);
+    }
+    return file;
+}
+
+} // namespace vorlix::setup

@@ -1,0 +1,39 @@
+// Vorlix - operation files: a setup saved as nine CR LF lines.
+//
+//   9.21            the version of the program that wrote it (not examined)
+//    1              blnEncrypt, " 1 " or " 0 "
+//    0              blnConfirmFiles (read and ignored)
+//    0              blnOutputFilesSame
+//    1              blnSubdirectories
+//   "C:\data\"      input folder, input specification,
+//   "*.doc"         output folder, output specification,
+//   "C:\data\"      each in double quotes
+//   "*.doc"
+//
+// The key is never part of it.
+#pragma once
+
+#include "SetupRecord.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace vorlix::setup {
+
+// The fields as read from an operation file.
+struct OperationFile {
+    QString version;
+    int flags[4] = {0, 0, 0, 0}; // encrypt, confirm, output same, subfolders
+    QString folder[2];
+    QString spec[2];
+};
+
+// Writes the setup to hostPath; false when any part could not be written.
+bool SaveSetupFile(const QString &hostPath, const QString &version, const SetupRecord &setup);
+
+// Reads an operation file; nothing when it is missing, short, or holds a
+// flag other than 0 or 1.
+std::optional<OperationFile> ReadSetupFile(const QString &hostPath);
+
+} // namespace vorlix::setup

@@ -1,0 +1,86 @@
+// Vorlix - the two file-specification dialogs, without their widgets.
+#include "SpecDialogs.h"
+
+#include "FileSpec.h"
+#include "SetupRecord.h"
+
+namespace vorlix::setup {
+
+SpecCaptions InputDialogCaptions(bool encrypting) {
+    const QString verb = TxtEncDec(QStringLiteral("Encrypt"), encrypting);
+    SpecCaptions c;
+    c.optSingleFile = verb + QStringLiteral(" a single file:");
+    c.optAllFiles = verb + QStringLiteral(" all files (*.*)");
+    c.optExtension = verb + QStringLiteral(" all files with a particular extension");
+    c.lblExtension = encrypting ? QStringLiteral("e.g., txt or doc:") : QStringLiteral("e.g., enc:");
+    c.optMultipleFiles = verb + QStringLiteral(" all files satisfying a file specification");
+    c.lblFilespec = encrypting ? QStringLiteral("e.g., a*.d*:") : QStringLiteral("e.g., a*.e*:");
+    return c;
+}
+
+SpecCaptions OutputDialogCaptions(bool encrypting) {
+    const QString verb = TxtEncDec(QStringLiteral("Encrypt"), encrypting);
+    SpecCaptions c;
+    c.optSingleFile = verb + QStringLiteral(" to an existing file");
+    c.optNewFile = verb + QStringLiteral(" to a new file:");
+    c.optExtension = verb + QStringLiteral(" to files with a particular extension");
+    c.lblExtension = encrypting ? QStringLiteral("e.g., enc:") : QStringLiteral("e.g., txt or doc:");
+    c.optMultipleFiles = verb + QStringLiteral(" to files satisfying a file specification");
+    c.lblFilespec = encrypting ? QStringLiteral("e.g., a*.e*:") : QStringLiteral("e.g., a*.d*:");
+    return c;
+}
+
+SpecAccept AcceptChoice(const SpecChoice &choice) {
+    SpecAccept a;
+    switch (choice.option) {
+    case SpecOption::SingleFile:
+        a.accept = !choice.selectedFile.isEmpty();
+        a.text = choice.selectedFile;
+        break;
+    case SpecOption::NewFile:
+    case SpecOption::Pattern:
+        a.text = choice.text.trimmed();
+        a.accept = !a.text.isEmpty();
+        break;
+    case SpecOption::AllFiles:
+        a.accept = true;
+        break;
+    case SpecOption::Extension: {
+        QString e = choice.text.trimmed();
+        if (e.startsWith(QLatin1String("*."))) {
+            e.remove(0, 2);
+        } else if (e.startsWith(QLatin1Char('.'))) {
+            e.remove(0, 1);
+        }
+        if (e.contains(QLatin1Char('.'))) {
+            a.stayOpen = true;
+            return a;
+        }
+        a.text = e;
+        a.accept = !e.isEmpty();
+        break;
+    }
+    }
+    return a;
+}
+
+QString InputSpecFor(SpecOption option, const QString &text) {
+    switch (option) {
+    case SpecOption::AllFiles: return QStringLiteral("*.*");
+    case SpecOption::Extension: return QStringLiteral("*.") + text;
+    default: return text;
+    }
+}
+
+QString OutputSpecFor(SpecOption option, const QString &text, const QString &inputSpec) {
+    if (option != SpecOption::Extension) {
+        return text;
+    }
+    if (inputSpec.isEmpty() || files::HasWildcards(inputSpec)) {
+        return QStringLiteral("*.") + text;
+    }
+    const qsizetype dot = inputSpec.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? inputSpec + QLatin1Char('.') + text : inputSpec.left(dot + 1) + text;
+}
+
+} // namespace vorlix::setup

@@ -1,0 +1,166 @@
+// Vorlix - the remarks beside the setup on the main screen.
+#include "StatusTexts.h"
+
+#include "DrivePaths.h"
+#include "FileSpec.h"
+#include "Folders.h"
+
+#include <QLocale>
+#include <QStringList>
+
+#include <random>
+#include <set>
+#include <sys/stat.h>
+
+namespace vorlix::setup {
+
+using files::HasWildcards;
+
+SideStatus ComputeSideStatus(const SetupRecord &setup, int side, const QString &notSpecified,
+                             const RandomnessOf &randomness) {
+    SideStatus s;
+    const QString &folder = setup.astrDirpath[side];
+    const QString &spec = setup.astrFilespec[side];
+    s.directory = folder.size() > 70 ? ShortenPath(folder, 70)
+                  : folder.isEmpty() ? notSpecified
+                                     : folder;
+    s.files = spec.isEmpty() ? notSpecified : spec;
+    const int length = int(spec.size());
+    const int after = length * kCharWidth + 300;
+
+    if (side == kInput && HasWildcards(spec) && length <= 20) {
+        if (spec == QLatin1String("*.*")) {
+            s.remarkOffset = (length + 2) * kCharWidth;
+            s.remark = QStringLiteral("(All files.)");
+        } else {
+            s.remarkOffset = after;
+            s.remark = spec.startsWith(QLatin1String("*."))
+                           ? QStringLiteral("(All files with extension \"%1\".)").arg(spec.mid(2))
+                           : QStringLiteral("(All files of the form \"%1\".)").arg(spec);
+        }
+        return s;
+    }
+    if (spec.isEmpty()) {
+        return s;
+    }
+    if (!folder.isEmpty() && folder[0].toUpper() == QLatin1Char('A')) {
+        s.remarkOffset = after; // the floppy is not touched
+        return s;
+    }
+    if (!HasWildcards(spec)) {
+        s.currentFilePath = folder + spec;
+        const double r = randomness(s.currentFilePath, kMinFilesizeForRandomness);
+        s.remarkOffset = int(spec.trimmed().size()) * kCharWidth + 300;
+        if (side == kOutput) {
+            if (!setup.blnOutputFilesSame && r >= 0) {
+                s.remark = QStringLiteral("(File exists already.)");
+            }
+            return s;
+        }
+        if (r == -12) {
+            s.remark = QStringLiteral("(Error reading file.)");
+        } else if (r == -11) {
+            s.remark = QStringLiteral("(File not found.)");
+        } else if (r == -14) {
+            s.remark = QStringLiteral("(File is empty.)");
+        } else {
+            s.remark = FileSizeText(s.currentFilePath, 2);
+            if (r <= kMinVorlixRandomness) {
+                if (r < 0.8) {
+                    s.remark += QStringLiteral("  (Seems not Vorlix-encrypted.)");
+                }
+            } else {
+                s.remark += QStringLiteral("  (Seems to be either encrypted or compressed.)");
+            }
+        }
+        return s;
+    }
+    s.remarkOffset = after;
+    return s;
+}
+
+QString SingleFileHint(bool inputUnspecified, bool encrypting) {
+    if (!inputUnspecified) {
+        return QString();
+    }
+    return QStringLiteral("To ") + TxtEncDec(QStringLiteral("encrypt"), encrypting) +
+           QStringLiteral(" multiple files specify input folder and input files.");
+}
+
+QString ShortenPath(const QString &path, int m, const std::function<double()> &uniform01) {
+    if (m < 5 || path.size() <= m) {
+        return path;
+    }
+    QString trimmed = path;
+    if (trimmed.startsWith(QLatin1Char('\\'))) {
+        trimmed.remove(0, 1);
+    }
+    if (trimmed.endsWith(QLatin1Char('\\'))) {
+        trimmed.chop(1);
+    }
+    const QStringList parts = trimmed.split(QLatin1Char('\\'));
+    const int n = int(parts.size());
+    if (n == 1) {
+        return path;
+    }
+    QString work = path;
+    std::set<int> used;
+    int tries = 0;
+    const int lo = 1, hi = n - 2;
+    while (hi >= lo) {
+        ++tries;
+        const int k = int(double(hi - lo + 1) * uniform01()) + lo;
+        if (used.count(k) != 0) {
+            if (tries > 3 * n) {
+                break;
+            }
+            continue;
+        }
+        const qsizetype at = work.indexOf(parts[k]);
+        if (at >= 0) {
+            work.replace(at, parts[k].size(), QStringLiteral("..."));
+        }
+        if (work.size() <= m) {
+            break;
+        }
+        used.insert(k);
+    }
+    if (work.size() <= m - 3) {
+        return work;
+    }
+    return work.left(m - 3) + QStringLiteral("...");
+}
+
+QString ShortenPath(const QString &path, int maxLength) {
+    static std::mt19937 rng(std::random_device{}());
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    return ShortenPath(path, maxLength, [&] { return uniform(rng); });
+}
+
+QString SizeText(double size, int decimals) {
+    if (size == 0) {
+        return QStringLiteral("0 bytes");
+    }
+    const QLocale locale;
+    if (size < 1024) {
+        return QString::number(qint64(size)) + QStringLiteral(" bytes");
+    }
+    if (size < 1048576) {
+        return locale.toString(size / 1024.0, 'f', decimals) + QStringLiteral(" KB");
+    }
+    return locale.toString(size / 1048576.0, 'f', decimals) + QStringLiteral(" MB");
+}
+
+QString FileSizeText(const QString &path, int decimals) {
+    if (path.isEmpty() || !files::FileExists(path)) {
+        return QString();
+    }
+    const std::optional<QString> host = files::ToHost(path);
+    struct stat st;
+    if (!host || ::stat(files::HostBytes(*host).constData(), &st) != 0) {
+        return QString();
+    }
+    return SizeText(double(st.st_size), decimals);
+}
+
+} // namespace vorlix::setup

@@ -1,0 +1,46 @@
+// Vorlix - the remarks beside the setup on the main screen.
+#pragma once
+
+#include "SetupRecord.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace vorlix::setup {
+
+inline constexpr int kCharWidth = 106;             // twips per character
+inline constexpr int kMinFilesizeForRandomness = 256;
+inline constexpr double kMinVorlixRandomness = 0.89;
+
+// The three labels of one side, and where the remark stands.
+struct SideStatus {
+    QString directory;  // lblDirectory
+    QString files;      // lblFiles
+    QString remark;     // lblFiles2
+    int remarkOffset = 0; // twips right of lblFiles' left edge
+    QString currentFilePath; // set when a single file was examined
+};
+
+// Randomness value of a file: the program's fileutil fr().
+using RandomnessOf = std::function<double(const QString &path, int32_t minLength)>;
+
+SideStatus ComputeSideStatus(const SetupRecord &setup, int side, const QString &notSpecified,
+                             const RandomnessOf &randomness);
+
+// "To encrypt multiple files ..." while no input specification is shown.
+QString SingleFileHint(bool inputUnspecified, bool encrypting);
+
+// A path of more than maxLength characters with inner components replaced by
+// "..." at random until it fits (first and last kept); uniform01 gives the
+// random numbers in [0, 1).
+QString ShortenPath(const QString &path, int maxLength, const std::function<double()> &uniform01);
+QString ShortenPath(const QString &path, int maxLength);
+
+// "0 bytes", "512 bytes", "1.50 KB", "2.25 MB" with the locale's digits.
+QString SizeText(double size, int decimals);
+// SizeText of a file's length; empty when there is no such file.
+QString FileSizeText(const QString &path, int decimals);
+
+} // namespace vorlix::setup

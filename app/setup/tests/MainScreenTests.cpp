@@ -1,0 +1,376 @@
+// Vorlix - the main screen's handlers, driven through the scripted user.
+#include "FilesTestSupport.h"
+
+#include "MainScreen.h"
+#include "OperationFile.h"
+#include "ScriptedUi.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+namespace vorlix::setup {
+namespace {
+
+using files::test::TempDrive;
+using ui::Answer;
+
+const QString kNone = "(not specified)";
+
+class MainScreenTest : public ::testing::Test {
+protected:
+    MainScreenTest() {
+        d.file("in/a.txt", std::string(300, 'a'));
+        d.file("in/b.txt", "bb");
+        d.file("in/sub/c.txt", "c");
+        d.file("flat/report.txt", "report");
+        d.file("flat/notes", "notes");
+        d.folder("out");
+        d.folder("app");
+    }
+
+    MainScreen::Environment Env() {
+        MainScreen::Environment env;
+        env.version = "1.01";
+        env.notSpecified = kNone;
+        env.nextRunSetupPath = d.drive("app\\vorlix.opn");
+        env.randomness = [](const QString &, int32_t) { return 0.5; };
+        env.specDialog = [this](const SpecDialogRequest &r) {
+            requests.push_back(r);
+            std::optional<SpecChoice> c = nextChoice;
+            nextChoice.reset();
+            return c;
+        };
+        env.eraseKey = [this] { ++keyErasures; };
+        return env;
+    }
+
+    // Starts the screen as the program does, with or without a next-run file.
+    std::unique_ptr<MainScreen> Start() {
+        auto m = std::make_unique<MainScreen>(Env());
+        m->InitialiseSetup();
+        m->FinishStartup();
+        return m;
+    }
+
+    TempDrive d;
+    std::vector<SpecDialogRequest> requests;
+    std::optional<SpecChoice> nextChoice;
+    int keyErasures = 0;
+};
+
+TEST_F(MainScreenTest, FirstStartWithoutNextRunFile) {
+    auto m = Start();
+    const MainLabels &l = m->labels;
+    EXPECT_TRUE(m->setup.blnEncrypt);
+    EXPECT_FALSE(m->setup.blnOutputFilesSame);
+    EXPECT_FALSE(m->setup.blnSubdirectories);
+    EXPECT_EQ(l.lblFunction, "Encryption");
+    EXPECT_EQ(l.lblFunction2, "(Encrypt the input files.)");
+    EXPECT_EQ(l.cmdKeyFrom, "Encryption key");
+    EXPECT_EQ(l.lblOutputFilesSame, "No");
+    EXPECT_EQ(l.lblOutputFilesSame2, "(The output files normally are different from the input files.)");
+    EXPECT_EQ(l.lblSubdirectories, "No");
+    EXPECT_EQ(l.lblSubdirectories2, "(Do not operate on files in lower subfolders.)");
+    for (int side = 0; side < 2; ++side) {
+        EXPECT_EQ(l.lblDirectory[side], kNone);
+        EXPECT_EQ(l.lblFiles[side], kNone);
+        EXPECT_EQ(l.lblFiles2[side], "");
+    }
+    EXPECT_EQ(l.lblKeyFrom, kNone);
+    EXPECT_EQ(l.lblSingleFile, "To encrypt multiple files specify input folder and input files.");
+    EXPECT_EQ(l.lblSetupFilename, "");
+    EXPECT_TRUE(m->blnStartupCompleted);
+    // Restore right after start-up brings back the start-up setup.
+    const SetupRecord started = m->setup;
+    m->Function();
+    m->RestoreSetup();
+    EXPECT_EQ(m->setup, started);
+}
+
+TEST_F(MainScreenTest, FunctionToggles) {
+    auto m = Start();
+    m->Function();
+    EXPECT_EQ(m->labels.lblFunction, "Decryption");
+    EXPECT_EQ(m->labels.lblFunction2, "(Decrypt the input files.)");
+    EXPECT_EQ(m->labels.cmdKeyFrom, "Decryption key");
+    EXPECT_EQ(m->labels.lblSingleFile,
+              "To decrypt multiple files specify input folder and input files.");
+}
+
+TEST_F(MainScreenTest, SubfoldersOnWhileOutputIsSeparate) {
+    auto m = Start();
+    ui::ScriptedUi user;
+    user.chooseFolder(QString::fromStdString(d.host("in").string()));
+    m->SpecifyDirectory(kInput);
+    EXPECT_EQ(m->setup.astrDirpath[kInput], d.drive("in\\"));
+    EXPECT_EQ(m->setup.astrDirpath[kOutput], d.drive("in\\")); // was empty
+    m->setup.astrDirpath[kOutput] = d.drive("out\\");
+    m->setup.astrFilespec[kInput] = "*.txt";
+    m->setup.astrFilespec[kOutput] = "*.enc";
+    m->Subdirectories();
+    EXPECT_TRUE(m->setup.blnSubdirectories);
+    EXPECT_EQ(m->labels.lblSubdirectories, "Yes");
+    EXPECT_EQ(m->labels.lblSubdirectories2, "(Operate on all specified files in lower subfolders.)");
+    EXPECT_TRUE(m->setup.blnOutputFilesSame);
+    EXPECT_EQ(m->labels.lblOutputFilesSame, "Yes");
+    EXPECT_EQ(m->setup.astrDirpath[kOutput], d.drive("in\\"));
+    EXPECT_EQ(m->setup.astrFilespec[kOutput], "*.txt");
+    // Switching in-place output off leaves subfolders on.
+    m->OutputFilesSame();
+    EXPECT_TRUE(m->setup.blnSubdirectories);
+    EXPECT_FALSE(m->setup.blnOutputFilesSame);
+}
+
+TEST_F(MainScreenTest, SubfoldersForAFolderWithoutSubfolders) {
+    auto m = Start();
+    ui::ScriptedUi user;
+    user.chooseFolder(QString::fromStdString(d.host("flat").string()));
+    m->SpecifyDirectory(kInput);
+    EXPECT_EQ(m->labels.lblSubdirectories2, "(The input folder has no subfolders.)");
+    for (int i = 0; i < 3; ++i) {
+        m->Subdirectories();
+        EXPECT_FALSE(m->setup.blnSubdirectories);
+        EXPECT_EQ(m->labels.lblSubdirectories, "No");
+        EXPECT_EQ(m->labels.lblSubdirectories2, "(The input folder has no subfolders.)");
+    }
+}
+
+TEST_F(MainScreenTest, SingleFileWithSeparateOutput) {
+    auto m = Start();
+    m->setup.astrDirpath[kOutput] = d.drive("out\\");
+    m->setup.astrFilespec[kOutput] = "x.enc";
+    ui::ScriptedUi user;
+    user.chooseFile(QString::fromStdString(d.host("flat/report.txt").string()));
+    m->SingleFile();
+    EXPECT_EQ(user.fileDialogs(),
+              QStringList{"open: Specify file to be encrypted | All files (*.*) | *.*"});
+    EXPECT_EQ(m->setup.astrDirpath[kInput], d.drive("flat\\"));
+    EXPECT_EQ(m->setup.astrFilespec[kInput], "report.txt");
+    EXPECT_EQ(m->setup.astrDirpath[kOutput], d.drive("flat\\"));
+    EXPECT_EQ(m->setup.astrFilespec[kOutput], "");
+    EXPECT_FALSE(m->setup.blnSubdirectories);
+    EXPECT_EQ(m->labels.lblFiles2[kInput], "6 bytes  (Seems not Vorlix-encrypted.)");
+    EXPECT_EQ(m->labels.lblSingleFile, "");
+}
+
+TEST_F(MainScreenTest, ReleasesWithinASecondOfAFileDialogAreIgnored) {
+    auto m = Start();
+    ui::ScriptedUi user;
+    user.chooseFile(QString());
+    m->SingleFile(); // cancelled, but the dialog closed
+    EXPECT_TRUE(m->blnIgnoreClicks);
+    EXPECT_FALSE(m->AcceptsUserRelease(false));
+    EXPECT_TRUE(m->AcceptsUserRelease(true)); // Quit always acts
+    QElapsedTimer t;
+    t.start();
+    while (m->blnIgnoreClicks && t.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    EXPECT_FALSE(m->blnIgnoreClicks);
+    EXPECT_GE(t.elapsed(), 900);
+    EXPECT_TRUE(m->AcceptsUserRelease(false));
+}
+
+TEST_F(MainScreenTest, OutputFolderWhileOutputIsSame) {
+    auto m = Start();
+    m->OutputFilesSame();
+    ui::ScriptedUi user;
+    user.answerBox(Answer::Ok);
+    m->SpecifyDirectory(kOutput);
+    ASSERT_EQ(user.boxes().size(), 1u);
+    EXPECT_EQ(user.boxes()[0].title, "Specify output folder");
+    EXPECT_EQ(user.boxes()[0].text,
+              "Currently output files are specified as the same as the input files.");
+    EXPECT_EQ(user.boxes()[0].icon, ui::Icon::None);
+    EXPECT_TRUE(user.browserTitles().isEmpty());
+}
+
+TEST_F(MainScreenTest, ClearThenRestore) {
+    auto m = Start();
+    m->setup.astrDirpath[kInput] = d.drive("flat\\");
+    m->setup.astrFilespec[kInput] = "*.txt";
+    m->OutputFilesSame();
+    m->Function();
+    const SetupRecord before = m->setup;
+    const int erasures = keyErasures;
+    m->OpenSetupMenu();
+    m->ClearSetup();
+    EXPECT_TRUE(m->setup.blnEncrypt);
+    EXPECT_FALSE(m->setup.blnOutputFilesSame);
+    EXPECT_FALSE(m->setup.blnSubdirectories);
+    EXPECT_EQ(m->setup.astrDirpath[kInput], "");
+    EXPECT_EQ(m->labels.lblFiles[kInput], kNone);
+    EXPECT_EQ(keyErasures, erasures + 1);
+    EXPECT_TRUE(m->labels.menuEnabled);
+    m->OpenSetupMenu();
+    m->RestoreSetup();
+    EXPECT_EQ(m->setup, before);
+    EXPECT_EQ(m->labels.lblFunction, "Decryption");
+    EXPECT_EQ(keyErasures, erasures + 2);
+    EXPECT_EQ(m->labels.lblKeyFrom, kNone);
+}
+
+TEST_F(MainScreenTest, InputFilesDialogAndOutputExtension) {
+    auto m = Start();
+    m->setup.astrDirpath[kInput] = d.drive("flat\\");
+    m->setup.astrDirpath[kOutput] = d.drive("out\\");
+    nextChoice = SpecChoice{SpecOption::SingleFile, "report.txt", "report.txt"};
+    m->SpecifyFiles(kInput);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].numFiles, 2);
+    EXPECT_EQ(m->setup.astrFilespec[kInput], "report.txt");
+    // The output side: extension enc after a single input file.
+    nextChoice = SpecChoice{SpecOption::Extension, "", "enc"};
+    m->SpecifyFiles(kOutput);
+    EXPECT_EQ(m->setup.astrFilespec[kOutput], "report.enc");
+    // Input "all files" sets the output specification to "*.*" as well.
+    m->setup.astrDirpath[kOutput] = d.drive("flat\\");
+    nextChoice = SpecChoice{SpecOption::AllFiles, "", ""};
+    m->SpecifyFiles(kInput);
+    EXPECT_EQ(m->setup.astrFilespec[kInput], "*.*");
+    EXPECT_EQ(m->setup.astrFilespec[kOutput], "*.*");
+    EXPECT_TRUE(m->setup.blnOutputFilesSame); // same folder and specification
+    EXPECT_EQ(m->labels.lblFiles2[kInput], "(All files.)");
+}
+
+TEST_F(MainScreenTest, SpecifyFilesMessages) {
+    auto m = Start();
+    ui::ScriptedUi user;
+    user.answerBox(Answer::Ok);
+    m->SpecifyFiles(kOutput);
+    ASSERT_EQ(user.boxes().size(), 1u);
+    EXPECT_EQ(user.boxes()[0].title, "Folder unspecified");
+    EXPECT_EQ(user.boxes()[0].text, "The output folder has not been specified.");
+    d.folder("void");
+    m->setup.astrDirpath[kInput] = d.drive("void\\");
+    user.answerBox(Answer::Ok);
+    m->SpecifyFiles(kInput);
+    ASSERT_EQ(user.boxes().size(), 2u);
+    EXPECT_EQ(user.boxes()[1].title, "Empty folder");
+    EXPECT_EQ(user.boxes()[1].text, "The input folder contains no files and no subfolders.");
+    EXPECT_TRUE(requests.empty());
+}
+
+TEST_F(MainScreenTest, OperationFilesSaveThenLoad) {
+    auto m = Start();
+    m->setup.astrDirpath[kInput] = d.drive("in\\");
+    m->setup.astrFilespec[kInput] = "*.txt";
+    m->Subdirectories(); // on, with in-place output
+    m->Function();       // decryption
+    const SetupRecord saved = m->setup;
+    const QString host = QString::fromStdString(d.host("op.opn").string());
+    {
+        ui::ScriptedUi user;
+        user.chooseFile(host);
+        m->OpenSetupMenu();
+        m->OpenSaveMenu();
+        m->SaveSetupAsOperationFile();
+        EXPECT_EQ(m->labels.lblSetupFilename, d.drive("op.opn"));
+    }
+    const QByteArray text = [&] {
+        QFile f(host);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    EXPECT_FALSE(text.contains("key")) << "no key in an operation file";
+    m->OpenSetupMenu();
+    m->ClearSetup();
+    ASSERT_NE(m->setup, saved);
+    {
+        ui::ScriptedUi user;
+        user.chooseFile(host);
+        m->OpenSetupMenu();
+        m->LoadSetup();
+    }
+    EXPECT_EQ(m->setup, saved);
+    EXPECT_EQ(m->restorePoint, saved);
+    EXPECT_EQ(m->labels.lblSetupFilename, d.drive("op.opn"));
+}
+
+TEST_F(MainScreenTest, LoadRefusalsChangeNothing) {
+    auto m = Start();
+    d.file("eight.opn", "9.21\r\n 1 \r\n 0 \r\n 0 \r\n 1 \r\n\"C:\\a\\\"\r\n\"x\"\r\n\"C:\\a\\\"\r\n");
+    d.file("badflag.opn", "9.21\r\n 1 \r\n 0 \r\n 7 \r\n 1 \r\n\"C:\\a\\\"\r\n\"x\"\r\n\"\"\r\n\"\"\r\n");
+    const SetupRecord before = m->setup;
+    for (const char *name : {"eight.opn", "badflag.opn"}) {
+        ui::ScriptedUi user;
+        user.chooseFile(QString::fromStdString(d.host(name).string()));
+        user.answerBox(Answer::Ok);
+        m->LoadSetup();
+        ASSERT_EQ(user.boxes().size(), 1u);
+        EXPECT_EQ(user.boxes()[0].title, "Error");
+        EXPECT_EQ(user.boxes()[0].text, "Error when attempting to load setup from file " +
+                                            d.drive(name) + "!");
+        EXPECT_EQ(m->setup, before) << name;
+    }
+    ui::ScriptedUi user;
+    user.chooseFile(QString::fromStdString(d.host("gone.opn").string()));
+    user.answerBox(Answer::Ok);
+    m->LoadSetup();
+    EXPECT_EQ(user.boxes()[0].title, "Error when attempting to load setup.");
+    EXPECT_EQ(user.boxes()[0].text, "File " + d.drive("gone.opn") + " not found!");
+}
+
+TEST_F(MainScreenTest, SaveAsOntoAnExistingFileAnsweredNoWritesNothing) {
+    auto m = Start();
+    d.file("keep.opn", "precious");
+    m->labels.lblSetupFilename = "earlier.opn";
+    ui::ScriptedUi user;
+    user.chooseFile(QString::fromStdString(d.host("keep.opn").string()));
+    user.answerBox(Answer::No);
+    m->SaveSetupAsOperationFile();
+    ASSERT_EQ(user.boxes().size(), 1u);
+    EXPECT_EQ(user.boxes()[0].title, "File exists");
+    EXPECT_EQ(user.boxes()[0].text, "Overwrite existing file " + d.drive("keep.opn") + "?");
+    EXPECT_EQ(user.boxes()[0].buttons, ui::Buttons::YesNoCancel);
+    std::ifstream f(d.host("keep.opn"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "precious");
+    EXPECT_EQ(m->labels.lblSetupFilename, "earlier.opn");
+}
+
+TEST_F(MainScreenTest, NextRunSetupIsLoadedAtStart) {
+    {
+        auto m = Start();
+        m->setup.astrDirpath[kInput] = d.drive("flat\\");
+        m->setup.astrFilespec[kInput] = "*.txt";
+        m->OutputFilesSame();
+        m->SaveSetupForNextRun();
+    }
+    auto m = Start();
+    EXPECT_EQ(m->setup.astrDirpath[kInput], d.drive("flat\\"));
+    EXPECT_EQ(m->setup.astrFilespec[kInput], "*.txt");
+    EXPECT_TRUE(m->setup.blnOutputFilesSame);
+    EXPECT_EQ(m->labels.lblFiles2[kInput], "(All files with extension \"txt\".)");
+    EXPECT_EQ(m->restorePoint, m->setup);
+}
+
+TEST(SpecDialogs, ExtensionsAndOutputNames) {
+    for (const char *typed : {"*.enc", ".enc", "enc", "  enc  "}) {
+        const SpecAccept a = AcceptChoice({SpecOption::Extension, "", typed});
+        EXPECT_TRUE(a.accept) << typed;
+        EXPECT_EQ(a.text, "enc") << typed;
+    }
+    const SpecAccept dotted = AcceptChoice({SpecOption::Extension, "", "tar.gz"});
+    EXPECT_TRUE(dotted.stayOpen);
+    EXPECT_FALSE(dotted.accept);
+    EXPECT_FALSE(AcceptChoice({SpecOption::Pattern, "", "   "}).accept);
+    EXPECT_FALSE(AcceptChoice({SpecOption::SingleFile, "", ""}).accept);
+    EXPECT_TRUE(AcceptChoice({SpecOption::AllFiles, "", ""}).accept);
+    EXPECT_EQ(OutputSpecFor(SpecOption::Extension, "enc", "report.txt"), "report.enc");
+    EXPECT_EQ(OutputSpecFor(SpecOption::Extension, "enc", "notes"), "notes.enc");
+    EXPECT_EQ(OutputSpecFor(SpecOption::Extension, "enc", "*.txt"), "*.enc");
+    EXPECT_EQ(OutputSpecFor(SpecOption::Extension, "enc", ""), "*.enc");
+    EXPECT_EQ(InputSpecFor(SpecOption::Extension, "doc"), "*.doc");
+    const SpecCaptions in = InputDialogCaptions(false);
+    EXPECT_EQ(in.optSingleFile, "Decrypt a single file:");
+    EXPECT_EQ(in.lblExtension, "e.g., enc:");
+    EXPECT_EQ(in.lblFilespec, "e.g., a*.e*:");
+    const SpecCaptions out = OutputDialogCaptions(true);
+    EXPECT_EQ(out.optNewFile, "Encrypt to a new file:");
+    EXPECT_EQ(out.lblExtension, "e.g., enc:");
+    EXPECT_EQ(out.optMultipleFiles, "Encrypt to files satisfying a file specification");
+}
+
+} // namespace
+} // namespace vorlix::setup

@@ -1,0 +1,169 @@
+// Vorlix - remarks of the main screen, path shortening and size texts.
+#include "FilesTestSupport.h"
+
+#include "StatusTexts.h"
+
+#include <QLocale>
+
+namespace vorlix::setup {
+namespace {
+
+using files::test::TempDrive;
+
+// Randomness values by file, as fileutil would give them.
+RandomnessOf Values(std::map<QString, double> values) {
+    return [values](const QString &path, int32_t) {
+        const auto it = values.find(path);
+        return it == values.end() ? -11.0 : it->second;
+    };
+}
+
+TEST(StatusTexts, PatternRemarksOnTheInputSide) {
+    SetupRecord s;
+    s.astrDirpath[kInput] = "C:\\data\\";
+    const struct {
+        const char *spec, *remark;
+        int offset;
+    } cases[] = {
+        {"*.*", "(All files.)", 5 * kCharWidth},
+        {"*.txt", "(All files with extension \"txt\".)", 5 * kCharWidth + 300},
+        {"a*.d*", "(All files of the form \"a*.d*\".)", 5 * kCharWidth + 300},
+        {"abcdefghij?lmnopqrst", "(All files of the form \"abcdefghij?lmnopqrst\".)",
+         20 * kCharWidth + 300},
+        {"abcdefghij?lmnopqrstu", "", 21 * kCharWidth + 300},
+    };
+    for (const auto &c : cases) {
+        s.astrFilespec[kInput] = c.spec;
+        const SideStatus st = ComputeSideStatus(s, kInput, "(none)", Values({}));
+        EXPECT_EQ(st.remark, QString(c.remark)) << c.spec;
+        EXPECT_EQ(st.remarkOffset, c.offset) << c.spec;
+        EXPECT_EQ(st.files, QString(c.spec));
+    }
+    // No wildcard descriptions on the output side.
+    s.astrDirpath[kOutput] = "C:\\out\\";
+    s.astrFilespec[kOutput] = "*.enc";
+    EXPECT_EQ(ComputeSideStatus(s, kOutput, "(none)", Values({})).remark, "");
+    // Nothing specified.
+    const SideStatus empty = ComputeSideStatus(SetupRecord{}, kInput, "(none)", Values({}));
+    EXPECT_EQ(empty.directory, "(none)");
+    EXPECT_EQ(empty.files, "(none)");
+    EXPECT_EQ(empty.remark, "");
+}
+
+TEST(StatusTexts, SingleFileRemarks) {
+    TempDrive d;
+    d.file("f/empty.txt", "");
+    d.file("f/text.txt", std::string(100, 'a'));
+    d.file("f/mid.bin", std::string(2048, 'b'));
+    d.file("f/enc.bin", std::string(3000, 'c'));
+    d.file("f/small.enc", std::string(100, 'd'));
+    const QString f = d.drive("f\\");
+    const RandomnessOf values = Values({{f + "empty.txt", -14},
+                                        {f + "text.txt", -15},
+                                        {f + "mid.bin", 0.85},
+                                        {f + "enc.bin", 0.97},
+                                        {f + "locked", -12},
+                                        {f + "small.enc", -15}});
+    const QLocale locale;
+    const struct {
+        const char *name, *remark;
+    } cases[] = {
+        {"empty.txt", "(File is empty.)"},
+        {"missing.txt", "(File not found.)"},
+        {"locked", "(Error reading file.)"},
+        {"text.txt", "100 bytes  (Seems not Vorlix-encrypted.)"},
+        {"mid.bin", nullptr}, // between 0.8 and 0.89: the size alone
+        {"enc.bin", nullptr},
+    };
+    SetupRecord s;
+    s.astrDirpath[kInput] = f;
+    for (const auto &c : cases) {
+        s.astrFilespec[kInput] = c.name;
+        const SideStatus st = ComputeSideStatus(s, kInput, "(none)", values);
+        EXPECT_EQ(st.currentFilePath, f + c.name);
+        EXPECT_EQ(st.remarkOffset, int(qstrlen(c.name)) * kCharWidth + 300);
+        if (c.remark != nullptr) {
+            EXPECT_EQ(st.remark, QString(c.remark)) << c.name;
+        }
+    }
+    s.astrFilespec[kInput] = "mid.bin";
+    EXPECT_EQ(ComputeSideStatus(s, kInput, "", values).remark,
+              locale.toString(2.0, 'f', 2) + " KB");
+    s.astrFilespec[kInput] = "enc.bin";
+    EXPECT_EQ(ComputeSideStatus(s, kInput, "", values).remark,
+              locale.toString(3000 / 1024.0, 'f', 2) +
+                  " KB  (Seems to be either encrypted or compressed.)");
+    // Output side: "exists already" only when a value was computed.
+    s.astrDirpath[kOutput] = f;
+    s.astrFilespec[kOutput] = "enc.bin";
+    EXPECT_EQ(ComputeSideStatus(s, kOutput, "", values).remark, "(File exists already.)");
+    s.astrFilespec[kOutput] = "small.enc";
+    EXPECT_EQ(ComputeSideStatus(s, kOutput, "", values).remark, "");
+    s.blnOutputFilesSame = true;
+    s.astrFilespec[kOutput] = "enc.bin";
+    EXPECT_EQ(ComputeSideStatus(s, kOutput, "", values).remark, "");
+}
+
+TEST(StatusTexts, FloppyFilesAreNotTouched) {
+    SetupRecord s;
+    s.astrDirpath[kInput] = "a:\\docs\\";
+    s.astrFilespec[kInput] = "letter.doc";
+    bool asked = false;
+    const SideStatus st = ComputeSideStatus(s, kInput, "", [&](const QString &, int32_t) {
+        asked = true;
+        return 0.5;
+    });
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(st.remark, "");
+    EXPECT_EQ(st.remarkOffset, 10 * kCharWidth + 300);
+}
+
+TEST(StatusTexts, ShortenPathKeepsFirstAndLastAndVaries) {
+    const QString path = "C:\\Documents\\Projects\\Archive2025\\Quarterly\\Reports\\Finance\\Final\\";
+    ASSERT_EQ(path.size(), 66);
+    const QString longer = path + "Summary1\\";
+    ASSERT_EQ(longer.size(), 75);
+    std::set<QString> seen;
+    for (int i = 0; i < 50; ++i) {
+        const QString s = ShortenPath(longer, 70);
+        EXPECT_LE(s.size(), 70) << s;
+        EXPECT_TRUE(s.startsWith("C:\\")) << s;
+        EXPECT_TRUE(s.endsWith("\\Summary1\\")) << s;
+        EXPECT_TRUE(s.contains("...")) << s;
+        seen.insert(s);
+    }
+    EXPECT_GT(seen.size(), 1u) << "the elided folder should vary";
+    EXPECT_EQ(ShortenPath(path, 70), path);
+    EXPECT_EQ(ShortenPath(longer, 4), longer);
+    // One component too long to fit: cut, with "..." at the end.
+    const QString single = QString(80, 'x');
+    EXPECT_EQ(ShortenPath(single, 70), single);
+    const QString two = "C:\\" + QString(80, 'y');
+    EXPECT_EQ(ShortenPath(two, 70), two.left(67) + "...");
+}
+
+TEST(StatusTexts, SizeTexts) {
+    const QLocale locale;
+    EXPECT_EQ(SizeText(0, 2), "0 bytes");
+    EXPECT_EQ(SizeText(1, 2), "1 bytes");
+    EXPECT_EQ(SizeText(1023, 2), "1023 bytes");
+    EXPECT_EQ(SizeText(1024, 2), locale.toString(1.0, 'f', 2) + " KB");
+    EXPECT_EQ(SizeText(1048575, 0), locale.toString(1048575 / 1024.0, 'f', 0) + " KB");
+    EXPECT_EQ(SizeText(5.5 * 1048576, 2), locale.toString(5.5, 'f', 2) + " MB");
+    EXPECT_EQ(SizeText(3000.0 * 1048576, 1), locale.toString(3000.0, 'f', 1) + " MB");
+    EXPECT_EQ(FileSizeText("", 2), "");
+    EXPECT_EQ(FileSizeText("C:\\no\\such\\file", 2), "");
+}
+
+TEST(StatusTexts, WordsAndHint) {
+    EXPECT_EQ(TxtEncDec("Encryption", false), "Decryption");
+    EXPECT_EQ(TxtEncDec("encrypting", false), "decrypting");
+    EXPECT_EQ(TxtEncDec("Encrypted", true), "Encrypted");
+    EXPECT_EQ(TxtEncDec("Key", true), "");
+    EXPECT_EQ(SingleFileHint(true, false),
+              "To decrypt multiple files specify input folder and input files.");
+    EXPECT_EQ(SingleFileHint(false, true), "");
+}
+
+} // namespace
+} // namespace vorlix::setup
