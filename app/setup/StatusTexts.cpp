@@ -125,7 +125,9 @@ QString ShortenPath(const QString &path, int m, const std::function<double()> &u
         }
         used.insert(k);
     }
-    if (work.size() <= m - 3) {
+    // A path that fits is shown whole, its last folder included; only one
+    // that elision could not bring down to m is cut, with "..." at its end.
+    if (work.size() <= m) {
         return work;
     }
     return work.left(m - 3) + QStringLiteral("...");

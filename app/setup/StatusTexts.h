@@ -33,7 +33,8 @@ SideStatus ComputeSideStatus(const SetupRecord &setup, int side, const QString &
 QString SingleFileHint(bool inputUnspecified, bool encrypting);
 
 // A path of more than maxLength characters with inner components replaced by
-// "..." at random until it fits (first and last kept); uniform01 gives the
+// "..." at random until it fits (first and last kept); a path that still does
+// not fit is cut to maxLength - 3 characters and "...". uniform01 gives the
 // random numbers in [0, 1).
 QString ShortenPath(const QString &path, int maxLength, const std::function<double()> &uniform01);
 QString ShortenPath(const QString &path, int maxLength);
