@@ -1,0 +1,84 @@
+// Vorlix - the program: start-up, main screen, quit.
+#include "CompanionLibraries.h"
+#include "EngineBinding.h"
+#include "Folders.h"
+#include "FormCommon.h"
+#include "HelpWindow.h"
+#include "MainWindow.h"
+#include "SpecifyFilesDialog.h"
+#include "WidgetsUi.h"
+
+#include <QApplication>
+
+using namespace vorlix;
+
+namespace {
+
+int Fatal(const QString &text) {
+    ui::MsgBox(text, QStringLiteral("Fatal error"), ui::Buttons::Ok, ui::Answer::Ok,
+               ui::Icon::Critical);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    Q_INIT_RESOURCE(help);
+    ui::WidgetsUi widgetsUi;
+    ui::setCurrent(&widgetsUi);
+
+    // Everything the program binds by name must be there before it starts.
+    if (const QString e = files::CheckCompanionLibraries(); !e.isEmpty()) {
+        return Fatal(e);
+    }
+    if (const QString e = runner::LoadEngine(); !e.isEmpty()) {
+        return Fatal(e);
+    }
+    const QString texts = files::ProgramFolder() + QStringLiteral("/vorlix.dat");
+    if (const int32_t n = files::LoadProgramTexts(texts); n <= 0) {
+        return Fatal(files::ProgramTextLoadError(n, texts));
+    }
+    // Version: major, ".", minor, then the digit 1 (1.0 gives 1.01).
+    const QString version = QStringLiteral("%1.%2").arg(VORLIX_VERSION_MAJOR).arg(VORLIX_VERSION_MINOR) +
+                            QLatin1Char('1');
+    const QString caption = files::ProgramText(2, false) + QLatin1Char(' ') + version;
+
+    setup::HelpWindow help;
+    setup::MainScreen::Environment env;
+    env.version = version;
+    env.notSpecified = files::ProgramText(7, false);
+    env.nextRunSetupPath =
+        files::AppDataFilePath(QStringLiteral("vorlix.opn"), files::ProgramText(310, false));
+    env.randomness = [](const QString &path, int32_t min) { return files::Fr(path, min); };
+    QWidget *owner = nullptr;
+    env.specDialog = [&owner](const setup::SpecDialogRequest &r) {
+        setup::SpecifyFilesDialog dialog(r.side, owner);
+        dialog.Activate(r.folder, r.numFiles, r.encrypting);
+        ui::ShowModal(dialog);
+        return dialog.Choice();
+    };
+    env.eraseKey = [] {};
+    setup::MainScreen model(env);
+    model.InitialiseSetup();
+
+    setup::MainWindow window(model,
+                             {[&help](int heading) { help.OpenAt(heading); },
+                              [&] {
+                                  model.labels.lblKeyFrom = env.notSpecified;
+                                  runner::DeallocateBuffers();
+                                  help.close();
+                                  QApplication::quit();
+                              }},
+                             caption);
+    owner = &window;
+    widgetsUi.setOwner(&window);
+    if (!runner::AllocateBuffers()) {
+        return Fatal(QStringLiteral("Attempt to allocate buffers was unsuccessful!"));
+    }
+    model.FinishStartup();
+    window.Refresh();
+    window.show();
+    window.findChild<QWidget *>(QStringLiteral("cmdFunction"))->setFocus();
+    return app.exec();
+}

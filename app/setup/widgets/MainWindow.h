@@ -1,0 +1,62 @@
+// Vorlix - frmMain, the main screen: a thin view over MainScreen.
+#pragma once
+
+#include "MainScreen.h"
+
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+
+class QFrame;
+class QLabel;
+
+namespace vorlix::setup {
+
+// A main-screen button: it acts when released by any mouse button but the
+// right one (or from the keyboard); the right button opens the help at the
+// button's heading. The pointer over it gives it the focus.
+class MainButton : public QPushButton {
+public:
+    MainButton(const QString &caption, const char *name, int helpHeading, QWidget *parent);
+    std::function<void(bool byUser)> act;
+    std::function<void(int heading)> help;
+    int helpHeading;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+};
+
+class MainWindow : public QWidget {
+public:
+    struct Services {
+        std::function<void(int heading)> openHelp;
+        std::function<void()> quit; // erase the key, release the engine, end
+    };
+
+    MainWindow(MainScreen &model, Services services, const QString &caption);
+
+    // Rewrites every label from the model.
+    void Refresh();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    MainButton *Button(const QString &caption, const char *name, int heading,
+                       std::function<void()> handler, bool quit = false);
+    QLabel *Label(const char *name);
+
+    MainScreen &model_;
+    Services services_;
+    int lastHeading_ = 0;
+    bool quitting_ = false;
+    std::map<QString, QLabel *> labels_;
+    QFrame *fraMenu_, *fraSetup_, *picSaveSetup_;
+    MainButton *cmdKeyFrom_, *cmdSetup_;
+};
+
+} // namespace vorlix::setup
