@@ -23,7 +23,12 @@ public:
     // The next file dialog (open or save) returns this host path.
     void chooseFile(const QString &hostPath) { fileAnswers_.push_back(hostPath); }
 
+    // The clock reads this time until set again.
+    void setTime(double secondsSinceMidnight) { time_ = secondsSinceMidnight; }
+
     const std::vector<MessageBoxRequest> &boxes() const { return boxes_; }
+    const QString &clipboard() const { return clipboard_; }
+    int beeps() const { return beeps_; }
     const QStringList &browserTitles() const { return browserTitles_; }
     // "open: title | filter" or "save: title | filter", in order.
     const QStringList &fileDialogs() const { return fileDialogs_; }
@@ -33,6 +38,9 @@ public:
     QString browseForFolder(const QString &title) override;
     QString openFile(const QString &title, const QString &filter) override;
     QString saveFile(const QString &title, const QString &filter) override;
+    void setClipboardText(const QString &text) override { clipboard_ = text; }
+    void beep() override { ++beeps_; }
+    double secondsSinceMidnight() override { return time_; }
 
 private:
     Ui *previous_;
@@ -44,6 +52,9 @@ private:
     std::vector<MessageBoxRequest> boxes_;
     QStringList browserTitles_;
     QStringList unexpected_;
+    QString clipboard_;
+    int beeps_ = 0;
+    double time_ = 0;
 };
 
 } // namespace vorlix::ui

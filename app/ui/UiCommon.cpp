@@ -1,6 +1,8 @@
 // Vorlix - the user-interface adapter.
 #include "UiCommon.h"
 
+#include <QTime>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,6 +20,12 @@ public:
     QString browseForFolder(const QString &) override { return fail("folder browser"); }
     QString openFile(const QString &, const QString &) override { return fail("file dialog"); }
     QString saveFile(const QString &, const QString &) override { return fail("file dialog"); }
+    void setClipboardText(const QString &) override { fail("clipboard"); }
+    void beep() override {}
+    double secondsSinceMidnight() override {
+        const QTime now = QTime::currentTime();
+        return now.msecsSinceStartOfDay() / 1000.0;
+    }
 
 private:
     [[noreturn]] static QString fail(const char *what) {

@@ -30,6 +30,11 @@ public:
     // the chosen file as a host path, empty when cancelled.
     virtual QString openFile(const QString &title, const QString &filter) = 0;
     virtual QString saveFile(const QString &title, const QString &filter) = 0;
+    // The clipboard: cleared, then given the text.
+    virtual void setClipboardText(const QString &text) = 0;
+    virtual void beep() = 0;
+    // Seconds since midnight, with fractions.
+    virtual double secondsSinceMidnight() = 0;
 };
 
 // The adapter in use. Until one is set, every request fails loudly.

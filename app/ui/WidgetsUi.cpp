@@ -1,7 +1,10 @@
 // Vorlix - the adapter on Qt Widgets.
 #include "WidgetsUi.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFileDialog>
+#include <QTime>
 #include <QMessageBox>
 
 namespace vorlix::ui {
@@ -102,6 +105,18 @@ QString WidgetsUi::saveFile(const QString &title, const QString &filter) {
     // The program asks about overwriting itself, and adds no extension.
     return QFileDialog::getSaveFileName(owner_, title, QString(), QtFilter(filter), nullptr,
                                         QFileDialog::DontConfirmOverwrite);
+}
+
+void WidgetsUi::setClipboardText(const QString &text) {
+    QClipboard *clipboard = QApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(text);
+}
+
+void WidgetsUi::beep() { QApplication::beep(); }
+
+double WidgetsUi::secondsSinceMidnight() {
+    return QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
 }
 
 } // namespace vorlix::ui

@@ -16,6 +16,9 @@ public:
     QString browseForFolder(const QString &title) override;
     QString openFile(const QString &title, const QString &filter) override;
     QString saveFile(const QString &title, const QString &filter) override;
+    void setClipboardText(const QString &text) override;
+    void beep() override;
+    double secondsSinceMidnight() override;
 
 private:
     QWidget *owner_;

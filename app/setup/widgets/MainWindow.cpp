@@ -120,7 +120,7 @@ MainWindow::MainWindow(MainScreen &model, Services services, const QString &capt
     line(Button("Quit", "cmdQuit", 14, [this] { close(); }, true));
 
     // The setup sub-menu and the save sub-menu, beside the Setup button.
-    auto menu = [this, outer](const char *name,
+    auto menu = [this](const char *name,
                               std::initializer_list<std::tuple<const char *, const char *,
                                                                std::function<void()>>> items) {
         auto *frame = new QFrame(this);
@@ -137,8 +137,9 @@ MainWindow::MainWindow(MainScreen &model, Services services, const QString &capt
             });
             v->addWidget(b);
         }
+        // Over the labels, beside the Setup button (placed in Refresh).
+        frame->setAutoFillBackground(true);
         frame->hide();
-        outer->addWidget(frame, 0, 1, Qt::AlignBottom);
         return frame;
     };
     fraSetup_ = menu("fraSetup", {{"Load setup", "cmdLoadSetup", [this] { model_.LoadSetup(); }},
@@ -206,8 +207,16 @@ void MainWindow::Refresh() {
     labels_.at("lblSetupFilename")->setVisible(l.setupFilenameVisible);
     cmdKeyFrom_->setText(l.cmdKeyFrom);
     fraMenu_->setEnabled(l.menuEnabled && !l.setupMenuOpen && !l.saveMenuOpen);
-    fraSetup_->setVisible(l.setupMenuOpen);
-    picSaveSetup_->setVisible(l.saveMenuOpen);
+    // The sub-menus stand 100 twips right of the Setup button, 3070 twips
+    // (the save menu 3410) from the top.
+    const int left = fraMenu_->x() + cmdSetup_->x() + cmdSetup_->width() + ui::TwipsToPixels(100);
+    for (auto [frame, open, top] : {std::tuple{fraSetup_, l.setupMenuOpen, 3070},
+                                    std::tuple{picSaveSetup_, l.saveMenuOpen, 3410}}) {
+        frame->adjustSize();
+        frame->move(left, ui::TwipsToPixels(top));
+        frame->setVisible(open);
+        frame->raise();
+    }
     if (!l.setupMenuOpen && !l.saveMenuOpen && fraMenu_->isEnabled() && fraSetup_->hasFocus()) {
         cmdSetup_->setFocus();
     }
