@@ -4,6 +4,7 @@
 #include "Folders.h"
 #include "FormCommon.h"
 #include "HelpWindow.h"
+#include "KeyState.h"
 #include "MainWindow.h"
 #include "SpecifyFilesDialog.h"
 #include "WidgetsUi.h"
@@ -58,14 +59,17 @@ int main(int argc, char **argv) {
         ui::ShowModal(dialog);
         return dialog.Choice();
     };
-    env.eraseKey = [] {};
+    env.eraseKey = [] {
+        keys::EraseKey();
+        keys::TheKey().Source = keys::KeySource::None;
+    };
     setup::MainScreen model(env);
     model.InitialiseSetup();
 
     setup::MainWindow window(model,
                              {[&help](int heading) { help.OpenAt(heading); },
                               [&] {
-                                  model.labels.lblKeyFrom = env.notSpecified;
+                                  env.eraseKey();
                                   runner::DeallocateBuffers();
                                   help.close();
                                   QApplication::quit();

@@ -1,0 +1,79 @@
+// Vorlix - the held key and module VorlixKeyFrom.
+#include "KeyState.h"
+
+#include "CompanionLibraries.h"
+#include "UiCommon.h"
+#include "Windows1252.h"
+
+namespace vorlix::keys {
+
+KeyState &TheKey() {
+    static KeyState state;
+    return state;
+}
+
+KeyText NormaliseKey(const uint8_t *text, size_t length) {
+    TheKey().LastRawText.assign(text, length);
+    KeyText out;
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] > 32) {
+            out.push_back(UpperWindows1252(text[i]));
+        }
+    }
+    return out;
+}
+
+bool IsLongEnough(const KeyText &normalised) { return normalised.size() >= kMinKeyLength; }
+
+int16_t KeyChecksum(const uint8_t *key, size_t length) {
+    uint8_t d[16];
+    files::Md5Digest(key, length, d);
+    uint32_t s = 0;
+    for (int i = 0; i < 8; ++i) {
+        s += uint32_t(d[2 * i]) * 65536u + d[2 * i + 1];
+    }
+    TheKey().Digest.assign(d, sizeof d);
+    std::memset(d, 0, sizeof d);
+    return int16_t(s % 8999 + 1001);
+}
+
+void EraseKey() {
+    KeyState &k = TheKey();
+    k.Key.zeroFill();
+    k.Digest.zeroFill();
+    k.KeyBytes.zeroFill();
+    k.KeyfilePath.zeroFill();
+    k.LastRawText.zeroFill();
+}
+
+QString DescribeKey(const QString &previousCaption, const QString &keyLabel, const QString &noKey) {
+    KeyState &k = TheKey();
+    if (k.ChoiceCancelled) {
+        return previousCaption;
+    }
+    if (k.Source == KeySource::None) {
+        return noKey;
+    }
+    if (k.Key.empty()) {
+        ui::MsgBox(QStringLiteral("Error processing key!"), QStringLiteral("Error"),
+                   ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Critical);
+        k.Source = KeySource::None;
+        return noKey;
+    }
+    QString kind;
+    if (k.Source == KeySource::Keyboard) {
+        kind = QStringLiteral("keyboard entry");
+    } else if (k.IsNewRandom) {
+        kind = QStringLiteral("new random key in keyfile");
+    } else if (k.IsApparentlyRandom) {
+        kind = QStringLiteral("apparently random key in keyfile");
+    } else if (k.IsText) {
+        kind = QStringLiteral("text key in keyfile");
+    } else {
+        kind = QStringLiteral("non-random non-text key in keyfile");
+    }
+    return keyLabel + QStringLiteral(" (") + kind + QStringLiteral(", checksum = ") +
+           QString::number(k.Checksum) + QLatin1Char(')');
+}
+
+} // namespace vorlix::keys
