@@ -1,0 +1,209 @@
+// Vorlix - keyfiles on real files, through the scripted user.
+#include "FilesTestSupport.h"
+
+#include "CompanionLibraries.h"
+#include "EngineBinding.h"
+#include "Keyfiles.h"
+#include "ScriptedUi.h"
+
+#include <random>
+#include <sys/stat.h>
+
+namespace vorlix::keys {
+namespace {
+
+using files::test::TempDrive;
+namespace fs = std::filesystem;
+using ui::Answer;
+
+class Keyfiles : public ::testing::Test {
+protected:
+    Keyfiles() {
+        EXPECT_EQ(runner::LoadEngine(), QString());
+        TheKey() = KeyState{};
+        services.keyIsText = [](const uint8_t *b, int32_t n) { return runner::KeyIsText(b, n); };
+        services.randomness = [](const uint8_t *b, int32_t n) {
+            return files::RandomnessMeasure(b, n);
+        };
+        services.randomKeyWindow = [this]() -> std::optional<KeyText> {
+            ++windowsShown;
+            std::uniform_int_distribution<int> byte(33, 255);
+            KeyText k;
+            for (size_t i = 0; i < kMaxKeyLength; ++i) {
+                k.push_back(uint8_t(byte(rng)));
+            }
+            return k;
+        };
+        services.inspect = [this](const QString &line, const QString &path) {
+            inspected.push_back(line + " | " + path);
+            return acceptInspection;
+        };
+    }
+
+    QString host(const std::string &rel) { return QString::fromStdString(d.host(rel).string()); }
+    std::string Bytes(const KeyText &k) {
+        return std::string(reinterpret_cast<const char *>(k.data()), k.size());
+    }
+
+    TempDrive d;
+    KeyfileServices services;
+    std::mt19937 rng{42};
+    int windowsShown = 0;
+    bool acceptInspection = true;
+    QStringList inspected;
+};
+
+TEST_F(Keyfiles, ShortTextFileDecliningInspection) {
+    d.file("short.txt", "abcdefghijklmnopqrst");
+    ui::ScriptedUi user;
+    user.chooseFile(host("short.txt"));
+    user.answerBox(Answer::No); // Inspect the key?
+    GetKeyFromKeyfile(kGetKeyFromKeyfile, services);
+    EXPECT_EQ(user.fileDialogs(),
+              QStringList{"open: Get encryption key from keyfile | All files (*.*) | *.*"});
+    EXPECT_EQ(user.boxes()[0].text, "Inspect the key?");
+    EXPECT_EQ(user.boxes()[0].title, DisplayForm(d.drive("short.txt")));
+    const KeyState &k = TheKey();
+    EXPECT_EQ(k.Source, KeySource::Keyfile);
+    EXPECT_TRUE(k.IsText);
+    EXPECT_FALSE(k.IsApparentlyRandom);
+    EXPECT_EQ(Bytes(k.Key), "ABCDEFGHIJKLMNOPQRST");
+    EXPECT_EQ(k.KeyBytes.size(), 64u); // the missing bytes are zeros
+    EXPECT_EQ(k.KeyBytes[20], 0);
+    EXPECT_EQ(k.Checksum, KeyChecksum(k.Key.data(), k.Key.size()));
+    EXPECT_GE(k.Checksum, 1001);
+    EXPECT_EQ(DescribeKey("", "Key:", "(none)"),
+              QString("Key: (text key in keyfile, checksum = %1)").arg(k.Checksum));
+}
+
+TEST_F(Keyfiles, FifteenCharactersAndZerosAreUnsuitable) {
+    d.file("fifteen.bin", std::string("abcdefghijklmno") + std::string(49, '\0') + "z");
+    ui::ScriptedUi user;
+    user.chooseFile(host("fifteen.bin"));
+    user.answerBox(Answer::Ok);
+    GetKeyFromKeyfile(kGetKeyFromKeyfile, services);
+    EXPECT_EQ(user.boxes()[0].title, "Unsuitable keyfile");
+    EXPECT_EQ(user.boxes()[0].text, DisplayForm(d.drive("fifteen.bin")) + " is not a suitable keyfile.");
+    EXPECT_EQ(TheKey().Source, KeySource::None);
+}
+
+TEST_F(Keyfiles, ZeroBytesBeforeTheLastAreReplaced) {
+    std::string content = "ABCDEFGHI";
+    content += '\0'; // position 10
+    content += "JKLMNOPQRSTUVW";
+    d.file("zeros.bin", content);
+    ui::ScriptedUi user;
+    user.chooseFile(host("zeros.bin"));
+    user.answerBox(Answer::No);
+    GetKeyFromKeyfile(kGetKeyFromKeyfile, services);
+    const KeyState &k = TheKey();
+    ASSERT_EQ(k.Source, KeySource::Keyfile);
+    EXPECT_EQ(k.KeyBytes[9], 118);
+    EXPECT_EQ(k.KeyBytes[24], 0); // after the last non-zero byte
+    EXPECT_EQ(Bytes(k.Key), "ABCDEFGHIVJKLMNOPQRSTUVW");
+}
+
+TEST_F(Keyfiles, MoreThanThreeLineBreaksIsNotText) {
+    d.file("lines.txt", "first line\r\nsecond line\r\nthird line\r\nfourth line\r\nfifth\r\n");
+    ui::ScriptedUi user;
+    user.chooseFile(host("lines.txt"));
+    user.answerBox(Answer::Yes); // inspect
+    GetKeyFromKeyfile(kGetKeyFromKeyfile, services);
+    const KeyState &k = TheKey();
+    EXPECT_FALSE(k.IsText);
+    EXPECT_FALSE(k.IsApparentlyRandom);
+    ASSERT_EQ(inspected.size(), 1);
+    EXPECT_TRUE(inspected[0].startsWith("Non-random non-text key from file | "));
+}
+
+TEST_F(Keyfiles, NewRandomKeyfileIsWrittenAfterAcceptanceAndReadsBack) {
+    ui::ScriptedUi user;
+    user.chooseFile(host("new.key"));
+    user.answerBox(Answer::Yes); // inspect
+    GetKeyFromKeyfile(kCreateRandomKey, services);
+    EXPECT_EQ(user.fileDialogs(), QStringList{"open: Specify new keyfile | All files (*.*) | *.*"});
+    KeyState &k = TheKey();
+    ASSERT_EQ(k.Source, KeySource::Keyfile);
+    EXPECT_TRUE(k.IsNewRandom);
+    EXPECT_TRUE(k.IsApparentlyRandom);
+    EXPECT_FALSE(k.IsText);
+    EXPECT_EQ(inspected[0].section(" | ", 0, 0), "New random key in file");
+    ASSERT_EQ(fs::file_size(d.host("new.key")), 64u);
+    struct stat st;
+    ASSERT_EQ(::stat(d.host("new.key").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::string written = Bytes(k.KeyBytes);
+    const std::string key = Bytes(k.Key);
+    const int16_t checksum = k.Checksum;
+    for (unsigned char c : written) {
+        EXPECT_GE(c, 33);
+    }
+    // Reading it back gives the same key and checksum.
+    TheKey() = KeyState{};
+    user.chooseFile(host("new.key"));
+    user.answerBox(Answer::No);
+    GetKeyFromKeyfile(kGetKeyFromKeyfile, services);
+    EXPECT_EQ(Bytes(TheKey().KeyBytes), written);
+    EXPECT_EQ(Bytes(TheKey().Key), key);
+    EXPECT_EQ(TheKey().Checksum, checksum);
+    EXPECT_TRUE(TheKey().IsApparentlyRandom);
+    EXPECT_FALSE(TheKey().IsNewRandom);
+}
+
+TEST_F(Keyfiles, RefusedNewKeyWritesNoFile) {
+    acceptInspection = false;
+    ui::ScriptedUi user;
+    user.chooseFile(host("never.key"));
+    user.answerBox(Answer::Yes); // inspect, then "Use this key?" No
+    GetKeyFromKeyfile(kCreateRandomKey, services);
+    EXPECT_EQ(TheKey().Source, KeySource::None);
+    EXPECT_FALSE(fs::exists(d.host("never.key")));
+}
+
+TEST_F(Keyfiles, MissingFileOffersCreationAndNoKeepsThePreviousKey) {
+    TheKey().Source = KeySource::Keyboard;
+    TheKey().Checksum = 4321;
+    ui::ScriptedUi user;
+    user.chooseFile(host("missing.key"));
+    user.answerBox(Answer::No);
+    GetKeyFromKeyfile(kGetKeyFromKeyfile, services);
+    EXPECT_EQ(user.boxes()[0].title, "Keyfile does not exist.");
+    EXPECT_EQ(user.boxes()[0].text,
+              "Do you wish to create " + DisplayForm(d.drive("missing.key")) +
+                  " as a new random keyfile?");
+    EXPECT_TRUE(TheKey().ChoiceCancelled);
+    EXPECT_EQ(TheKey().Source, KeySource::Keyboard);
+    EXPECT_EQ(DescribeKey("Key: (keyboard entry, checksum = 4321)", "Key:", "(none)"),
+              "Key: (keyboard entry, checksum = 4321)");
+    // Yes creates it from the random-key window.
+    user.chooseFile(host("missing.key"));
+    user.answerBox(Answer::Yes);
+    user.answerBox(Answer::No); // inspect
+    GetKeyFromKeyfile(kGetKeyFromKeyfile, services);
+    EXPECT_EQ(windowsShown, 1);
+    EXPECT_EQ(fs::file_size(d.host("missing.key")), 64u);
+}
+
+TEST_F(Keyfiles, NotRandomEnoughOffersRetry) {
+    int tries = 0;
+    services.randomKeyWindow = [&]() -> std::optional<KeyText> {
+        KeyText k;
+        for (size_t i = 0; i < kMaxKeyLength; ++i) {
+            k.push_back(uint8_t(tries == 0 ? 'A' + i % 4 : 33 + (i * 97 + 13) % 223));
+        }
+        ++tries;
+        return k;
+    };
+    ui::ScriptedUi user;
+    user.chooseFile(host("retry.key"));
+    user.answerBox(Answer::Retry);
+    user.answerBox(Answer::No); // inspect
+    GetKeyFromKeyfile(kCreateRandomKey, services);
+    EXPECT_EQ(user.boxes()[0].title, "Key not sufficiently random");
+    EXPECT_EQ(user.boxes()[0].text, "Attempt at creating random key unsuccessful.  Please repeat.");
+    EXPECT_EQ(tries, 2);
+    EXPECT_EQ(TheKey().Source, KeySource::Keyfile);
+}
+
+} // namespace
+} // namespace vorlix::keys
