@@ -4,6 +4,7 @@
 #include "Folders.h"
 #include "FormCommon.h"
 #include "HelpWindow.h"
+#include "KeyDialogs.h"
 #include "KeyState.h"
 #include "MainWindow.h"
 #include "SpecifyFilesDialog.h"
@@ -73,6 +74,20 @@ int main(int argc, char **argv) {
                                   runner::DeallocateBuffers();
                                   help.close();
                                   QApplication::quit();
+                              },
+                              [&](int choice, const QString &saved) {
+                                  keys::KeyMenuEnvironment k;
+                                  k.encrypting = model.setup.blnEncrypt;
+                                  k.keyLabel = files::ProgramText(6, true);
+                                  k.noKey = env.notSpecified;
+                                  k.parent = owner;
+                                  k.keyIsText = [](const uint8_t *b, int32_t n) {
+                                      return runner::KeyIsText(b, n);
+                                  };
+                                  k.randomness = [](const uint8_t *b, int32_t n) {
+                                      return files::RandomnessMeasure(b, n);
+                                  };
+                                  return keys::ApplyKeyChoice(keys::KeyChoice(choice), saved, k);
                               }},
                              caption);
     owner = &window;

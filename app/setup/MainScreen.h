@@ -27,6 +27,7 @@ struct MainLabels {
     bool menuEnabled = true;   // fraMenu
     bool setupMenuOpen = false; // fraSetup
     bool saveMenuOpen = false;  // picSaveSetup
+    bool keyMenuOpen = false;   // picKeyFrom
 };
 
 // What the specification dialog of a side is shown with.

@@ -39,7 +39,7 @@ protected:
         model->InitialiseSetup();
         model->FinishStartup();
         window = std::make_unique<MainWindow>(
-            *model, MainWindow::Services{[this](int h) { helpHeadings.push_back(h); }, [] {}},
+            *model, MainWindow::Services{[this](int h) { helpHeadings.push_back(h); }, [] {}, {}},
             "Vorlix 1.01");
         window->show();
     }

@@ -43,7 +43,7 @@ int main(int argc, char **argv) {
     model.setup.astrDirpath[kOutput] = "C:\\home\\ann\\documents\\letters\\";
     model.setup.astrFilespec[kOutput] = "*.enc";
     model.ShowBothStatus();
-    MainWindow window(model, {[](int) {}, [] {}}, "Vorlix 1.01");
+    MainWindow window(model, {[](int) {}, [] {}, {}}, "Vorlix 1.01");
     Save(window, out, "main-screen.png");
 
     model.OpenSetupMenu();

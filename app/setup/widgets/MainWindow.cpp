@@ -97,7 +97,7 @@ MainWindow::MainWindow(MainScreen &model, Services services, const QString &capt
          "lblDirectory_1");
     line(Button("Output file(s)", "cmdSpecifyFiles_1", 6, side(&MainScreen::SpecifyFiles, 1)),
          "lblFiles_1", "lblFiles2_1");
-    cmdKeyFrom_ = Button("Encryption key", "cmdKeyFrom", 7, [] {});
+    cmdKeyFrom_ = Button("Encryption key", "cmdKeyFrom", 7, [this] { OpenKeyMenu(); });
     line(cmdKeyFrom_, "lblKeyFrom");
     // Not built yet: shown, but they do not pretend to work.
     for (auto [text, name, heading] :
@@ -108,8 +108,6 @@ MainWindow::MainWindow(MainScreen &model, Services services, const QString &capt
         b->setToolTip("Not available in this version yet.");
         line(b);
     }
-    cmdKeyFrom_->setEnabled(false);
-    cmdKeyFrom_->setToolTip("Keys come in a later version.");
     line(Button("Help", "cmdHelp", 13, [this] { services_.openHelp(0); }));
     cmdSetup_ = Button("Setup", "cmdSetup", 11, [this] {
         model_.OpenSetupMenu();
@@ -155,8 +153,38 @@ MainWindow::MainWindow(MainScreen &model, Services services, const QString &capt
               {"Save setup for next run", "cmdSaveSetupForNextRun",
                [this] { model_.SaveSetupForNextRun(); }},
               {"Not now", "cmdDontSaveSetup", [this] { model_.DontSaveSetup(); }}});
+    picKeyFrom_ = menu("picKeyFrom",
+                       {{"Type key (with display)", "cmdKeyboardWithDisplay", [this] { KeyMenuChoice(0); }},
+                        {"Type key (without display)", "cmdKeyboardWithoutDisplay",
+                         [this] { KeyMenuChoice(1); }},
+                        {"Get key from keyfile", "cmdKeyFile_0", [this] { KeyMenuChoice(2); }},
+                        {"Create random key", "cmdKeyFile_1", [this] { KeyMenuChoice(3); }},
+                        {"Erase key", "cmdEraseKey", [this] { KeyMenuChoice(4); }},
+                        {"Cancel", "cmdDontSpecifyKeyNow", [this] { KeyMenuChoice(5); }}});
     ui::PrepareForm(this);
     Refresh();
+}
+
+void MainWindow::OpenKeyMenu() {
+    savedKeyCaption_ = model_.labels.lblKeyFrom;
+    model_.labels.lblKeyFrom.clear();
+    model_.labels.keyMenuOpen = true;
+    // Five rows when decrypting: no "Create random key".
+    picKeyFrom_->findChild<QPushButton *>("cmdKeyFile_1")->setVisible(model_.setup.blnEncrypt);
+    Refresh();
+    picKeyFrom_->findChild<QPushButton *>("cmdKeyboardWithDisplay")->setFocus();
+}
+
+void MainWindow::KeyMenuChoice(int choice) {
+    model_.labels.keyMenuOpen = false;
+    Refresh();
+    if (services_.keyChoice) {
+        model_.labels.lblKeyFrom = services_.keyChoice(choice, savedKeyCaption_);
+    } else {
+        model_.labels.lblKeyFrom = savedKeyCaption_;
+    }
+    Refresh();
+    cmdKeyFrom_->setFocus();
 }
 
 MainButton *MainWindow::Button(const QString &caption, const char *name, int heading,
@@ -206,7 +234,7 @@ void MainWindow::Refresh() {
     set("lblSetupFilename", l.lblSetupFilename);
     labels_.at("lblSetupFilename")->setVisible(l.setupFilenameVisible);
     cmdKeyFrom_->setText(l.cmdKeyFrom);
-    fraMenu_->setEnabled(l.menuEnabled && !l.setupMenuOpen && !l.saveMenuOpen);
+    fraMenu_->setEnabled(l.menuEnabled && !l.setupMenuOpen && !l.saveMenuOpen && !l.keyMenuOpen);
     // The sub-menus stand 100 twips right of the Setup button, 3070 twips
     // (the save menu 3410) from the top.
     const int left = fraMenu_->x() + cmdSetup_->x() + cmdSetup_->width() + ui::TwipsToPixels(100);
@@ -216,6 +244,15 @@ void MainWindow::Refresh() {
         frame->move(left, ui::TwipsToPixels(top));
         frame->setVisible(open);
         frame->raise();
+    }
+    // The key menu stands beside the key button.
+    {
+        picKeyFrom_->adjustSize();
+        picKeyFrom_->move(fraMenu_->x() + cmdKeyFrom_->x() + cmdKeyFrom_->width() +
+                              ui::TwipsToPixels(100),
+                          fraMenu_->y() + cmdKeyFrom_->y());
+        picKeyFrom_->setVisible(l.keyMenuOpen);
+        picKeyFrom_->raise();
     }
     if (!l.setupMenuOpen && !l.saveMenuOpen && fraMenu_->isEnabled() && fraSetup_->hasFocus()) {
         cmdSetup_->setFocus();

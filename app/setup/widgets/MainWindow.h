@@ -35,6 +35,10 @@ public:
     struct Services {
         std::function<void(int heading)> openHelp;
         std::function<void()> quit; // erase the key, release the engine, end
+        // A choice of the key menu (0 type with display, 1 without display,
+        // 2 keyfile, 3 random key, 4 erase, 5 cancel) done; returns the new
+        // caption of lblKeyFrom given the one saved when the menu opened.
+        std::function<QString(int choice, const QString &savedCaption)> keyChoice;
     };
 
     MainWindow(MainScreen &model, Services services, const QString &caption);
@@ -55,7 +59,11 @@ private:
     int lastHeading_ = 0;
     bool quitting_ = false;
     std::map<QString, QLabel *> labels_;
-    QFrame *fraMenu_, *fraSetup_, *picSaveSetup_;
+    void OpenKeyMenu();
+    void KeyMenuChoice(int choice);
+
+    QFrame *fraMenu_, *fraSetup_, *picSaveSetup_, *picKeyFrom_;
+    QString savedKeyCaption_;
     MainButton *cmdKeyFrom_, *cmdSetup_;
 };
 

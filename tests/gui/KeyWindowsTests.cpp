@@ -1,0 +1,230 @@
+// Vorlix - the key windows and the key menu, offscreen.
+#include "FilesTestSupport.h"
+
+#include "CompanionLibraries.h"
+#include "EngineBinding.h"
+#include "FormCommon.h"
+#include "KeyDialogs.h"
+#include "MainWindow.h"
+#include "ScriptedUi.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+
+namespace vorlix::keys {
+namespace {
+
+using ui::Answer;
+
+class KeyWindows : public ::testing::Test {
+protected:
+    KeyWindows() {
+        EXPECT_EQ(runner::LoadEngine(), QString());
+        TheKey() = KeyState{};
+    }
+    ~KeyWindows() override { ui::SetModalInterceptor(nullptr); }
+
+    static QString Text(QWidget &w, const char *name) { return w.findChild<QLabel *>(name)->text(); }
+    static bool Shown(QWidget &w, const char *name) {
+        return w.findChild<QWidget *>(name)->isVisibleTo(&w);
+    }
+};
+
+TEST_F(KeyWindows, RandomKeyNeedsMovementAndStopsAt64) {
+    RandomKeyDialog dialog;
+    dialog.show();
+    dialog.clock.stop(); // the test ticks by hand
+    EXPECT_EQ(Text(dialog, "lblProgressBar"), QString(63, '_'));
+    for (int i = 0; i < 10; ++i) {
+        dialog.Tick(100.0 + i * 0.25);
+    }
+    EXPECT_EQ(dialog.collector.Key().size(), 0u) << "no byte without movement";
+    for (int i = 0; i < 70 && dialog.isVisible(); ++i) {
+        QTest::mouseMove(&dialog, QPoint(10 + (i * 37) % 200, 10 + (i * 53) % 150));
+        dialog.Tick(200.0 + i * 0.25 + 0.013 * i);
+    }
+    ASSERT_EQ(dialog.collector.Key().size(), 64u);
+    EXPECT_FALSE(dialog.isVisible()) << "hides itself after 64 bytes";
+    for (size_t i = 0; i < 64; ++i) {
+        EXPECT_GE(dialog.collector.Key()[i], 33);
+    }
+    EXPECT_EQ(Text(dialog, "lblProgressBar"), QString(64, QChar(0x2588)));
+    dialog.Tick(300.0); // no 65th byte
+    EXPECT_EQ(dialog.collector.Key().size(), 64u);
+    dialog.show(); // a second showing starts afresh
+    EXPECT_EQ(dialog.collector.Key().size(), 0u);
+    EXPECT_EQ(Text(dialog, "lblProgressBar"), QString(63, '_'));
+}
+
+TEST_F(KeyWindows, TypingWithDisplay) {
+    TheKey().Source = KeySource::Keyboard;
+    TheKey().Checksum = 4242;
+    // Cancel keeps the previous key.
+    ui::SetModalInterceptor([](QDialog &d) {
+        auto *box = d.findChild<QLineEdit *>("txbKey");
+        QTest::keyClicks(box, "abcdefg hijklmno     ");
+        EXPECT_FALSE(d.findChild<QPushButton *>("cmdYes")->isVisibleTo(&d));
+        EXPECT_FALSE(d.findChild<QLabel *>("lblChecksumIs")->isVisibleTo(&d));
+        QTest::keyClicks(box, "p");
+        EXPECT_TRUE(d.findChild<QPushButton *>("cmdYes")->isVisibleTo(&d));
+        EXPECT_EQ(d.findChild<QLabel *>("lblChecksumIs")->text(),
+                  QString("Checksum is %1.").arg([] {
+                      const KeyText k = NormaliseKey(
+                          reinterpret_cast<const uint8_t *>("ABCDEFGHIJKLMNOP"), 16);
+                      return KeyChecksum(k.data(), k.size());
+                  }()));
+        QTest::mouseClick(d.findChild<QPushButton *>("cmdCancel"), Qt::LeftButton);
+    });
+    EnterKeyWithDisplay(false, nullptr);
+    EXPECT_EQ(TheKey().Checksum, 4242);
+    EXPECT_EQ(TheKey().Source, KeySource::Keyboard);
+    // Yes takes the key.
+    ui::SetModalInterceptor([](QDialog &d) {
+        EXPECT_EQ(d.findChild<QLabel *>("lblEntertheKey")->text(),
+                  "Enter the encryption key (16-64 characters, spaces ignored, case not significant):");
+        QTest::keyClicks(d.findChild<QLineEdit *>("txbKey"), "Correct horse battery");
+        QTest::mouseClick(d.findChild<QPushButton *>("cmdYes"), Qt::LeftButton);
+    });
+    EnterKeyWithDisplay(true, nullptr);
+    EXPECT_EQ(TheKey().Source, KeySource::Keyboard);
+    EXPECT_TRUE(TheKey().Key.equals(reinterpret_cast<const uint8_t *>("CORRECTHORSEBATTERY"), 19));
+    // No leaves no key.
+    ui::SetModalInterceptor([](QDialog &d) {
+        QTest::keyClicks(d.findChild<QLineEdit *>("txbKey"), "another key of length");
+        QTest::mouseClick(d.findChild<QPushButton *>("cmdNo"), Qt::LeftButton);
+    });
+    EnterKeyWithDisplay(true, nullptr);
+    EXPECT_EQ(TheKey().Source, KeySource::None);
+    EXPECT_EQ(DescribeKey("", "Key:", "(none)"), "(none)");
+}
+
+TEST_F(KeyWindows, RefusedCharacterIsReportedOnceWithoutABox) {
+    ui::SetModalInterceptor([](QDialog &d) {
+        auto *box = d.findChild<QLineEdit *>("txbKey");
+        // Typed one character at a time, as a keyboard sends them.
+        for (QChar c : QString::fromUtf8("ab\u03A9cd\u03A9")) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(box, &press);
+        }
+        EXPECT_EQ(box->text(), "abcd");
+        EXPECT_TRUE(d.findChild<QLabel *>("lblNotice")->text().contains(QChar(0x03A9)));
+        QTest::mouseClick(d.findChild<QPushButton *>("cmdCancel"), Qt::LeftButton);
+    });
+    EnterKeyWithDisplay(true, nullptr);
+}
+
+TEST_F(KeyWindows, TypingWithoutDisplay) {
+    ui::ScriptedUi user;
+    user.answerBox(Answer::Ok); // mismatch
+    user.answerBox(Answer::No); // Inspect the key? No
+    int round = 0;
+    ui::SetModalInterceptor([&](QDialog &d) {
+        auto *first = d.findChild<QLineEdit *>("txbKey_0");
+        auto *second = d.findChild<QLineEdit *>("txbKey_1");
+        auto *ok = d.findChild<QPushButton *>("cmdOK");
+        EXPECT_EQ(first->echoMode(), QLineEdit::Password);
+        EXPECT_FALSE(second->isEnabled());
+        QTest::keyClicks(first, "one two three fou"); // 15 visible characters
+        EXPECT_FALSE(second->isEnabled());
+        QTest::keyClicks(first, "r five");
+        EXPECT_TRUE(second->isEnabled());
+        QTest::keyClicks(second, "one two three fuor five");
+        QTest::mouseClick(ok, Qt::LeftButton); // mismatch: boxes emptied
+        EXPECT_TRUE(first->text().isEmpty());
+        EXPECT_TRUE(second->text().isEmpty());
+        QTest::keyClicks(first, "one two three four five");
+        QTest::keyClicks(second, "  ONE TWO THREEFOUR Five ");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        ++round;
+    });
+    EnterKeyWithoutDisplay(true, nullptr, [](const QString &, const QString &) { return true; });
+    EXPECT_EQ(round, 1);
+    ASSERT_EQ(user.boxes().size(), 2u);
+    EXPECT_EQ(user.boxes()[0].text, "The key entries do not match!");
+    EXPECT_EQ(user.boxes()[1].title, "Key specified");
+    EXPECT_EQ(TheKey().Source, KeySource::Keyboard);
+    EXPECT_TRUE(TheKey().Key.equals(reinterpret_cast<const uint8_t *>("ONETWOTHREEFOURFIVE"), 19));
+}
+
+TEST_F(KeyWindows, InspectionViews) {
+    KeyState &k = TheKey();
+    const char typed[] = "my key\r\nsecond line";
+    k.KeyBytes.assign(reinterpret_cast<const uint8_t *>(typed), sizeof typed - 1);
+    k.IsText = true;
+    {
+        InspectKeyDialog d("Key entered at keyboard", "", 0.5);
+        EXPECT_TRUE(d.findChild<QRadioButton *>("optASCII")->isChecked());
+        EXPECT_FALSE(d.findChild<QLabel *>("lblRandomnessIs")->isVisibleTo(&d));
+        EXPECT_EQ(Text(d, "lblKey_0"), "my key");
+        EXPECT_EQ(Text(d, "lblKey_1"), "second line");
+        QTest::mouseClick(d.findChild<QRadioButton *>("optHexadecimal"), Qt::LeftButton);
+        EXPECT_TRUE(Text(d, "lblKey_0").startsWith(" 6D  79  20  6B "));
+    }
+    // A new random key: decimal view, randomness, and the reminder on Yes.
+    KeyText random;
+    for (int i = 0; i < 64; ++i) {
+        random.push_back(uint8_t(33 + (i * 97 + 5) % 223));
+    }
+    k.KeyBytes = random;
+    k.IsText = false;
+    k.IsApparentlyRandom = k.IsNewRandom = true;
+    InspectKeyDialog d("New random key in file", "C:\\home\\ann\\new.key", 0.9871);
+    EXPECT_FALSE(d.findChild<QRadioButton *>("optASCII")->isVisibleTo(&d));
+    EXPECT_TRUE(d.findChild<QRadioButton *>("optDecimal")->isChecked());
+    EXPECT_EQ(Text(d, "lblRandomnessIs"), "Randomness is 0.987.");
+    EXPECT_EQ(Text(d, "lbl64Byte"), "New random key in file");
+    EXPECT_EQ(Text(d, "lblKey_0").left(8), QString("%1 %2 ").arg(random[0], 3).arg(random[1], 3));
+    ui::ScriptedUi user;
+    user.answerBox(Answer::Ok);
+    QTest::mouseClick(d.findChild<QPushButton *>("cmdYes"), Qt::LeftButton);
+    EXPECT_TRUE(d.blnUseThisKey);
+    ASSERT_EQ(user.boxes().size(), 1u);
+    EXPECT_EQ(user.boxes()[0].text, "Be sure to remember the name of the keyfile!");
+    EXPECT_EQ(user.boxes()[0].title, "Key selected");
+}
+
+TEST_F(KeyWindows, KeyMenuHasFiveRowsWhenDecrypting) {
+    files::test::TempDrive d;
+    setup::MainScreen::Environment env;
+    env.notSpecified = "(not specified)";
+    env.nextRunSetupPath = d.drive("x.opn");
+    env.randomness = [](const QString &, int32_t) { return 0.5; };
+    setup::MainScreen model(env);
+    model.InitialiseSetup();
+    model.FinishStartup();
+    std::vector<int> choices;
+    setup::MainWindow window(model,
+                             {[](int) {}, [] {},
+                              [&](int choice, const QString &saved) {
+                                  choices.push_back(choice);
+                                  return saved;
+                              }},
+                             "Vorlix");
+    window.show();
+    auto *cmdKeyFrom = window.findChild<QPushButton *>("cmdKeyFrom");
+    QTest::mouseClick(cmdKeyFrom, Qt::LeftButton);
+    QWidget *menu = window.findChild<QWidget *>("picKeyFrom");
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_TRUE(menu->findChild<QPushButton *>("cmdKeyFile_1")->isVisible());
+    EXPECT_TRUE(window.findChild<QLabel *>("lblKeyFrom")->text().isEmpty());
+    QTest::mouseClick(menu->findChild<QPushButton *>("cmdDontSpecifyKeyNow"), Qt::LeftButton);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(window.findChild<QLabel *>("lblKeyFrom")->text(), "(not specified)");
+    QTest::mouseClick(window.findChild<QPushButton *>("cmdFunction"), Qt::LeftButton);
+    QTest::mouseClick(cmdKeyFrom, Qt::LeftButton);
+    int rows = 0;
+    for (QPushButton *b : menu->findChildren<QPushButton *>()) {
+        rows += b->isVisible();
+    }
+    EXPECT_EQ(rows, 5);
+    EXPECT_FALSE(menu->findChild<QPushButton *>("cmdKeyFile_1")->isVisible());
+    QTest::mouseClick(menu->findChild<QPushButton *>("cmdEraseKey"), Qt::LeftButton);
+    EXPECT_EQ(choices, (std::vector<int>{5, 4}));
+}
+
+} // namespace
+} // namespace vorlix::keys
