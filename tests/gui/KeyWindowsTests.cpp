@@ -187,6 +187,32 @@ TEST_F(KeyWindows, InspectionViews) {
     EXPECT_EQ(user.boxes()[0].title, "Key selected");
 }
 
+TEST_F(KeyWindows, KeyNeverReachesAnOperationFile) {
+    files::test::TempDrive d;
+    const char secret[] = "SECRETKEYMATERIALXYZ";
+    TheKey().Key.assign(reinterpret_cast<const uint8_t *>(secret), sizeof secret - 1);
+    TheKey().KeyBytes = TheKey().Key;
+    TheKey().Source = KeySource::Keyboard;
+    setup::MainScreen::Environment env;
+    env.version = "1.01";
+    env.notSpecified = "(not specified)";
+    env.nextRunSetupPath = d.drive("next.opn");
+    env.randomness = [](const QString &, int32_t) { return 0.5; };
+    setup::MainScreen model(env);
+    model.InitialiseSetup();
+    model.FinishStartup();
+    model.setup.astrDirpath[0] = d.drive("");
+    model.setup.astrFilespec[0] = "*.*";
+    ASSERT_TRUE(model.SaveSetupFile(d.drive("op.opn")));
+    model.SaveSetupForNextRun();
+    for (const char *name : {"op.opn", "next.opn"}) {
+        std::ifstream f(d.host(name), std::ios::binary);
+        const std::string text(std::istreambuf_iterator<char>(f), {});
+        EXPECT_FALSE(text.empty()) << name;
+        EXPECT_EQ(text.find("SECRET"), std::string::npos) << name;
+    }
+}
+
 TEST_F(KeyWindows, KeyMenuHasFiveRowsWhenDecrypting) {
     files::test::TempDrive d;
     setup::MainScreen::Environment env;

@@ -1,12 +1,14 @@
 // Vorlix - screenshots of the main windows for the README:
 //   vorlix_screenshots OUTPUT-FOLDER   (under Xvfb: scripts/screenshots.sh)
 #include "HelpWindow.h"
+#include "KeyDialogs.h"
 #include "MainWindow.h"
 #include "SpecifyFilesDialog.h"
 #include "UiCommon.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -51,6 +53,24 @@ int main(int argc, char **argv) {
     Save(window, out, "setup-menu.png");
     model.CloseSetupMenu();
     window.Refresh();
+
+    window.findChild<QPushButton *>("cmdKeyFrom")->click();
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(window.findChild<QPushButton *>("cmdKeyFrom"), &release);
+    Save(window, out, "key-menu.png");
+
+    keys::KeyboardWithDisplayDialog typing(true);
+    typing.txbKey->setText("correct horse battery staple");
+    Save(typing, out, "type-key.png");
+    keys::KeyText bytes;
+    for (int i = 0; i < 64; ++i) {
+        bytes.push_back(uint8_t(33 + (i * 97 + 5) % 223));
+    }
+    keys::TheKey().KeyBytes = bytes;
+    keys::TheKey().IsApparentlyRandom = true;
+    keys::InspectKeyDialog inspect("Apparently random key from file", "C:\\home\\ann\\keys\\k.bin", 0.987);
+    Save(inspect, out, "inspect-key.png");
 
     SpecifyFilesDialog input(0);
     input.Activate("C:\\usr\\share\\common-licenses\\", 5, true);
