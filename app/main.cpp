@@ -42,8 +42,9 @@ int main(int argc, char **argv) {
         return Fatal(files::ProgramTextLoadError(n, texts));
     }
     // Version: major, ".", minor, then the digit 1 (1.0 gives 1.01).
-    const QString version = QStringLiteral("%1.%2").arg(VORLIX_VERSION_MAJOR).arg(VORLIX_VERSION_MINOR) +
-                            QLatin1Char('1');
+    const QString version =
+        QStringLiteral("%1.%2").arg(VORLIX_VERSION_MAJOR).arg(VORLIX_VERSION_MINOR) +
+        QLatin1Char('1');
     const QString caption = files::ProgramText(2, false) + QLatin1Char(' ') + version;
 
     setup::HelpWindow help;

@@ -23,7 +23,9 @@ KeyText NormaliseKey(const uint8_t *text, size_t length) {
     return out;
 }
 
-bool IsLongEnough(const KeyText &normalised) { return normalised.size() >= kMinKeyLength; }
+bool IsLongEnough(const KeyText &normalised) {
+    return normalised.size() >= kMinKeyLength;
+}
 
 int16_t KeyChecksum(const uint8_t *key, size_t length) {
     uint8_t d[16];

@@ -52,7 +52,8 @@ InspectionSetup PrepareInspection(const KeyState &key, double randomnessOfBytes)
         s.view = key.IsText ? KeyView::Ascii : KeyView::Decimal;
     }
     const KeyText normalised = NormaliseKey(key.KeyBytes.data(), key.KeyBytes.size());
-    s.checksum = QStringLiteral("Checksum is %1.").arg(KeyChecksum(normalised.data(), normalised.size()));
+    s.checksum =
+        QStringLiteral("Checksum is %1.").arg(KeyChecksum(normalised.data(), normalised.size()));
     return s;
 }
 

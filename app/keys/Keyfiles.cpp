@@ -135,11 +135,11 @@ void GetKeyFromKeyfile(int choice, const KeyfileServices &s) {
     const uint8_t zeros[kMaxKeyLength] = {};
     bytes.assign(zeros, sizeof zeros);
 
-    const QString title =
-        choice == kGetKeyFromKeyfile
-            ? QStringLiteral("Get ") + setup::TxtEncDec(QStringLiteral("encryption"), s.encrypting) +
-                  QStringLiteral(" key from keyfile")
-            : QStringLiteral("Specify new keyfile");
+    const QString title = choice == kGetKeyFromKeyfile
+                              ? QStringLiteral("Get ") +
+                                    setup::TxtEncDec(QStringLiteral("encryption"), s.encrypting) +
+                                    QStringLiteral(" key from keyfile")
+                              : QStringLiteral("Specify new keyfile");
     const QString host = ui::current().openFile(title, QStringLiteral("All files (*.*) | *.*"));
     const QString chosen = host.isEmpty() ? QString() : files::FromHost(host);
     if (chosen.isEmpty()) {
@@ -193,9 +193,10 @@ void GetKeyFromKeyfile(int choice, const KeyfileServices &s) {
                 bytes = *made;
                 break;
             }
-            if (ui::MsgBox(QStringLiteral("Attempt at creating random key unsuccessful.  Please repeat."),
-                           QStringLiteral("Key not sufficiently random"), Buttons::RetryCancel,
-                           Answer::Retry) != Answer::Retry) {
+            if (ui::MsgBox(
+                    QStringLiteral("Attempt at creating random key unsuccessful.  Please repeat."),
+                    QStringLiteral("Key not sufficiently random"), Buttons::RetryCancel,
+                    Answer::Retry) != Answer::Retry) {
                 k.Source = KeySource::None;
                 return;
             }

@@ -17,7 +17,7 @@ inline constexpr int kCreateRandomKey = 1;
 // What GetKeyFromKeyfile needs from the rest of the program.
 struct KeyfileServices {
     bool encrypting = true;
-    std::function<bool(const uint8_t *bytes, int32_t count)> keyIsText; // the engine's
+    std::function<bool(const uint8_t *bytes, int32_t count)> keyIsText;    // the engine's
     std::function<double(const uint8_t *bytes, int32_t count)> randomness; // fileutil's
     // The random-key window, shown modally: 64 bytes, or nothing when closed.
     std::function<std::optional<KeyText>()> randomKeyWindow;

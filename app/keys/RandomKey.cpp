@@ -9,7 +9,9 @@ namespace {
 constexpr QChar kBlock(0x2588); // a solid block, character 219 of the fixed-pitch font
 
 // Nearest integer, halves to the even neighbour.
-int RoundHalfEven(double v) { return int(std::nearbyint(v)); }
+int RoundHalfEven(double v) {
+    return int(std::nearbyint(v));
+}
 
 } // namespace
 

@@ -14,7 +14,7 @@ class RandomKeyCollector {
 public:
     static constexpr int kBytes = 64;
 
-    void Start();                       // empty key, fresh progress bar
+    void Start(); // empty key, fresh progress bar
     void PointerMoved(double xTwips, double yTwips);
     // A timer tick at the given time of day; true once the key is complete.
     bool Tick(double secondsSinceMidnight);

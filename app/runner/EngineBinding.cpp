@@ -63,7 +63,9 @@ QString LoadEngineFrom(const QString &hostFolder) {
     return QString();
 }
 
-QString LoadEngine() { return LoadEngineFrom(files::ProgramFolder()); }
+QString LoadEngine() {
+    return LoadEngineFrom(files::ProgramFolder());
+}
 
 bool AllocateBuffers() {
     return g_engine.allocate_buffers != nullptr && g_engine.allocate_buffers() == 1;

@@ -27,7 +27,9 @@ QString SideWord(int side) {
 }
 
 // A file chosen in a dialog, in drive form; empty when cancelled.
-QString DrivePathOf(const QString &host) { return host.isEmpty() ? QString() : files::FromHost(host); }
+QString DrivePathOf(const QString &host) {
+    return host.isEmpty() ? QString() : files::FromHost(host);
+}
 
 } // namespace
 
@@ -88,8 +90,8 @@ void MainScreen::Function() {
 }
 
 void MainScreen::SingleFile() {
-    const QString title =
-        QStringLiteral("Specify file to be ") + TxtEncDec(QStringLiteral("encrypted"), setup.blnEncrypt);
+    const QString title = QStringLiteral("Specify file to be ") +
+                          TxtEncDec(QStringLiteral("encrypted"), setup.blnEncrypt);
     const QString chosen =
         DrivePathOf(ui::current().openFile(title, QStringLiteral("All files (*.*) | *.*")));
     AfterFileDialog();
@@ -107,8 +109,9 @@ void MainScreen::SingleFile() {
 
 void MainScreen::SpecifyDirectory(int side) {
     if (side == kOutput && setup.blnOutputFilesSame) {
-        ui::MsgBox(QStringLiteral("Currently output files are specified as the same as the input files."),
-                   QStringLiteral("Specify output folder"));
+        ui::MsgBox(
+            QStringLiteral("Currently output files are specified as the same as the input files."),
+            QStringLiteral("Specify output folder"));
         return;
     }
     const QString folder =
@@ -150,7 +153,8 @@ void MainScreen::SpecifyDirectory(int side) {
 void MainScreen::SpecifyFiles(int side) {
     if (setup.astrDirpath[side].isEmpty()) {
         ui::MsgBox(QStringLiteral("The %1 folder has not been specified.").arg(SideWord(side)),
-                   QStringLiteral("Folder unspecified"), Buttons::Ok, Answer::Ok, Icon::Exclamation);
+                   QStringLiteral("Folder unspecified"), Buttons::Ok, Answer::Ok,
+                   Icon::Exclamation);
         return;
     }
     if (side == kInput) {
@@ -158,8 +162,9 @@ void MainScreen::SpecifyFiles(int side) {
             return;
         }
     } else if (setup.blnOutputFilesSame) {
-        ui::MsgBox(QStringLiteral("Currently output files are specified as the same as the input files."),
-                   QStringLiteral("Specify output files"));
+        ui::MsgBox(
+            QStringLiteral("Currently output files are specified as the same as the input files."),
+            QStringLiteral("Specify output files"));
         return;
     }
     QString error;
@@ -213,10 +218,11 @@ bool MainScreen::CheckInputFolder(const QString &spec) {
     if (count != 0 || subs != 0) {
         return true;
     }
-    ui::MsgBox(spec == QLatin1String("*.*")
-                   ? QStringLiteral("The input folder contains no files and no subfolders.")
-                   : QStringLiteral("The input folder contains no matching files and no subfolders."),
-               QStringLiteral("Empty folder"), Buttons::Ok, Answer::Ok, Icon::Exclamation);
+    ui::MsgBox(
+        spec == QLatin1String("*.*")
+            ? QStringLiteral("The input folder contains no files and no subfolders.")
+            : QStringLiteral("The input folder contains no matching files and no subfolders."),
+        QStringLiteral("Empty folder"), Buttons::Ok, Answer::Ok, Icon::Exclamation);
     return false;
 }
 
@@ -310,9 +316,9 @@ void MainScreen::CloseSetupMenu() {
 
 void MainScreen::LoadSetup() {
     labels.setupMenuOpen = false;
-    const QString path = DrivePathOf(ui::current().openFile(
-        QStringLiteral("Specify operation file to be loaded"),
-        QStringLiteral("Operation files (*.opn) | *.opn")));
+    const QString path =
+        DrivePathOf(ui::current().openFile(QStringLiteral("Specify operation file to be loaded"),
+                                           QStringLiteral("Operation files (*.opn) | *.opn")));
     AfterFileDialog();
     if (!path.isEmpty()) {
         if (!files::FileExists(path)) {
@@ -340,16 +346,16 @@ void MainScreen::OpenSaveMenu() {
 
 void MainScreen::SaveSetupAsOperationFile() {
     labels.saveMenuOpen = false;
-    const QString path = DrivePathOf(ui::current().saveFile(
-        QStringLiteral("Specify operation file to be saved"),
-        QStringLiteral("Operation files (*.opn) | *.opn")));
+    const QString path =
+        DrivePathOf(ui::current().saveFile(QStringLiteral("Specify operation file to be saved"),
+                                           QStringLiteral("Operation files (*.opn) | *.opn")));
     AfterFileDialog();
     if (!path.isEmpty()) {
-        const bool go = !files::FileExists(path) ||
-                        ui::MsgBox(QStringLiteral("Overwrite existing file ") + path +
-                                       QLatin1Char('?'),
-                                   QStringLiteral("File exists"), Buttons::YesNoCancel,
-                                   Answer::Yes) == Answer::Yes;
+        const bool go =
+            !files::FileExists(path) ||
+            ui::MsgBox(QStringLiteral("Overwrite existing file ") + path + QLatin1Char('?'),
+                       QStringLiteral("File exists"), Buttons::YesNoCancel,
+                       Answer::Yes) == Answer::Yes;
         if (go) {
             if (SaveSetupFile(path)) {
                 labels.lblSetupFilename = path;
@@ -445,7 +451,9 @@ void MainScreen::ReapplyFlags() {
     Subdirectories();
 }
 
-void MainScreen::TakeRestorePoint() { restorePoint = setup; }
+void MainScreen::TakeRestorePoint() {
+    restorePoint = setup;
+}
 
 bool MainScreen::LoadSetupFile(const QString &path) {
     const std::optional<QString> host = files::ToHost(path);

@@ -24,7 +24,7 @@ struct MainLabels {
     QString lblOutputFilesSame, lblOutputFilesSame2, lblSubdirectories, lblSubdirectories2;
     QString lblKeyFrom, lblSingleFile, lblSetupFilename;
     bool setupFilenameVisible = false;
-    bool menuEnabled = true;   // fraMenu
+    bool menuEnabled = true;    // fraMenu
     bool setupMenuOpen = false; // fraSetup
     bool saveMenuOpen = false;  // picSaveSetup
     bool keyMenuOpen = false;   // picKeyFrom

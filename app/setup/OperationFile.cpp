@@ -76,9 +76,13 @@ private:
     qsizetype pos_ = 0;
 };
 
-QByteArray Flag(bool value) { return value ? QByteArrayLiteral(" 1 \r\n") : " 0 \r\n"; }
+QByteArray Flag(bool value) {
+    return value ? QByteArrayLiteral(" 1 \r\n") : " 0 \r\n";
+}
 
-QByteArray Quoted(const QString &s) { return '"' + s.toUtf8() + "\"\r\n"; }
+QByteArray Quoted(const QString &s) {
+    return '"' + s.toUtf8() + "\"\r\n";
+}
 
 } // namespace
 
@@ -88,8 +92,8 @@ bool SaveSetupFile(const QString &hostPath, const QString &version, const SetupR
         return false;
     }
     QByteArray data = version.toUtf8() + "\r\n";
-    data += Flag(setup.blnEncrypt) + Flag(setup.blnConfirmFiles) +
-            Flag(setup.blnOutputFilesSame) + Flag(setup.blnSubdirectories);
+    data += Flag(setup.blnEncrypt) + Flag(setup.blnConfirmFiles) + Flag(setup.blnOutputFilesSame) +
+            Flag(setup.blnSubdirectories);
     for (int side = 0; side < 2; ++side) {
         data += Quoted(setup.astrDirpath[side]) + Quoted(setup.astrFilespec[side]);
     }

@@ -12,7 +12,8 @@ SpecCaptions InputDialogCaptions(bool encrypting) {
     c.optSingleFile = verb + QStringLiteral(" a single file:");
     c.optAllFiles = verb + QStringLiteral(" all files (*.*)");
     c.optExtension = verb + QStringLiteral(" all files with a particular extension");
-    c.lblExtension = encrypting ? QStringLiteral("e.g., txt or doc:") : QStringLiteral("e.g., enc:");
+    c.lblExtension =
+        encrypting ? QStringLiteral("e.g., txt or doc:") : QStringLiteral("e.g., enc:");
     c.optMultipleFiles = verb + QStringLiteral(" all files satisfying a file specification");
     c.lblFilespec = encrypting ? QStringLiteral("e.g., a*.d*:") : QStringLiteral("e.g., a*.e*:");
     return c;
@@ -24,7 +25,8 @@ SpecCaptions OutputDialogCaptions(bool encrypting) {
     c.optSingleFile = verb + QStringLiteral(" to an existing file");
     c.optNewFile = verb + QStringLiteral(" to a new file:");
     c.optExtension = verb + QStringLiteral(" to files with a particular extension");
-    c.lblExtension = encrypting ? QStringLiteral("e.g., enc:") : QStringLiteral("e.g., txt or doc:");
+    c.lblExtension =
+        encrypting ? QStringLiteral("e.g., enc:") : QStringLiteral("e.g., txt or doc:");
     c.optMultipleFiles = verb + QStringLiteral(" to files satisfying a file specification");
     c.lblFilespec = encrypting ? QStringLiteral("e.g., a*.e*:") : QStringLiteral("e.g., a*.d*:");
     return c;
@@ -66,9 +68,12 @@ SpecAccept AcceptChoice(const SpecChoice &choice) {
 
 QString InputSpecFor(SpecOption option, const QString &text) {
     switch (option) {
-    case SpecOption::AllFiles: return QStringLiteral("*.*");
-    case SpecOption::Extension: return QStringLiteral("*.") + text;
-    default: return text;
+    case SpecOption::AllFiles:
+        return QStringLiteral("*.*");
+    case SpecOption::Extension:
+        return QStringLiteral("*.") + text;
+    default:
+        return text;
     }
 }
 

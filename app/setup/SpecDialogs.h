@@ -9,8 +9,8 @@ enum class SpecOption { SingleFile, NewFile, AllFiles, Extension, Pattern };
 
 // Captions of one dialog for the function in force.
 struct SpecCaptions {
-    QString optSingleFile, optNewFile, optAllFiles, optExtension, lblExtension,
-        optMultipleFiles, lblFilespec;
+    QString optSingleFile, optNewFile, optAllFiles, optExtension, lblExtension, optMultipleFiles,
+        lblFilespec;
 };
 SpecCaptions InputDialogCaptions(bool encrypting);
 SpecCaptions OutputDialogCaptions(bool encrypting);

@@ -10,16 +10,16 @@
 
 namespace vorlix::setup {
 
-inline constexpr int kCharWidth = 106;             // twips per character
+inline constexpr int kCharWidth = 106; // twips per character
 inline constexpr int kMinFilesizeForRandomness = 256;
 inline constexpr double kMinVorlixRandomness = 0.89;
 
 // The three labels of one side, and where the remark stands.
 struct SideStatus {
-    QString directory;  // lblDirectory
-    QString files;      // lblFiles
-    QString remark;     // lblFiles2
-    int remarkOffset = 0; // twips right of lblFiles' left edge
+    QString directory;       // lblDirectory
+    QString files;           // lblFiles
+    QString remark;          // lblFiles2
+    int remarkOffset = 0;    // twips right of lblFiles' left edge
     QString currentFilePath; // set when a single file was examined
 };
 

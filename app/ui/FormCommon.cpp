@@ -39,13 +39,13 @@ int TwipsToPixels(int twips) {
 int ShowModal(QDialog &dialog) {
     if (Interceptor()) {
         // Act once the dialog's own event loop runs.
-        QTimer::singleShot(0, &dialog, [&dialog] {
-            Interceptor()(dialog);
-        });
+        QTimer::singleShot(0, &dialog, [&dialog] { Interceptor()(dialog); });
     }
     return dialog.exec();
 }
 
-void SetModalInterceptor(ModalInterceptor interceptor) { Interceptor() = std::move(interceptor); }
+void SetModalInterceptor(ModalInterceptor interceptor) {
+    Interceptor() = std::move(interceptor);
+}
 
 } // namespace vorlix::ui

@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
-#include <QTime>
 #include <QMessageBox>
+#include <QTime>
 
 namespace vorlix::ui {
 namespace {
@@ -113,7 +113,9 @@ void WidgetsUi::setClipboardText(const QString &text) {
     clipboard->setText(text);
 }
 
-void WidgetsUi::beep() { QApplication::beep(); }
+void WidgetsUi::beep() {
+    QApplication::beep();
+}
 
 double WidgetsUi::secondsSinceMidnight() {
     return QTime::currentTime().msecsSinceStartOfDay() / 1000.0;

@@ -8,11 +8,11 @@
 #include "MainWindow.h"
 #include "ScriptedUi.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QApplication>
-#include <QKeyEvent>
 #include <QTest>
 
 namespace vorlix::keys {
@@ -28,7 +28,9 @@ protected:
     }
     ~KeyWindows() override { ui::SetModalInterceptor(nullptr); }
 
-    static QString Text(QWidget &w, const char *name) { return w.findChild<QLabel *>(name)->text(); }
+    static QString Text(QWidget &w, const char *name) {
+        return w.findChild<QLabel *>(name)->text();
+    }
     static bool Shown(QWidget &w, const char *name) {
         return w.findChild<QWidget *>(name)->isVisibleTo(&w);
     }
@@ -73,8 +75,8 @@ TEST_F(KeyWindows, TypingWithDisplay) {
         EXPECT_TRUE(d.findChild<QPushButton *>("cmdYes")->isVisibleTo(&d));
         EXPECT_EQ(d.findChild<QLabel *>("lblChecksumIs")->text(),
                   QString("Checksum is %1.").arg([] {
-                      const KeyText k = NormaliseKey(
-                          reinterpret_cast<const uint8_t *>("ABCDEFGHIJKLMNOP"), 16);
+                      const KeyText k =
+                          NormaliseKey(reinterpret_cast<const uint8_t *>("ABCDEFGHIJKLMNOP"), 16);
                       return KeyChecksum(k.data(), k.size());
                   }()));
         QTest::mouseClick(d.findChild<QPushButton *>("cmdCancel"), Qt::LeftButton);
@@ -84,8 +86,9 @@ TEST_F(KeyWindows, TypingWithDisplay) {
     EXPECT_EQ(TheKey().Source, KeySource::Keyboard);
     // Yes takes the key.
     ui::SetModalInterceptor([](QDialog &d) {
-        EXPECT_EQ(d.findChild<QLabel *>("lblEntertheKey")->text(),
-                  "Enter the encryption key (16-64 characters, spaces ignored, case not significant):");
+        EXPECT_EQ(
+            d.findChild<QLabel *>("lblEntertheKey")->text(),
+            "Enter the encryption key (16-64 characters, spaces ignored, case not significant):");
         QTest::keyClicks(d.findChild<QLineEdit *>("txbKey"), "Correct horse battery");
         QTest::mouseClick(d.findChild<QPushButton *>("cmdYes"), Qt::LeftButton);
     });

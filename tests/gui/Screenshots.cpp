@@ -69,7 +69,8 @@ int main(int argc, char **argv) {
     }
     keys::TheKey().KeyBytes = bytes;
     keys::TheKey().IsApparentlyRandom = true;
-    keys::InspectKeyDialog inspect("Apparently random key from file", "C:\\home\\ann\\keys\\k.bin", 0.987);
+    keys::InspectKeyDialog inspect("Apparently random key from file", "C:\\home\\ann\\keys\\k.bin",
+                                   0.987);
     Save(inspect, out, "inspect-key.png");
 
     SpecifyFilesDialog input(0);

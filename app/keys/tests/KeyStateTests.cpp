@@ -2,6 +2,7 @@
 #include "FilesTestSupport.h"
 
 #include "KeyState.h"
+#include "RandomKey.h"
 #include "ScriptedUi.h"
 #include "Windows1252.h"
 
@@ -14,7 +15,9 @@ KeyText Normalise(const std::string &s) {
     return NormaliseKey(reinterpret_cast<const uint8_t *>(s.data()), s.size());
 }
 
-std::string Str(const KeyText &k) { return std::string(reinterpret_cast<const char *>(k.data()), k.size()); }
+std::string Str(const KeyText &k) {
+    return std::string(reinterpret_cast<const char *>(k.data()), k.size());
+}
 
 int16_t Checksum(const std::string &s) {
     const KeyText k = Normalise(s);
@@ -28,15 +31,16 @@ TEST(KeyState, Normalisation) {
         {"correct horse battery", "CORRECTHORSEBATTERY"},
         {"a\tb\r\nc d", "ABCD"},
         {std::string("ab\0cd", 5), "ABCD"},
-        {"\x7f\x80\xff", "\x7f\x80\x9f"},        // 127 and above stay; 0xFF has a capital
+        {"\x7f\x80\xff", "\x7f\x80\x9f"}, // 127 and above stay; 0xFF has a capital
         {"\xe0\xf7\xfe\x9a\x9c\x9e", "\xc0\xf7\xde\x8a\x8c\x8e"},
-        {"\xb5\xdf", "\xb5\xdf"},                // no capital in the code page
+        {"\xb5\xdf", "\xb5\xdf"}, // no capital in the code page
         {"\x01\x1f \x20!", "!"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(Str(Normalise(c.in)), c.out) << c.in;
     }
-    EXPECT_TRUE(TheKey().LastRawText.equals(reinterpret_cast<const uint8_t *>("\x01\x1f \x20!"), 5));
+    EXPECT_TRUE(
+        TheKey().LastRawText.equals(reinterpret_cast<const uint8_t *>("\x01\x1f \x20!"), 5));
 }
 
 TEST(KeyState, LongEnoughCountsVisibleCharactersOnly) {
@@ -106,21 +110,40 @@ TEST(KeyState, EraseKeyLeavesZeroBytesOfTheFormerLengths) {
     k.Checksum = KeyChecksum(k.Key.data(), k.Key.size());
     const std::string path = "C:\\home\\ann\\key.bin";
     k.KeyfilePath.assign(reinterpret_cast<const uint8_t *>(path.data()), path.size());
-    const size_t lengths[] = {k.Key.size(), k.Digest.size(), k.KeyBytes.size(), k.KeyfilePath.size()};
+    const size_t lengths[] = {k.Key.size(), k.Digest.size(), k.KeyBytes.size(),
+                              k.KeyfilePath.size()};
     EraseKey();
     const size_t after[] = {k.Key.size(), k.Digest.size(), k.KeyBytes.size(), k.KeyfilePath.size()};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(after[i], lengths[i]);
     }
-    for (const uint8_t *p : {k.Key.data(), k.Digest.data(), k.KeyBytes.data(), k.KeyfilePath.data()}) {
+    for (const uint8_t *p :
+         {k.Key.data(), k.Digest.data(), k.KeyBytes.data(), k.KeyfilePath.data()}) {
         EXPECT_EQ(p[0], 0);
     }
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(k.Key.data()), k.Key.size()),
               std::string(k.Key.size(), '\0'));
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(k.KeyfilePath.data()), k.KeyfilePath.size()),
-              std::string(path.size(), '\0'));
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char *>(k.KeyfilePath.data()), k.KeyfilePath.size()),
+        std::string(path.size(), '\0'));
     k.Source = KeySource::None;
     EXPECT_EQ(DescribeKey("before", "Key:", "(none)"), "(none)");
+}
+
+TEST(RandomKey, ByteFromClockAndPointerWithHalvesToEven) {
+    RandomKeyCollector c;
+    c.Start();
+    c.PointerMoved(100.5, 200.5); // 100 and 200: halves go to the even neighbour
+    // f = 12.5 hundredths -> 12; (2*12 + 200) * (12 + 100) * 13 = 326144; mod 223 = 118.
+    EXPECT_FALSE(c.Tick(36000.125));
+    ASSERT_EQ(c.Key().size(), 1u);
+    EXPECT_EQ(c.Key()[0], 118 + 33);
+    EXPECT_FALSE(c.Tick(36000.5)); // no movement since: no byte
+    EXPECT_EQ(c.Key().size(), 1u);
+    // Far outside the window the product may be negative: still 33..255.
+    c.PointerMoved(-30000, -30000);
+    c.Tick(1.99);
+    EXPECT_GE(c.Key()[1], 33);
 }
 
 TEST(Windows1252, TableIsNotLatin1) {

@@ -83,7 +83,8 @@ TEST_F(Keyfiles, FifteenCharactersAndZerosAreUnsuitable) {
     user.answerBox(Answer::Ok);
     GetKeyFromKeyfile(kGetKeyFromKeyfile, services);
     EXPECT_EQ(user.boxes()[0].title, "Unsuitable keyfile");
-    EXPECT_EQ(user.boxes()[0].text, DisplayForm(d.drive("fifteen.bin")) + " is not a suitable keyfile.");
+    EXPECT_EQ(user.boxes()[0].text,
+              DisplayForm(d.drive("fifteen.bin")) + " is not a suitable keyfile.");
     EXPECT_EQ(TheKey().Source, KeySource::None);
 }
 
@@ -168,9 +169,8 @@ TEST_F(Keyfiles, MissingFileOffersCreationAndNoKeepsThePreviousKey) {
     user.answerBox(Answer::No);
     GetKeyFromKeyfile(kGetKeyFromKeyfile, services);
     EXPECT_EQ(user.boxes()[0].title, "Keyfile does not exist.");
-    EXPECT_EQ(user.boxes()[0].text,
-              "Do you wish to create " + DisplayForm(d.drive("missing.key")) +
-                  " as a new random keyfile?");
+    EXPECT_EQ(user.boxes()[0].text, "Do you wish to create " + DisplayForm(d.drive("missing.key")) +
+                                        " as a new random keyfile?");
     EXPECT_TRUE(TheKey().ChoiceCancelled);
     EXPECT_EQ(TheKey().Source, KeySource::Keyboard);
     EXPECT_EQ(DescribeKey("Key: (keyboard entry, checksum = 4321)", "Key:", "(none)"),

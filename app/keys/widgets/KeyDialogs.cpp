@@ -15,8 +15,8 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace vorlix::keys {
 namespace {
@@ -145,8 +145,7 @@ RandomKeyDialog::RandomKeyDialog(QWidget *parent) : QDialog(parent) {
     }
     resize(ui::TwipsToPixels(7200), ui::TwipsToPixels(3600));
     clock.setInterval(250);
-    connect(&clock, &QTimer::timeout, this,
-            [this] { Tick(ui::current().secondsSinceMidnight()); });
+    connect(&clock, &QTimer::timeout, this, [this] { Tick(ui::current().secondsSinceMidnight()); });
     ui::PrepareForm(this);
 }
 
@@ -186,8 +185,8 @@ bool RandomKeyDialog::eventFilter(QObject *watched, QEvent *event) {
 
 // --- frmInspectKey -------------------------------------------------------
 
-InspectKeyDialog::InspectKeyDialog(const QString &kindLine, const QString &path,
-                                   double randomness, QWidget *parent)
+InspectKeyDialog::InspectKeyDialog(const QString &kindLine, const QString &path, double randomness,
+                                   QWidget *parent)
     : QDialog(parent) {
     setObjectName("frmInspectKey");
     setWindowTitle("Inspect the key");
@@ -343,7 +342,8 @@ KeyboardWithoutDisplayDialog::KeyboardWithoutDisplayDialog(bool encrypting, QWid
                            QStringLiteral(" key, 16-64 non-space characters (which will not be "
                                           "displayed):")));
     lblNotice_ = Label(this, "lblNotice");
-    lblReEnterTheKey_ = Label(this, "lblReEnterTheKey", "When done, re-enter the key exactly as above:");
+    lblReEnterTheKey_ =
+        Label(this, "lblReEnterTheKey", "When done, re-enter the key exactly as above:");
     lblChecksumIs_ = Label(this, "lblChecksumIs");
     for (int i = 0; i < 2; ++i) {
         txbKey[i] = new KeyLineEdit(i == 0 ? "txbKey_0" : "txbKey_1", this);
@@ -436,8 +436,8 @@ void EnterKeyWithoutDisplay(bool encrypting, QWidget *parent, const Inspector &i
             k.KeyBytes = entry;
             k.IsText = true;
             k.IsApparentlyRandom = k.IsNewRandom = false;
-            answer = inspect(QStringLiteral("Key entered at keyboard"), QString()) ? Accepted
-                                                                                  : Rejected;
+            answer =
+                inspect(QStringLiteral("Key entered at keyboard"), QString()) ? Accepted : Rejected;
         }
         dialog.accept();
     };
@@ -466,18 +466,22 @@ QString ApplyKeyChoice(KeyChoice choice, const QString &savedCaption,
     KeyState &k = TheKey();
     k.ChoiceCancelled = false;
     auto inspect = [&env](const QString &line, const QString &path) {
-        const double r = env.randomness(TheKey().KeyBytes.data(), int32_t(TheKey().KeyBytes.size()));
+        const double r =
+            env.randomness(TheKey().KeyBytes.data(), int32_t(TheKey().KeyBytes.size()));
         InspectKeyDialog dialog(line, path, r, env.parent);
         ui::ShowModal(dialog);
         return dialog.blnUseThisKey;
     };
     switch (choice) {
-    case KeyChoice::Cancel: return savedCaption;
+    case KeyChoice::Cancel:
+        return savedCaption;
     case KeyChoice::Erase:
         EraseKey();
         k.Source = KeySource::None;
         return env.noKey;
-    case KeyChoice::TypeWithDisplay: EnterKeyWithDisplay(env.encrypting, env.parent); break;
+    case KeyChoice::TypeWithDisplay:
+        EnterKeyWithDisplay(env.encrypting, env.parent);
+        break;
     case KeyChoice::TypeWithoutDisplay:
         EnterKeyWithoutDisplay(env.encrypting, env.parent, inspect);
         break;

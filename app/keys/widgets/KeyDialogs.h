@@ -2,9 +2,9 @@
 // and the choices of the key menu.
 #pragma once
 
+#include "KeyState.h"
 #include "KeyViews.h"
 #include "Keyfiles.h"
-#include "KeyState.h"
 #include "RandomKey.h"
 
 #include <QDialog>
@@ -110,6 +110,7 @@ struct KeyMenuEnvironment {
 
 // Does one choice of the key menu; returns the new caption of lblKeyFrom
 // (savedCaption is what it showed when the menu opened).
-QString ApplyKeyChoice(KeyChoice choice, const QString &savedCaption, const KeyMenuEnvironment &env);
+QString ApplyKeyChoice(KeyChoice choice, const QString &savedCaption,
+                       const KeyMenuEnvironment &env);
 
 } // namespace vorlix::keys

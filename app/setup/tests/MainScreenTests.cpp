@@ -69,7 +69,8 @@ TEST_F(MainScreenTest, FirstStartWithoutNextRunFile) {
     EXPECT_EQ(l.lblFunction2, "(Encrypt the input files.)");
     EXPECT_EQ(l.cmdKeyFrom, "Encryption key");
     EXPECT_EQ(l.lblOutputFilesSame, "No");
-    EXPECT_EQ(l.lblOutputFilesSame2, "(The output files normally are different from the input files.)");
+    EXPECT_EQ(l.lblOutputFilesSame2,
+              "(The output files normally are different from the input files.)");
     EXPECT_EQ(l.lblSubdirectories, "No");
     EXPECT_EQ(l.lblSubdirectories2, "(Do not operate on files in lower subfolders.)");
     for (int side = 0; side < 2; ++side) {
@@ -111,7 +112,8 @@ TEST_F(MainScreenTest, SubfoldersOnWhileOutputIsSeparate) {
     m->Subdirectories();
     EXPECT_TRUE(m->setup.blnSubdirectories);
     EXPECT_EQ(m->labels.lblSubdirectories, "Yes");
-    EXPECT_EQ(m->labels.lblSubdirectories2, "(Operate on all specified files in lower subfolders.)");
+    EXPECT_EQ(m->labels.lblSubdirectories2,
+              "(Operate on all specified files in lower subfolders.)");
     EXPECT_TRUE(m->setup.blnOutputFilesSame);
     EXPECT_EQ(m->labels.lblOutputFilesSame, "Yes");
     EXPECT_EQ(m->setup.astrDirpath[kOutput], d.drive("in\\"));
@@ -290,8 +292,10 @@ TEST_F(MainScreenTest, OperationFilesSaveThenLoad) {
 
 TEST_F(MainScreenTest, LoadRefusalsChangeNothing) {
     auto m = Start();
-    d.file("eight.opn", "9.21\r\n 1 \r\n 0 \r\n 0 \r\n 1 \r\n\"C:\\a\\\"\r\n\"x\"\r\n\"C:\\a\\\"\r\n");
-    d.file("badflag.opn", "9.21\r\n 1 \r\n 0 \r\n 7 \r\n 1 \r\n\"C:\\a\\\"\r\n\"x\"\r\n\"\"\r\n\"\"\r\n");
+    d.file("eight.opn",
+           "9.21\r\n 1 \r\n 0 \r\n 0 \r\n 1 \r\n\"C:\\a\\\"\r\n\"x\"\r\n\"C:\\a\\\"\r\n");
+    d.file("badflag.opn",
+           "9.21\r\n 1 \r\n 0 \r\n 7 \r\n 1 \r\n\"C:\\a\\\"\r\n\"x\"\r\n\"\"\r\n\"\"\r\n");
     const SetupRecord before = m->setup;
     for (const char *name : {"eight.opn", "badflag.opn"}) {
         ui::ScriptedUi user;
@@ -300,8 +304,8 @@ TEST_F(MainScreenTest, LoadRefusalsChangeNothing) {
         m->LoadSetup();
         ASSERT_EQ(user.boxes().size(), 1u);
         EXPECT_EQ(user.boxes()[0].title, "Error");
-        EXPECT_EQ(user.boxes()[0].text, "Error when attempting to load setup from file " +
-                                            d.drive(name) + "!");
+        EXPECT_EQ(user.boxes()[0].text,
+                  "Error when attempting to load setup from file " + d.drive(name) + "!");
         EXPECT_EQ(m->setup, before) << name;
     }
     ui::ScriptedUi user;

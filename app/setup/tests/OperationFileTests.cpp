@@ -26,8 +26,9 @@ TEST(OperationFile, ExactFormat) {
     s.astrFilespec[0] = "*.doc";
     const QString path = QString::fromStdString(d.host("a.opn").string());
     ASSERT_TRUE(SaveSetupFile(path, "1.01", s));
-    EXPECT_EQ(ReadAll(d.host("a.opn")),
-              "1.01\r\n 1 \r\n 0 \r\n 1 \r\n 0 \r\n\"C:\\data\\\"\r\n\"*.doc\"\r\n\"\"\r\n\"\"\r\n");
+    EXPECT_EQ(
+        ReadAll(d.host("a.opn")),
+        "1.01\r\n 1 \r\n 0 \r\n 1 \r\n 0 \r\n\"C:\\data\\\"\r\n\"*.doc\"\r\n\"\"\r\n\"\"\r\n");
     const auto f = ReadSetupFile(path);
     ASSERT_TRUE(f.has_value());
     EXPECT_EQ(f->version, "1.01");
@@ -46,12 +47,14 @@ TEST(OperationFile, ReadingRefusesWhatIsNotNineGoodLines) {
         const char *name, *content;
         bool ok;
     } cases[] = {
-        {"eight", "9.21\r\n 1 \r\n 0 \r\n 0 \r\n 1 \r\n\"C:\\a\\\"\r\n\"x\"\r\n\"C:\\a\\\"\r\n", false},
-        {"anyversion", "whatever it says\r\n 1 \r\n 0 \r\n 0 \r\n 1 \r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n",
-         true},
+        {"eight", "9.21\r\n 1 \r\n 0 \r\n 0 \r\n 1 \r\n\"C:\\a\\\"\r\n\"x\"\r\n\"C:\\a\\\"\r\n",
+         false},
+        {"anyversion",
+         "whatever it says\r\n 1 \r\n 0 \r\n 0 \r\n 1 \r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n", true},
         {"badflag", "9.21\r\n 2 \r\n 0 \r\n 0 \r\n 1 \r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n", false},
         {"negflag", "9.21\r\n 1 \r\n 0 \r\n -1 \r\n 1 \r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n", false},
-        {"notanumber", "9.21\r\n x \r\n 0 \r\n 0 \r\n 1 \r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n", false},
+        {"notanumber", "9.21\r\n x \r\n 0 \r\n 0 \r\n 1 \r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n",
+         false},
         {"lf only", "9.21\n 1 \n 0 \n 0 \n 1 \n\"\"\n\"\"\n\"\"\n\"\"\n", true},
         {"commas", "9.21\r\n1,0,0,1\r\n\"C:\\a, b\\\",\"*.*\"\r\n\"\",\"\"\r\n", true},
         {"empty", "", false},

@@ -119,7 +119,8 @@ TEST(StatusTexts, FloppyFilesAreNotTouched) {
 }
 
 TEST(StatusTexts, ShortenPathKeepsFirstAndLastAndVaries) {
-    const QString path = "C:\\Documents\\Projects\\Archive2025\\Quarterly\\Reports\\Finance\\Final\\";
+    const QString path =
+        "C:\\Documents\\Projects\\Archive2025\\Quarterly\\Reports\\Finance\\Final\\";
     ASSERT_EQ(path.size(), 66);
     const QString longer = path + "Summary1\\";
     ASSERT_EQ(longer.size(), 75);

@@ -1,9 +1,9 @@
 // Vorlix - the help window: the user manual, opened at a numbered heading.
 #include "HelpWindow.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QScrollBar>
-#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 
 namespace vorlix::setup {

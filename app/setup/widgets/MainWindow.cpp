@@ -93,8 +93,9 @@ MainWindow::MainWindow(MainScreen &model, Services services, const QString &capt
     line(Button("Output file(s) same?", "cmdOutputFilesSame", 5,
                 [this] { model_.OutputFilesSame(); }),
          "lblOutputFilesSame", "lblOutputFilesSame2");
-    line(Button("Output folder", "cmdSpecifyDirectory_1", 6, side(&MainScreen::SpecifyDirectory, 1)),
-         "lblDirectory_1");
+    line(
+        Button("Output folder", "cmdSpecifyDirectory_1", 6, side(&MainScreen::SpecifyDirectory, 1)),
+        "lblDirectory_1");
     line(Button("Output file(s)", "cmdSpecifyFiles_1", 6, side(&MainScreen::SpecifyFiles, 1)),
          "lblFiles_1", "lblFiles2_1");
     cmdKeyFrom_ = Button("Encryption key", "cmdKeyFrom", 7, [this] { OpenKeyMenu(); });
@@ -115,52 +116,53 @@ MainWindow::MainWindow(MainScreen &model, Services services, const QString &capt
         fraSetup_->findChild<QPushButton *>("cmdSaveSetup")->setFocus();
     });
     line(cmdSetup_, "lblSetupFilename");
-    line(Button("Quit", "cmdQuit", 14, [this] { close(); }, true));
+    line(Button(
+        "Quit", "cmdQuit", 14, [this] { close(); }, true));
 
     // The setup sub-menu and the save sub-menu, beside the Setup button.
-    auto menu = [this](const char *name,
-                              std::initializer_list<std::tuple<const char *, const char *,
-                                                               std::function<void()>>> items) {
-        auto *frame = new QFrame(this);
-        frame->setObjectName(name);
-        frame->setFrameShape(QFrame::StyledPanel);
-        auto *v = new QVBoxLayout(frame);
-        for (const auto &[text, objectName, handler] : items) {
-            auto *b = new QPushButton(text, frame);
-            b->setObjectName(objectName);
-            b->setAutoDefault(false);
-            connect(b, &QPushButton::clicked, this, [this, handler] {
-                handler();
-                Refresh();
-            });
-            v->addWidget(b);
-        }
-        // Over the labels, beside the Setup button (placed in Refresh).
-        frame->setAutoFillBackground(true);
-        frame->hide();
-        return frame;
-    };
-    fraSetup_ = menu("fraSetup", {{"Load setup", "cmdLoadSetup", [this] { model_.LoadSetup(); }},
-                                  {"Save setup", "cmdSaveSetup", [this] { model_.OpenSaveMenu(); }},
-                                  {"Clear setup", "cmdClearSetup", [this] { model_.ClearSetup(); }},
-                                  {"Restore setup", "cmdRestoreSetup",
-                                   [this] { model_.RestoreSetup(); }},
-                                  {"Not now", "cmdKeepSetup", [this] { model_.CloseSetupMenu(); }}});
+    auto menu =
+        [this](const char *name,
+               std::initializer_list<std::tuple<const char *, const char *, std::function<void()>>>
+                   items) {
+            auto *frame = new QFrame(this);
+            frame->setObjectName(name);
+            frame->setFrameShape(QFrame::StyledPanel);
+            auto *v = new QVBoxLayout(frame);
+            for (const auto &[text, objectName, handler] : items) {
+                auto *b = new QPushButton(text, frame);
+                b->setObjectName(objectName);
+                b->setAutoDefault(false);
+                connect(b, &QPushButton::clicked, this, [this, handler] {
+                    handler();
+                    Refresh();
+                });
+                v->addWidget(b);
+            }
+            // Over the labels, beside the Setup button (placed in Refresh).
+            frame->setAutoFillBackground(true);
+            frame->hide();
+            return frame;
+        };
+    fraSetup_ =
+        menu("fraSetup", {{"Load setup", "cmdLoadSetup", [this] { model_.LoadSetup(); }},
+                          {"Save setup", "cmdSaveSetup", [this] { model_.OpenSaveMenu(); }},
+                          {"Clear setup", "cmdClearSetup", [this] { model_.ClearSetup(); }},
+                          {"Restore setup", "cmdRestoreSetup", [this] { model_.RestoreSetup(); }},
+                          {"Not now", "cmdKeepSetup", [this] { model_.CloseSetupMenu(); }}});
     picSaveSetup_ =
-        menu("picSaveSetup",
-             {{"Save setup as operation file", "cmdSaveSetupAsOperationFile",
-               [this] { model_.SaveSetupAsOperationFile(); }},
-              {"Save setup for next run", "cmdSaveSetupForNextRun",
-               [this] { model_.SaveSetupForNextRun(); }},
-              {"Not now", "cmdDontSaveSetup", [this] { model_.DontSaveSetup(); }}});
-    picKeyFrom_ = menu("picKeyFrom",
-                       {{"Type key (with display)", "cmdKeyboardWithDisplay", [this] { KeyMenuChoice(0); }},
-                        {"Type key (without display)", "cmdKeyboardWithoutDisplay",
-                         [this] { KeyMenuChoice(1); }},
-                        {"Get key from keyfile", "cmdKeyFile_0", [this] { KeyMenuChoice(2); }},
-                        {"Create random key", "cmdKeyFile_1", [this] { KeyMenuChoice(3); }},
-                        {"Erase key", "cmdEraseKey", [this] { KeyMenuChoice(4); }},
-                        {"Cancel", "cmdDontSpecifyKeyNow", [this] { KeyMenuChoice(5); }}});
+        menu("picSaveSetup", {{"Save setup as operation file", "cmdSaveSetupAsOperationFile",
+                               [this] { model_.SaveSetupAsOperationFile(); }},
+                              {"Save setup for next run", "cmdSaveSetupForNextRun",
+                               [this] { model_.SaveSetupForNextRun(); }},
+                              {"Not now", "cmdDontSaveSetup", [this] { model_.DontSaveSetup(); }}});
+    picKeyFrom_ = menu(
+        "picKeyFrom",
+        {{"Type key (with display)", "cmdKeyboardWithDisplay", [this] { KeyMenuChoice(0); }},
+         {"Type key (without display)", "cmdKeyboardWithoutDisplay", [this] { KeyMenuChoice(1); }},
+         {"Get key from keyfile", "cmdKeyFile_0", [this] { KeyMenuChoice(2); }},
+         {"Create random key", "cmdKeyFile_1", [this] { KeyMenuChoice(3); }},
+         {"Erase key", "cmdEraseKey", [this] { KeyMenuChoice(4); }},
+         {"Cancel", "cmdDontSpecifyKeyNow", [this] { KeyMenuChoice(5); }}});
     ui::PrepareForm(this);
     Refresh();
 }

@@ -1,8 +1,8 @@
 // Vorlix - the windows "Specify input files" and "Specify output files".
 #include "SpecifyFilesDialog.h"
 
-#include "FormCommon.h"
 #include "Folders.h"
+#include "FormCommon.h"
 #include "UiCommon.h"
 
 #include <QEvent>
@@ -103,10 +103,10 @@ SpecifyFilesDialog::SpecifyFilesDialog(int side, QWidget *parent) : QDialog(pare
     ui::PrepareForm(this);
 }
 
-
 void SpecifyFilesDialog::Activate(const QString &folder, int numFiles, bool encrypting) {
     blnAccept = false;
-    const SpecCaptions c = side_ == 0 ? InputDialogCaptions(encrypting) : OutputDialogCaptions(encrypting);
+    const SpecCaptions c =
+        side_ == 0 ? InputDialogCaptions(encrypting) : OutputDialogCaptions(encrypting);
     for (QLineEdit *b : {txbNewFile_, txbExtension_, txbFilespec_}) {
         if (b != nullptr) {
             b->clear();
@@ -146,8 +146,8 @@ bool SpecifyFilesDialog::eventFilter(QObject *watched, QEvent *event) {
     QLineEdit *box = qobject_cast<QLineEdit *>(watched);
     QRadioButton *owner = watched == txbExtension_ || watched == lblExtension_ ? optExtension_
                           : watched == txbFilespec_ || watched == lblFilespec_ ? optMultipleFiles_
-                          : watched == txbNewFile_ && txbNewFile_ ? optNewFile_
-                                                                   : nullptr;
+                          : watched == txbNewFile_ && txbNewFile_              ? optNewFile_
+                                                                               : nullptr;
     if (owner != nullptr) {
         if (event->type() == QEvent::MouseButtonPress) {
             owner->setChecked(true);

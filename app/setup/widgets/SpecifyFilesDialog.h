@@ -37,8 +37,8 @@ private:
 
     int side_;
     SpecChoice accepted_;
-    QRadioButton *optSingleFile_, *optNewFile_ = nullptr, *optAllFiles_ = nullptr,
-        *optExtension_, *optMultipleFiles_;
+    QRadioButton *optSingleFile_, *optNewFile_ = nullptr, *optAllFiles_ = nullptr, *optExtension_,
+                                  *optMultipleFiles_;
     QListWidget *file_;
     QLineEdit *txbNewFile_ = nullptr, *txbExtension_, *txbFilespec_;
     QLabel *lblExtension_, *lblFilespec_, *lblSingleFile_ = nullptr;
