@@ -308,22 +308,35 @@ void KeyboardWithDisplayDialog::Changed() {
     lblChecksumIs_->setText(ok ? ChecksumText(normalised) : QString());
 }
 
+namespace {
+
+// A typed key accepted: normalised, checksummed, held as a keyboard key.
+void TakeTypedKey(const KeyText &typed) {
+    KeyState &k = TheKey();
+    k.Key = NormaliseKey(typed.data(), typed.size());
+    k.Checksum = KeyChecksum(k.Key.data(), k.Key.size());
+    k.KeyBytes = typed;
+    k.Source = KeySource::Keyboard;
+    k.IsText = true;
+    k.IsApparentlyRandom = k.IsNewRandom = false;
+}
+
+// No key at all.
+void DropKey() {
+    EraseKey();
+    TheKey().Key.clear();
+    TheKey().Source = KeySource::None;
+}
+
+} // namespace
+
 void EnterKeyWithDisplay(bool encrypting, QWidget *parent) {
     KeyboardWithDisplayDialog dialog(encrypting, parent);
     ui::ShowModal(dialog);
-    KeyState &k = TheKey();
     if (dialog.blnYes) {
-        const KeyText bytes = dialog.txbKey->Bytes();
-        k.Key = NormaliseKey(bytes.data(), bytes.size());
-        k.Checksum = KeyChecksum(k.Key.data(), k.Key.size());
-        k.KeyBytes = bytes;
-        k.Source = KeySource::Keyboard;
-        k.IsText = true;
-        k.IsApparentlyRandom = k.IsNewRandom = false;
+        TakeTypedKey(dialog.txbKey->Bytes());
     } else if (dialog.blnNo) {
-        EraseKey();
-        k.Key.clear();
-        k.Source = KeySource::None;
+        DropKey();
     }
     dialog.txbKey->Wipe();
 }
@@ -442,18 +455,10 @@ void EnterKeyWithoutDisplay(bool encrypting, QWidget *parent, const Inspector &i
         dialog.accept();
     };
     ui::ShowModal(dialog);
-    KeyState &k = TheKey();
     if (answer == Accepted) {
-        k.Key = NormaliseKey(entry.data(), entry.size());
-        k.Checksum = KeyChecksum(k.Key.data(), k.Key.size());
-        k.KeyBytes = entry;
-        k.Source = KeySource::Keyboard;
-        k.IsText = true;
-        k.IsApparentlyRandom = k.IsNewRandom = false;
+        TakeTypedKey(entry);
     } else if (answer == Rejected) {
-        EraseKey();
-        k.Key.clear();
-        k.Source = KeySource::None;
+        DropKey();
     }
     dialog.txbKey[0]->Wipe();
     dialog.txbKey[1]->Wipe();
