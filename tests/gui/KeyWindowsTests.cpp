@@ -153,6 +153,24 @@ TEST_F(KeyWindows, TypingWithoutDisplay) {
     EXPECT_TRUE(TheKey().Key.equals(reinterpret_cast<const uint8_t *>("ONETWOTHREEFOURFIVE"), 19));
 }
 
+TEST_F(KeyWindows, CancelWithoutDisplayKeepsThePreviousKey) {
+    KeyState &k = TheKey();
+    k.Source = KeySource::Keyfile;
+    k.Key.assign(reinterpret_cast<const uint8_t *>("PREVIOUSKEYOFSIXTEEN"), 20);
+    k.Checksum = 5555;
+    k.IsText = true;
+    const QString before = DescribeKey("", "Key:", "(none)");
+    ui::SetModalInterceptor([](QDialog &d) {
+        QTest::keyClicks(d.findChild<QLineEdit *>("txbKey_0"), "a new key typed in full");
+        QTest::mouseClick(d.findChild<QPushButton *>("cmdCancel"), Qt::LeftButton);
+    });
+    EnterKeyWithoutDisplay(true, nullptr, [](const QString &, const QString &) { return true; });
+    EXPECT_EQ(k.Checksum, 5555);
+    EXPECT_TRUE(k.Key.equals(reinterpret_cast<const uint8_t *>("PREVIOUSKEYOFSIXTEEN"), 20));
+    EXPECT_EQ(DescribeKey("", "Key:", "(none)"), before);
+    EXPECT_EQ(before, "Key: (text key in keyfile, checksum = 5555)");
+}
+
 TEST_F(KeyWindows, InspectionViews) {
     KeyState &k = TheKey();
     const char typed[] = "my key\r\nsecond line";
