@@ -58,6 +58,19 @@ int main(int argc, char **argv) {
     env.specDialog = [&owner](const setup::SpecDialogRequest &r) {
         setup::SpecifyFilesDialog dialog(r.side, owner);
         dialog.Activate(r.folder, r.numFiles, r.encrypting);
+        if (owner != nullptr) {
+            // Beside the buttons (input) or at the right edge (output).
+            const QWidget *menu = owner->findChild<QWidget *>(QStringLiteral("fraMenu"));
+            const QRect main = owner->frameGeometry();
+            dialog.adjustSize();
+            if (r.side == setup::kInput) {
+                dialog.move(main.left() + menu->width() + ui::TwipsToPixels(250),
+                            main.top() + menu->y() + ui::TwipsToPixels(1030));
+            } else {
+                dialog.move(main.left() + main.width() - dialog.width() - ui::TwipsToPixels(130),
+                            main.top() + menu->y() + ui::TwipsToPixels(330));
+            }
+        }
         ui::ShowModal(dialog);
         return dialog.Choice();
     };
