@@ -132,8 +132,8 @@ MainWindow::MainWindow(MainScreen &model, Services services, const QString &capt
                 auto *b = new QPushButton(text, frame);
                 b->setObjectName(objectName);
                 b->setAutoDefault(false);
-                connect(b, &QPushButton::clicked, this, [this, handler] {
-                    handler();
+                connect(b, &QPushButton::clicked, this, [this, act = handler] {
+                    act();
                     Refresh();
                 });
                 v->addWidget(b);
