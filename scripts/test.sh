@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the main build, the engine's tests again under
+# Builds and runs every test: the main build, every test again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets for a
 # bounded time under the same sanitizers.
 #   scripts/test.sh           everything (as CI runs it)
@@ -19,12 +19,16 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 
 [ $quick -eq 1 ] && exit 0
 
-echo "== sanitizer build (clang, ASan + UBSan)"
+echo "== sanitizer build (clang, ASan + UBSan): every test again"
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DVORLIX_SANITIZE=ON -DVORLIX_FUZZ=ON -DVORLIX_ENGINE_ONLY=ON >/dev/null
+  -DVORLIX_SANITIZE=ON -DVORLIX_FUZZ=ON >/dev/null
 cmake --build build-asan -j "$jobs"
+# Leak checking for the engine and libraries; Qt keeps process-lifetime
+# allocations that are not leaks of ours.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L engine
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "engine|libs"
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L app
 
 echo "== fuzzing, 30 s per target"
 corpus=$(mktemp -d)

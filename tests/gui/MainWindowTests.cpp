@@ -29,7 +29,7 @@ protected:
         env.notSpecified = "(not specified)";
         env.nextRunSetupPath = d.drive("vorlix.opn");
         env.randomness = [](const QString &, int32_t) { return 0.5; };
-        env.specDialog = [this](const SpecDialogRequest &r) {
+        env.specDialog = [](const SpecDialogRequest &r) {
             SpecifyFilesDialog dialog(r.side);
             dialog.Activate(r.folder, r.numFiles, r.encrypting);
             ui::ShowModal(dialog);
