@@ -6,6 +6,19 @@
 
 namespace vorlix::ui {
 
+namespace {
+
+std::function<void(const QString &)> &FailureHandler() {
+    static std::function<void(const QString &)> handler;
+    return handler;
+}
+
+} // namespace
+
+void ScriptedUi::SetFailureHandler(std::function<void(const QString &)> handler) {
+    FailureHandler() = std::move(handler);
+}
+
 ScriptedUi::ScriptedUi() : previous_(&current()) {
     setCurrent(this);
 }
@@ -14,9 +27,17 @@ ScriptedUi::~ScriptedUi() {
     setCurrent(previous_);
     if (!boxAnswers_.empty() || !folderAnswers_.empty() || !fileAnswers_.empty() ||
         !unexpected_.isEmpty()) {
-        std::fprintf(stderr, "ScriptedUi: %zu box answers and %zu folders not taken; %s\n",
-                     boxAnswers_.size(), folderAnswers_.size(),
-                     qPrintable(unexpected_.join(QStringLiteral("; "))));
+        const QString message =
+            QStringLiteral("ScriptedUi: %1 box answers, %2 folders and %3 files not taken; %4")
+                .arg(boxAnswers_.size())
+                .arg(folderAnswers_.size())
+                .arg(fileAnswers_.size())
+                .arg(unexpected_.join(QStringLiteral("; ")));
+        if (FailureHandler()) {
+            FailureHandler()(message);
+            return;
+        }
+        std::fprintf(stderr, "%s\n", qPrintable(message));
         std::abort();
     }
 }

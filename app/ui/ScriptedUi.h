@@ -8,12 +8,17 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace vorlix::ui {
 
 class ScriptedUi final : public Ui {
 public:
+    // How a broken script is reported; by default the process aborts.
+    // Test suites set it to fail the running test instead.
+    static void SetFailureHandler(std::function<void(const QString &message)> handler);
+
     ScriptedUi();           // becomes the current adapter
     ~ScriptedUi() override; // restores the previous one; checks the script was used up
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "DrivePaths.h"
+#include "ScriptedUi.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,13 @@ inline void PrintTo(const QString &s, std::ostream *os) {
 }
 
 namespace vorlix::files::test {
+
+// A prompt nobody expected, or an answer nobody took, fails the test.
+inline const bool kScriptedUiFailsTests = [] {
+    ui::ScriptedUi::SetFailureHandler(
+        [](const QString &message) { ADD_FAILURE() << message.toStdString(); });
+    return true;
+}();
 
 namespace fs = std::filesystem;
 
