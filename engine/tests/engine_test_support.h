@@ -114,6 +114,18 @@ private:
     fs::path path_;
 };
 
+// Watches the engine's reads: a decryption reads each record as a header
+// read followed by a body read, so the requested sizes give the layout.
+struct ReadLog {
+    std::vector<size_t> sizes;
+    static int hook(void *context, platform::Op op, size_t size) {
+        if (op == platform::Op::Read) {
+            static_cast<ReadLog *>(context)->sizes.push_back(size);
+        }
+        return 0;
+    }
+};
+
 // An engine state of the test's own, allocated and released around the test.
 class EngineFixture : public ::testing::Test {
 protected:

@@ -6,18 +6,6 @@
 namespace vorlix::engine::test {
 namespace {
 
-// Watches the engine's reads: a decryption reads each record as a header
-// read followed by a body read, so the requested sizes give the layout.
-struct ReadLog {
-    std::vector<size_t> sizes;
-    static int hook(void *context, platform::Op op, size_t size) {
-        if (op == platform::Op::Read) {
-            static_cast<ReadLog *>(context)->sizes.push_back(size);
-        }
-        return 0;
-    }
-};
-
 class FileFormat : public EngineFixture {
 protected:
     // Encrypts data, decrypts it back and checks it; returns the ciphertext.

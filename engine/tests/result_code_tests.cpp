@@ -21,17 +21,6 @@ struct Fault {
     }
 };
 
-// Records the sizes of reads, to find the records of a file.
-struct ReadLog {
-    std::vector<size_t> sizes;
-    static int hook(void *context, platform::Op op, size_t size) {
-        if (op == platform::Op::Read) {
-            static_cast<ReadLog *>(context)->sizes.push_back(size);
-        }
-        return 0;
-    }
-};
-
 class ResultCodes : public EngineFixture {
 protected:
     ResultCodes() {
