@@ -2,6 +2,8 @@
 // destruction. It never reallocates, so no stray copy is left on the heap.
 #pragma once
 
+#include "secure_wipe.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -57,10 +59,7 @@ public:
     }
 
 private:
-    static void wipe(void *p, size_t n) {
-        std::memset(p, 0, n);
-        __asm__ __volatile__("" : : "r"(p) : "memory");
-    }
+    static void wipe(void *p, size_t n) { secure_wipe(p, n); }
 
     std::array<uint8_t, Capacity> data_{};
     size_t size_ = 0;

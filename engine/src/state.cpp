@@ -1,6 +1,8 @@
 // Vorlix engine - the process-wide engine state.
 #include "state.h"
 
+#include "secure_wipe.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -11,13 +13,7 @@ EngineState &state() noexcept {
     return s;
 }
 
-void wipe(void *p, size_t n) noexcept {
-    if (p != nullptr && n != 0) {
-        std::memset(p, 0, n);
-        // Keeps the stores: the compiler must assume the asm reads the memory.
-        __asm__ __volatile__("" : : "r"(p) : "memory");
-    }
-}
+void wipe(void *p, size_t n) noexcept { secure_wipe(p, n); }
 
 namespace {
 

@@ -1,6 +1,8 @@
 // Vorlix - MD5 message digest (RFC 1321).
 #include "md5.h"
 
+#include "secure_wipe.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -184,10 +186,7 @@ void final(Context &ctx, uint8_t out[16]) noexcept {
     for (int i = 0; i < 4; ++i) {
         store_le32(out + 4 * i, ctx.state[i]);
     }
-    volatile uint8_t *wipe = reinterpret_cast<volatile uint8_t *>(&ctx);
-    for (size_t i = 0; i < sizeof ctx; ++i) {
-        wipe[i] = 0;
-    }
+    secure_wipe(&ctx, sizeof ctx);
 }
 
 void digest(const uint8_t *data, size_t length, uint8_t out[16]) noexcept {
@@ -224,14 +223,7 @@ transform_lanes(uint32_t state_words[4][kMaxLanes], const uint8_t *const blocks[
         state[k] += next[k] & active;
         std::memcpy(state_words[k], &state[k], sizeof state[k]);
     }
-    std::memset(x, 0, sizeof x); // message words of secret data
-    __asm__ __volatile__("" : : "r"(x) : "memory");
-}
-
-// Overwrites n bytes at p with zeros in a way the compiler keeps.
-void wipe(void *p, size_t n) {
-    std::memset(p, 0, n);
-    __asm__ __volatile__("" : : "r"(p) : "memory");
+    secure_wipe(x, sizeof x); // message words of secret data
 }
 
 } // namespace
@@ -288,9 +280,9 @@ void digest_many(const uint8_t *const data[], const size_t length[], size_t coun
         }
     }
     for (size_t i = 0; i < count; ++i) {
-        wipe(tails[i], sizeof tails[i]);
+        secure_wipe(tails[i], sizeof tails[i]);
     }
-    wipe(state, sizeof state);
+    secure_wipe(state, sizeof state);
 }
 
 } // namespace vorlix::md5
