@@ -172,16 +172,20 @@ DerivedName DeriveOutputName(const QString &inputNameIn, const QString &outputSp
     return {out, int16_t(out == inputName ? 1 : 0)};
 }
 
+QString DisplayForm(const QString &path) {
+    if (path.size() >= 2 && path[1] == QLatin1Char(':')) {
+        return path.left(1).toUpper() + path.mid(1).toLower();
+    }
+    return path;
+}
+
 QString FolderOf(const QString &path, bool normaliseCase) {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('\\'));
     if (slash < 0) {
         return QString();
     }
-    QString folder = path.left(slash + 1);
-    if (normaliseCase && folder.size() >= 2 && folder[1] == QLatin1Char(':')) {
-        folder = folder.left(1).toUpper() + folder.mid(1).toLower();
-    }
-    return folder;
+    const QString folder = path.left(slash + 1);
+    return normaliseCase ? DisplayForm(folder) : folder;
 }
 
 QString FileNameOf(const QString &path, bool lowerCase) {

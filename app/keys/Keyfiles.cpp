@@ -2,6 +2,7 @@
 #include "Keyfiles.h"
 
 #include "DrivePaths.h"
+#include "FileSpec.h"
 #include "Folders.h"
 #include "SetupRecord.h"
 #include "StatusTexts.h"
@@ -116,13 +117,6 @@ QString KindLine(const KeyState &k) {
 
 } // namespace
 
-QString DisplayForm(const QString &path) {
-    if (path.size() >= 2 && path[1] == QLatin1Char(':')) {
-        return path.left(1).toUpper() + path.mid(1).toLower();
-    }
-    return path;
-}
-
 bool IsApparentlyRandomKey(const KeyText &bytes, const KeyfileServices &services) {
     return services.randomness(bytes.data(), int32_t(bytes.size())) >= 0.88;
 }
@@ -147,7 +141,7 @@ void GetKeyFromKeyfile(int choice, const KeyfileServices &s) {
         return;
     }
     // The path as chosen opens the file; its display form is what is shown.
-    const QString shown = DisplayForm(chosen);
+    const QString shown = files::DisplayForm(chosen);
     const bool exists = files::FileExists(chosen);
     bool makeNew = choice == kCreateRandomKey;
     if (choice == kGetKeyFromKeyfile && !exists) {

@@ -33,8 +33,4 @@ bool IsApparentlyRandomKey(const KeyText &bytes, const KeyfileServices &services
 // in TheKey(); the caller then describes the key.
 void GetKeyFromKeyfile(int choice, const KeyfileServices &services);
 
-// The display form of a drive-form path: drive letter in capitals, the rest
-// in small letters.
-QString DisplayForm(const QString &path);
-
 } // namespace vorlix::keys

@@ -3,6 +3,7 @@
 
 #include "CompanionLibraries.h"
 #include "EngineBinding.h"
+#include "FileSpec.h"
 #include "Keyfiles.h"
 #include "ScriptedUi.h"
 
@@ -62,7 +63,7 @@ TEST_F(Keyfiles, ShortTextFileDecliningInspection) {
     EXPECT_EQ(user.fileDialogs(),
               QStringList{"open: Get encryption key from keyfile | All files (*.*) | *.*"});
     EXPECT_EQ(user.boxes()[0].text, "Inspect the key?");
-    EXPECT_EQ(user.boxes()[0].title, DisplayForm(d.drive("short.txt")));
+    EXPECT_EQ(user.boxes()[0].title, files::DisplayForm(d.drive("short.txt")));
     const KeyState &k = TheKey();
     EXPECT_EQ(k.Source, KeySource::Keyfile);
     EXPECT_TRUE(k.IsText);
@@ -84,7 +85,7 @@ TEST_F(Keyfiles, FifteenCharactersAndZerosAreUnsuitable) {
     GetKeyFromKeyfile(kGetKeyFromKeyfile, services);
     EXPECT_EQ(user.boxes()[0].title, "Unsuitable keyfile");
     EXPECT_EQ(user.boxes()[0].text,
-              DisplayForm(d.drive("fifteen.bin")) + " is not a suitable keyfile.");
+              files::DisplayForm(d.drive("fifteen.bin")) + " is not a suitable keyfile.");
     EXPECT_EQ(TheKey().Source, KeySource::None);
 }
 
@@ -169,7 +170,7 @@ TEST_F(Keyfiles, MissingFileOffersCreationAndNoKeepsThePreviousKey) {
     user.answerBox(Answer::No);
     GetKeyFromKeyfile(kGetKeyFromKeyfile, services);
     EXPECT_EQ(user.boxes()[0].title, "Keyfile does not exist.");
-    EXPECT_EQ(user.boxes()[0].text, "Do you wish to create " + DisplayForm(d.drive("missing.key")) +
+    EXPECT_EQ(user.boxes()[0].text, "Do you wish to create " + files::DisplayForm(d.drive("missing.key")) +
                                         " as a new random keyfile?");
     EXPECT_TRUE(TheKey().ChoiceCancelled);
     EXPECT_EQ(TheKey().Source, KeySource::Keyboard);
