@@ -5,6 +5,7 @@
 #include "keyschedule.h"
 #include "platform_file.h"
 #include "state.h"
+#include "vorlix_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +26,8 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 using Key = std::array<uint8_t, 64>;
 
-// Seed of the random cases: printed, and taken from VORLIX_TEST_SEED if set.
 inline uint32_t test_seed() {
-    static const uint32_t seed = [] {
-        const char *env = std::getenv("VORLIX_TEST_SEED");
-        uint32_t s = env ? uint32_t(std::strtoul(env, nullptr, 10)) : 20261216u;
-        std::printf("random seed %u (set VORLIX_TEST_SEED to repeat)\n", s);
-        return s;
-    }();
-    return seed;
+    return vorlix::test::TestSeed();
 }
 
 inline Bytes random_bytes(size_t n, uint32_t seed) {
@@ -91,28 +85,7 @@ inline Bytes read_file(const fs::path &p) {
     return Bytes(std::istreambuf_iterator<char>(f), {});
 }
 
-// A private folder per test, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = "vorlix-";
-        name += info ? info->name() : "test";
-        name += "-" + std::to_string(::getpid());
-        path_ = fs::temp_directory_path() / name;
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    fs::path operator/(const std::string &name) const { return path_ / name; }
-    const fs::path &path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using TempDir = vorlix::test::TempFolder;
 
 // Watches the engine's reads: a decryption reads each record as a header
 // read followed by a body read, so the requested sizes give the layout.

@@ -1,5 +1,7 @@
 // Vorlix engine - the shipped libvorlixcore.so, loaded by path as the program
 // loads it: the six exports, and randutil looked up beside the library.
+#include "vorlix_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -64,18 +66,7 @@ struct Engine {
     }
 };
 
-class TempDir {
-public:
-    TempDir() {
-        path = fs::temp_directory_path() /
-               ("vorlix-lib-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    fs::path path;
-};
+using TempDir = vorlix::test::TempFolder;
 
 void write_file(const fs::path &p, const std::string &data) {
     std::ofstream(p, std::ios::binary) << data;

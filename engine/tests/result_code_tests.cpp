@@ -66,7 +66,7 @@ TEST_F(ResultCodes, InputNotFoundCreatesNoOutput) {
 TEST_F(ResultCodes, InputThatCannotBeOpened) {
     // A path through a regular file, and a path longer than 255 bytes.
     const fs::path through_file = dir / "plain" / "x";
-    const fs::path too_long = dir / std::string(300 - dir.path().string().size(), 'n');
+    const fs::path too_long = dir / std::string(300 - dir.path.string().size(), 'n');
     for (const fs::path &in : {through_file, too_long}) {
         EXPECT_EQ(encrypt(key, in, dir / "out"), -4) << in;
         EXPECT_EQ(decrypt(key, in, dir / "out"), -4) << in;
@@ -76,7 +76,7 @@ TEST_F(ResultCodes, InputThatCannotBeOpened) {
 
 TEST_F(ResultCodes, OutputThatCannotBeCreated) {
     const fs::path no_folder = dir / "no-such-folder" / "out";
-    const fs::path too_long = dir / std::string(300 - dir.path().string().size(), 'o');
+    const fs::path too_long = dir / std::string(300 - dir.path.string().size(), 'o');
     for (const fs::path &out : {no_folder, too_long}) {
         key_setup(s, key.data(), 0);
         EXPECT_EQ(encrypt_file(s, (dir / "plain").c_str(), out.c_str()), -5);
@@ -86,7 +86,7 @@ TEST_F(ResultCodes, OutputThatCannotBeCreated) {
         EXPECT_FALSE(fs::exists(out, ec));
     }
     // 259 bytes of output path still fit.
-    const fs::path fits = dir / std::string(259 - dir.path().string().size() - 1, 'f');
+    const fs::path fits = dir / std::string(259 - dir.path.string().size() - 1, 'f');
     ASSERT_EQ(fits.string().size(), 259u);
     key_setup(s, key.data(), 0);
     EXPECT_EQ(encrypt_file(s, (dir / "plain").c_str(), fits.c_str()), 0);

@@ -3,6 +3,7 @@
 
 #include "DrivePaths.h"
 #include "ScriptedUi.h"
+#include "vorlix_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -36,19 +37,13 @@ namespace fs = std::filesystem;
 // A private host folder, mapped as drive D: for the test's life.
 class TempDrive {
 public:
-    explicit TempDrive(QChar letter = QLatin1Char('D')) : letter_(letter) {
-        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root_ = fs::temp_directory_path() /
-                ("vorlix-files-" + std::to_string(::getpid()) + "-" + info->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
+    explicit TempDrive(QChar letter = QLatin1Char('D')) : letter_(letter), root_(folder_.path) {
         DriveTable::Set(letter_, QString::fromStdString(root_.string()));
     }
     ~TempDrive() {
         DriveTable::Reset();
         std::error_code ec;
-        fs::permissions(root_, fs::perms::all, ec);
-        fs::remove_all(root_, ec);
+        fs::permissions(root_, fs::perms::all, ec); // the folder itself goes next
     }
     // Host path of a relative path ("a/b.txt").
     fs::path host(const std::string &rel = "") const { return rel.empty() ? root_ : root_ / rel; }
@@ -63,6 +58,7 @@ public:
     void folder(const std::string &rel) const { fs::create_directories(host(rel)); }
 
 private:
+    vorlix::test::TempFolder folder_;
     QChar letter_;
     fs::path root_;
 };

@@ -2,6 +2,7 @@
 // new names and the program texts.
 #include "fileutil.h"
 #include "fileutil_internal.h"
+#include "vorlix_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -22,18 +23,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class TempDir {
-public:
-    TempDir() {
-        path = fs::temp_directory_path() /
-               ("vorlix-fu-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
+// Paths in this file go to the library as strings.
+struct TempDir : vorlix::test::TempFolder {
     std::string operator/(const std::string &name) const { return (path / name).string(); }
-    fs::path path;
 };
 
 void write_file(const std::string &p, const Bytes &data) {

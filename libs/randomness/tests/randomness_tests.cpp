@@ -1,5 +1,6 @@
 // Vorlix - the randomness measure separates random from ordinary data.
 #include "randomness.h"
+#include "vorlix_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,7 @@ using vorlix::randomness::value;
 
 namespace {
 
-uint32_t test_seed() {
-    const char *env = std::getenv("VORLIX_TEST_SEED");
-    uint32_t seed = env ? uint32_t(std::strtoul(env, nullptr, 10)) : 20261216u;
-    std::printf("random seed %u (set VORLIX_TEST_SEED to repeat)\n", seed);
-    return seed;
-}
+using vorlix::test::TestSeed;
 
 std::vector<uint8_t> random_bytes(std::mt19937 &rng, size_t n, int lo = 0, int hi = 255) {
     std::uniform_int_distribution<int> d(lo, hi);
@@ -58,7 +54,7 @@ TEST(Randomness, ExpectedEntropyOfUniformBytes) {
 }
 
 TEST(Randomness, RandomBytesScoreAboveThresholdAtEveryLength) {
-    std::mt19937 rng(test_seed());
+    std::mt19937 rng(TestSeed());
     for (int draw = 0; draw < 200; ++draw) {
         auto v = random_bytes(rng, 256);
         ASSERT_GT(value(v.data(), v.size()), 0.89) << "draw " << draw;
@@ -89,7 +85,7 @@ TEST(Randomness, TextAndRepetitiveDataScoreLow) {
 }
 
 TEST(Randomness, RandomKeysAndTypedKeysAreTold) {
-    std::mt19937 rng(test_seed());
+    std::mt19937 rng(TestSeed());
     int random_ok = 0;
     for (int draw = 0; draw < 1000; ++draw) {
         auto key = random_bytes(rng, 64, 33, 255);
@@ -104,8 +100,8 @@ TEST(Randomness, RandomKeysAndTypedKeysAreTold) {
 }
 
 TEST(Randomness, FileResultCodes) {
-    fs::path dir = fs::temp_directory_path() / ("vorlix-rnd-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const vorlix::test::TempFolder folder;
+    const fs::path &dir = folder.path;
     auto write = [&](const char *name, const std::vector<uint8_t> &data) {
         std::ofstream(dir / name, std::ios::binary)
             .write(reinterpret_cast<const char *>(data.data()), std::streamsize(data.size()));
@@ -123,7 +119,6 @@ TEST(Randomness, FileResultCodes) {
     EXPECT_EQ(file_value(small.c_str(), 256), kTooShort);
     EXPECT_GT(file_value(small.c_str(), 0), 0.89);
     EXPECT_GT(file_value(ok.c_str(), 256), 0.89);
-    fs::remove_all(dir);
 }
 
 } // namespace

@@ -1,0 +1,51 @@
+// Vorlix tests - what every test binary shares: a private temporary folder
+// per test and the printed, overridable seed of the random cases.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace vorlix::test {
+
+// Seed of the random cases: printed once, and taken from VORLIX_TEST_SEED
+// when that is set.
+inline uint32_t TestSeed() {
+    static const uint32_t seed = [] {
+        const char *env = std::getenv("VORLIX_TEST_SEED");
+        const uint32_t s = env ? uint32_t(std::strtoul(env, nullptr, 10)) : 20261216u;
+        std::printf("random seed %u (set VORLIX_TEST_SEED to repeat)\n", s);
+        return s;
+    }();
+    return seed;
+}
+
+// A folder of the running test's own, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder() {
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        path = std::filesystem::temp_directory_path() /
+               ("vorlix-" + std::string(info ? info->name() : "test") + "-" +
+                std::to_string(::getpid()));
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    TempFolder(const TempFolder &) = delete;
+    TempFolder &operator=(const TempFolder &) = delete;
+
+    std::filesystem::path operator/(const std::string &name) const { return path / name; }
+
+    std::filesystem::path path;
+};
+
+} // namespace vorlix::test
