@@ -1,6 +1,8 @@
 // Vorlix - file specifications, name matching and output names.
 #include "FileSpec.h"
 
+#include "TextHelpers.h"
+
 namespace vorlix::files {
 namespace {
 
@@ -170,13 +172,6 @@ DerivedName DeriveOutputName(const QString &inputNameIn, const QString &outputSp
         return {QString(), -4};
     }
     return {out, int16_t(out == inputName ? 1 : 0)};
-}
-
-QString DisplayForm(const QString &path) {
-    if (path.size() >= 2 && path[1] == QLatin1Char(':')) {
-        return path.left(1).toUpper() + path.mid(1).toLower();
-    }
-    return path;
 }
 
 QString FolderOf(const QString &path, bool normaliseCase) {

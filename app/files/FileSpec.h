@@ -45,10 +45,6 @@ QString ApplyPattern(const QString &name, const QString &pattern);
 // letter upper-cased and the rest lower-cased.
 QString FolderOf(const QString &path, bool normaliseCase);
 
-// The display form of a path: when its second character is ":", the drive
-// letter in capitals and the rest in small letters; otherwise unchanged.
-QString DisplayForm(const QString &path);
-
 // The part after the last "\"; empty when there is none.
 QString FileNameOf(const QString &path, bool lowerCase);
 

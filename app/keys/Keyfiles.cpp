@@ -2,10 +2,8 @@
 #include "Keyfiles.h"
 
 #include "DrivePaths.h"
-#include "FileSpec.h"
 #include "Folders.h"
-#include "SetupRecord.h"
-#include "StatusTexts.h"
+#include "TextHelpers.h"
 #include "UiCommon.h"
 
 #include <cerrno>
@@ -131,7 +129,7 @@ void GetKeyFromKeyfile(int choice, const KeyfileServices &s) {
 
     const QString title = choice == kGetKeyFromKeyfile
                               ? QStringLiteral("Get ") +
-                                    setup::TxtEncDec(QStringLiteral("encryption"), s.encrypting) +
+                                    files::TxtEncDec(QStringLiteral("encryption"), s.encrypting) +
                                     QStringLiteral(" key from keyfile")
                               : QStringLiteral("Specify new keyfile");
     const QString host = ui::current().openFile(title, QStringLiteral("All files (*.*) | *.*"));
@@ -204,10 +202,10 @@ void GetKeyFromKeyfile(int choice, const KeyfileServices &s) {
     k.KeyfilePath.assign(reinterpret_cast<const uint8_t *>(chosen.toUtf8().constData()),
                          size_t(chosen.toUtf8().size()));
     const KeyText normalised = NormaliseKey(bytes.data(), bytes.size());
-    const QString titlePath = shown.size() > 60 ? setup::ShortenPath(shown, 60) : shown;
+    const QString titlePath = shown.size() > 60 ? files::ShortenPath(shown, 60) : shown;
     if (ui::MsgBox(QStringLiteral("Inspect the key?"), titlePath, Buttons::YesNo, Answer::Yes) ==
         Answer::Yes) {
-        const QString dialogPath = shown.size() >= 66 ? setup::ShortenPath(shown, 66) : shown;
+        const QString dialogPath = shown.size() >= 66 ? files::ShortenPath(shown, 66) : shown;
         if (!s.inspect(KindLine(k), dialogPath)) {
             k.Source = KeySource::None;
             return;

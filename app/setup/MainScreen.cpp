@@ -5,10 +5,12 @@
 #include "FileSpec.h"
 #include "Folders.h"
 #include "OperationFile.h"
+#include "TextHelpers.h"
 #include "UiCommon.h"
 
 namespace vorlix::setup {
 
+using files::TxtEncDec;
 using ui::Answer;
 using ui::Buttons;
 using ui::Icon;

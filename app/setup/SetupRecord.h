@@ -19,8 +19,4 @@ struct SetupRecord {
     bool operator==(const SetupRecord &) const = default;
 };
 
-// The encryption word, or its decryption form when decrypting ("Encrypt" /
-// "Decrypt", "encrypted" / "decrypted", ...); any other word gives "".
-QString TxtEncDec(const QString &word, bool encrypting);
-
 } // namespace vorlix::setup

@@ -3,8 +3,11 @@
 
 #include "FileSpec.h"
 #include "SetupRecord.h"
+#include "TextHelpers.h"
 
 namespace vorlix::setup {
+
+using files::TxtEncDec;
 
 SpecCaptions InputDialogCaptions(bool encrypting) {
     const QString verb = TxtEncDec(QStringLiteral("Encrypt"), encrypting);

@@ -4,17 +4,17 @@
 #include "DrivePaths.h"
 #include "FileSpec.h"
 #include "Folders.h"
+#include "TextHelpers.h"
 
 #include <QLocale>
-#include <QStringList>
 
-#include <random>
-#include <set>
 #include <sys/stat.h>
 
 namespace vorlix::setup {
 
 using files::HasWildcards;
+using files::ShortenPath;
+using files::TxtEncDec;
 
 SideStatus ComputeSideStatus(const SetupRecord &setup, int side, const QString &notSpecified,
                              const RandomnessOf &randomness) {
@@ -85,58 +85,6 @@ QString SingleFileHint(bool inputUnspecified, bool encrypting) {
     }
     return QStringLiteral("To ") + TxtEncDec(QStringLiteral("encrypt"), encrypting) +
            QStringLiteral(" multiple files specify input folder and input files.");
-}
-
-QString ShortenPath(const QString &path, int m, const std::function<double()> &uniform01) {
-    if (m < 5 || path.size() <= m) {
-        return path;
-    }
-    QString trimmed = path;
-    if (trimmed.startsWith(QLatin1Char('\\'))) {
-        trimmed.remove(0, 1);
-    }
-    if (trimmed.endsWith(QLatin1Char('\\'))) {
-        trimmed.chop(1);
-    }
-    const QStringList parts = trimmed.split(QLatin1Char('\\'));
-    const int n = int(parts.size());
-    if (n == 1) {
-        return path;
-    }
-    QString work = path;
-    std::set<int> used;
-    int tries = 0;
-    const int lo = 1, hi = n - 2;
-    while (hi >= lo) {
-        ++tries;
-        const int k = int(double(hi - lo + 1) * uniform01()) + lo;
-        if (used.count(k) != 0) {
-            if (tries > 3 * n) {
-                break;
-            }
-            continue;
-        }
-        const qsizetype at = work.indexOf(parts[k]);
-        if (at >= 0) {
-            work.replace(at, parts[k].size(), QStringLiteral("..."));
-        }
-        if (work.size() <= m) {
-            break;
-        }
-        used.insert(k);
-    }
-    // A path that fits is shown whole, its last folder included; only one
-    // that elision could not bring down to m is cut, with "..." at its end.
-    if (work.size() <= m) {
-        return work;
-    }
-    return work.left(m - 3) + QStringLiteral("...");
-}
-
-QString ShortenPath(const QString &path, int maxLength) {
-    static std::mt19937 rng(std::random_device{}());
-    std::uniform_real_distribution<double> uniform(0.0, 1.0);
-    return ShortenPath(path, maxLength, [&] { return uniform(rng); });
 }
 
 QString SizeText(double size, int decimals) {

@@ -32,13 +32,6 @@ SideStatus ComputeSideStatus(const SetupRecord &setup, int side, const QString &
 // "To encrypt multiple files ..." while no input specification is shown.
 QString SingleFileHint(bool inputUnspecified, bool encrypting);
 
-// A path of more than maxLength characters with inner components replaced by
-// "..." at random until it fits (first and last kept); a path that still does
-// not fit is cut to maxLength - 3 characters and "...". uniform01 gives the
-// random numbers in [0, 1).
-QString ShortenPath(const QString &path, int maxLength, const std::function<double()> &uniform01);
-QString ShortenPath(const QString &path, int maxLength);
-
 // "0 bytes", "512 bytes", "1.50 KB", "2.25 MB" with the locale's digits.
 QString SizeText(double size, int decimals);
 // SizeText of a file's length; empty when there is no such file.

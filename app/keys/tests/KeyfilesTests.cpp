@@ -3,9 +3,9 @@
 
 #include "CompanionLibraries.h"
 #include "EngineBinding.h"
-#include "FileSpec.h"
 #include "Keyfiles.h"
 #include "ScriptedUi.h"
+#include "TextHelpers.h"
 
 #include <random>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 
 #include "FormCommon.h"
 #include "KeyViews.h"
-#include "SetupRecord.h"
+#include "TextHelpers.h"
 #include "UiCommon.h"
 #include "Windows1252.h"
 
@@ -261,7 +261,7 @@ KeyboardWithDisplayDialog::KeyboardWithDisplayDialog(bool encrypting, QWidget *p
     auto *grid = new QGridLayout(this);
     grid->addWidget(Label(this, "lblEntertheKey",
                           QStringLiteral("Enter the ") +
-                              setup::TxtEncDec(QStringLiteral("encryption"), encrypting) +
+                              files::TxtEncDec(QStringLiteral("encryption"), encrypting) +
                               QStringLiteral(" key (16-64 characters, spaces ignored, case not "
                                              "significant):")),
                     0, 0, 1, 5);
@@ -351,7 +351,7 @@ KeyboardWithoutDisplayDialog::KeyboardWithoutDisplayDialog(bool encrypting, QWid
     auto *v = new QVBoxLayout(this);
     v->addWidget(Label(this, "lblEntertheKey",
                        QStringLiteral("Enter the ") +
-                           setup::TxtEncDec(QStringLiteral("encryption"), encrypting) +
+                           files::TxtEncDec(QStringLiteral("encryption"), encrypting) +
                            QStringLiteral(" key, 16-64 non-space characters (which will not be "
                                           "displayed):")));
     lblNotice_ = Label(this, "lblNotice");

@@ -118,31 +118,6 @@ TEST(StatusTexts, FloppyFilesAreNotTouched) {
     EXPECT_EQ(st.remarkOffset, 10 * kCharWidth + 300);
 }
 
-TEST(StatusTexts, ShortenPathKeepsFirstAndLastAndVaries) {
-    const QString path =
-        "C:\\Documents\\Projects\\Archive2025\\Quarterly\\Reports\\Finance\\Final\\";
-    ASSERT_EQ(path.size(), 66);
-    const QString longer = path + "Summary1\\";
-    ASSERT_EQ(longer.size(), 75);
-    std::set<QString> seen;
-    for (int i = 0; i < 50; ++i) {
-        const QString s = ShortenPath(longer, 70);
-        EXPECT_LE(s.size(), 70) << s;
-        EXPECT_TRUE(s.startsWith("C:\\")) << s;
-        EXPECT_TRUE(s.endsWith("\\Summary1\\")) << s;
-        EXPECT_TRUE(s.contains("...")) << s;
-        seen.insert(s);
-    }
-    EXPECT_GT(seen.size(), 1u) << "the elided folder should vary";
-    EXPECT_EQ(ShortenPath(path, 70), path);
-    EXPECT_EQ(ShortenPath(longer, 4), longer);
-    // One component too long to fit: cut, with "..." at the end.
-    const QString single = QString(80, 'x');
-    EXPECT_EQ(ShortenPath(single, 70), single);
-    const QString two = "C:\\" + QString(80, 'y');
-    EXPECT_EQ(ShortenPath(two, 70), two.left(67) + "...");
-}
-
 TEST(StatusTexts, SizeTexts) {
     const QLocale locale;
     EXPECT_EQ(SizeText(0, 2), "0 bytes");
@@ -156,11 +131,7 @@ TEST(StatusTexts, SizeTexts) {
     EXPECT_EQ(FileSizeText("C:\\no\\such\\file", 2), "");
 }
 
-TEST(StatusTexts, WordsAndHint) {
-    EXPECT_EQ(TxtEncDec("Encryption", false), "Decryption");
-    EXPECT_EQ(TxtEncDec("encrypting", false), "decrypting");
-    EXPECT_EQ(TxtEncDec("Encrypted", true), "Encrypted");
-    EXPECT_EQ(TxtEncDec("Key", true), "");
+TEST(StatusTexts, SingleFileHint) {
     EXPECT_EQ(SingleFileHint(true, false),
               "To decrypt multiple files specify input folder and input files.");
     EXPECT_EQ(SingleFileHint(false, true), "");

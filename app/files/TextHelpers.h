@@ -1,0 +1,25 @@
+// Vorlix - text helpers shared by the setup, the keys and the runner.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace vorlix::files {
+
+// The encryption word, or its decryption form when decrypting ("Encrypt" /
+// "Decrypt", "encrypted" / "decrypted", ...); any other word gives "".
+QString TxtEncDec(const QString &word, bool encrypting);
+
+// A path of more than maxLength characters with inner components replaced by
+// "..." at random until it fits (first and last kept); a path that still does
+// not fit is cut to maxLength - 3 characters and "...". uniform01 gives the
+// random numbers in [0, 1).
+QString ShortenPath(const QString &path, int maxLength, const std::function<double()> &uniform01);
+QString ShortenPath(const QString &path, int maxLength);
+
+// The display form of a path: when its second character is ":", the drive
+// letter in capitals and the rest in small letters; otherwise unchanged.
+QString DisplayForm(const QString &path);
+
+} // namespace vorlix::files
