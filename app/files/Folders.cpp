@@ -272,7 +272,8 @@ int32_t CopyMatchingFiles(const QString &src, const QString &inSpec, const QStri
 }
 
 QString BrowseForFolder(const QString &title) {
-    QString host = ui::current().browseForFolder(title);
+    // Each title ("Specify input folder", ...) is a purpose of its own.
+    QString host = ui::BrowseForFolder(title, title);
     if (host.isEmpty()) {
         return QString();
     }

@@ -132,7 +132,8 @@ void GetKeyFromKeyfile(int choice, const KeyfileServices &s) {
                                     files::TxtEncDec(QStringLiteral("encryption"), s.encrypting) +
                                     QStringLiteral(" key from keyfile")
                               : QStringLiteral("Specify new keyfile");
-    const QString host = ui::current().openFile(title, QStringLiteral("All files (*.*) | *.*"));
+    const QString host = ui::FileDialog(ui::FileDialogKind::Open, QStringLiteral("keyfile"), title,
+                                        QStringLiteral("All files (*.*) | *.*"));
     const QString chosen = host.isEmpty() ? QString() : files::FromHost(host);
     if (chosen.isEmpty()) {
         k.ChoiceCancelled = true;

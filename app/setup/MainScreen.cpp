@@ -23,6 +23,8 @@ const QString kSameNo =
 const QString kNoSubfolders = QStringLiteral("(The input folder has no subfolders.)");
 const QString kSubsNo = QStringLiteral("(Do not operate on files in lower subfolders.)");
 const QString kSubsYes = QStringLiteral("(Operate on all specified files in lower subfolders.)");
+// Loading and saving operation files share their dialogs' folder.
+const QString kOperationFiles = QStringLiteral("operation file");
 
 QString SideWord(int side) {
     return side == kInput ? QStringLiteral("input") : QStringLiteral("output");
@@ -95,7 +97,8 @@ void MainScreen::SingleFile() {
     const QString title = QStringLiteral("Specify file to be ") +
                           TxtEncDec(QStringLiteral("encrypted"), setup.blnEncrypt);
     const QString chosen =
-        DrivePathOf(ui::current().openFile(title, QStringLiteral("All files (*.*) | *.*")));
+        DrivePathOf(ui::FileDialog(ui::FileDialogKind::Open, QStringLiteral("single file"), title,
+                                   QStringLiteral("All files (*.*) | *.*")));
     AfterFileDialog();
     if (chosen.isEmpty()) {
         return;
@@ -106,6 +109,8 @@ void MainScreen::SingleFile() {
     setup.astrDirpath[kOutput] = setup.astrDirpath[kInput];
     setup.blnSubdirectories = false;
     labels.lblSubdirectories = QStringLiteral("No");
+    labels.lblSubdirectories2 = kSubsNo;
+    labels.lblSetupFilename.clear();
     ShowBothStatus();
 }
 
@@ -143,6 +148,7 @@ void MainScreen::SpecifyDirectory(int side) {
                 setup.astrDirpath[1 - side].clear();
                 ShowSideStatus(1 - side);
             }
+            labels.lblSetupFilename.clear();
             return;
         }
         setup.blnSubdirectories = false;
@@ -177,33 +183,32 @@ void MainScreen::SpecifyFiles(int side) {
     if (env_.specDialog) {
         choice = env_.specDialog({side, setup.astrDirpath[side], intNumFiles, setup.blnEncrypt});
     }
-    if (choice) {
-        if (side == kInput) {
-            setup.astrFilespec[kInput] = InputSpecFor(choice->option, choice->text);
-            if (choice->option == SpecOption::AllFiles) {
-                setup.astrFilespec[kOutput] = QStringLiteral("*.*");
-            }
-        } else {
-            setup.astrFilespec[kOutput] =
-                OutputSpecFor(choice->option, choice->text, setup.astrFilespec[kInput]);
-        }
-    }
-    if (side == kOutput) {
-        ShowSideStatus(kOutput);
-        labels.lblSetupFilename.clear();
-        return;
+    if (!choice) {
+        return; // cancelled or nothing usable chosen: the setup stays as it was
     }
     labels.lblSetupFilename.clear();
-    ShowSideStatus(kInput);
-    ShowSideStatus(kOutput);
-    if (!setup.blnOutputFilesSame) {
-        if (CheckOutputSameAsInput()) {
-            setup.blnOutputFilesSame = true;
-        } else {
-            CopyBetweenSides();
-        }
-        (void)CheckInputFolder(setup.astrFilespec[kInput]);
+    if (side == kOutput) {
+        setup.astrFilespec[kOutput] =
+            OutputSpecFor(choice->option, choice->text, setup.astrFilespec[kInput]);
+        ShowSideStatus(kOutput);
+        return;
     }
+    setup.astrFilespec[kInput] = InputSpecFor(choice->option, choice->text);
+    if (choice->option == SpecOption::AllFiles) {
+        setup.astrFilespec[kOutput] = QStringLiteral("*.*");
+    }
+    if (setup.blnOutputFilesSame) {
+        CopyBetweenSides(); // in place: the output follows the input
+        ShowBothStatus();
+        return;
+    }
+    if (CheckOutputSameAsInput()) {
+        setup.blnOutputFilesSame = true;
+    } else {
+        CopyBetweenSides();
+    }
+    ShowBothStatus();
+    (void)CheckInputFolder(setup.astrFilespec[kInput]);
 }
 
 bool MainScreen::CheckInputFolder(const QString &spec) {
@@ -259,6 +264,7 @@ void MainScreen::OutputFilesSame() {
     } else {
         labels.lblOutputFilesSame = QStringLiteral("No");
         labels.lblOutputFilesSame2 = kSameNo;
+        ShowSideStatus(kOutput); // its remark depends on in place
     }
     labels.lblSetupFilename.clear();
 }
@@ -282,6 +288,13 @@ void MainScreen::Subdirectories() {
                 setup.astrFilespec[kOutput].clear();
                 ShowSideStatus(kOutput);
             }
+            // Without an input folder there are no subfolders to include; this
+            // also settles the flag when ReapplyFlags met the unreadable folder
+            // while the flag was still stored negated.
+            setup.blnSubdirectories = false;
+            labels.lblSubdirectories = QStringLiteral("No");
+            labels.lblSubdirectories2 = kSubsNo;
+            labels.lblSetupFilename.clear();
             return;
         }
         if (subs == 0) {
@@ -304,6 +317,33 @@ void MainScreen::Subdirectories() {
     labels.lblSetupFilename.clear();
 }
 
+void MainScreen::SetFunction(bool encrypt) {
+    if (setup.blnEncrypt != encrypt) {
+        Function();
+        LabelsChanged();
+    }
+}
+
+void MainScreen::SetOutputSame(bool same) {
+    if (setup.blnOutputFilesSame != same) {
+        OutputFilesSame();
+        LabelsChanged();
+    }
+}
+
+void MainScreen::SetSubfolders(bool on) {
+    if (setup.blnSubdirectories != on) {
+        Subdirectories();
+        LabelsChanged();
+    }
+}
+
+void MainScreen::LabelsChanged() {
+    if (onLabelsChanged) {
+        onLabelsChanged();
+    }
+}
+
 void MainScreen::OpenSetupMenu() {
     labels.setupFilenameVisible = false;
     labels.menuEnabled = false;
@@ -319,8 +359,9 @@ void MainScreen::CloseSetupMenu() {
 void MainScreen::LoadSetup() {
     labels.setupMenuOpen = false;
     const QString path =
-        DrivePathOf(ui::current().openFile(QStringLiteral("Specify operation file to be loaded"),
-                                           QStringLiteral("Operation files (*.opn) | *.opn")));
+        DrivePathOf(ui::FileDialog(ui::FileDialogKind::Open, kOperationFiles,
+                                   QStringLiteral("Specify operation file to be loaded"),
+                                   QStringLiteral("Operation files (*.opn) | *.opn")));
     AfterFileDialog();
     if (!path.isEmpty()) {
         if (!files::FileExists(path)) {
@@ -349,8 +390,9 @@ void MainScreen::OpenSaveMenu() {
 void MainScreen::SaveSetupAsOperationFile() {
     labels.saveMenuOpen = false;
     const QString path =
-        DrivePathOf(ui::current().saveFile(QStringLiteral("Specify operation file to be saved"),
-                                           QStringLiteral("Operation files (*.opn) | *.opn")));
+        DrivePathOf(ui::FileDialog(ui::FileDialogKind::Save, kOperationFiles,
+                                   QStringLiteral("Specify operation file to be saved"),
+                                   QStringLiteral("Operation files (*.opn) | *.opn")));
     AfterFileDialog();
     if (!path.isEmpty()) {
         const bool go =

@@ -28,6 +28,8 @@ struct MainLabels {
     bool setupMenuOpen = false; // fraSetup
     bool saveMenuOpen = false;  // picSaveSetup
     bool keyMenuOpen = false;   // picKeyFrom
+
+    bool operator==(const MainLabels &) const = default;
 };
 
 // What the specification dialog of a side is shown with.
@@ -78,6 +80,17 @@ public:
     void RestoreSetup();
     void CloseSetupMenu();
 
+    // The three settings set to a value, as their buttons would set them
+    // (labels, in-place output and the rest of the setup follow); a setting
+    // that already has the value is left alone. Subfolders stay off when the
+    // input folder has none, as with the button. For the runner and the
+    // reliability test, which must not depend on toggling.
+    void SetFunction(bool encrypt);
+    void SetOutputSame(bool same);
+    void SetSubfolders(bool on);
+    // Called after a setter changed what the screen shows (the window redraws).
+    std::function<void()> onLabelsChanged;
+
     // Procedures other parts call.
     bool IsInputSpecified() const;
     bool IsOutputSpecified() const;
@@ -107,6 +120,7 @@ public:
 private:
     void AfterFileDialog();
     void ResetKey();
+    void LabelsChanged();
 
     Environment env_;
     QTimer clock2_;

@@ -53,8 +53,9 @@ Answer ScriptedUi::messageBox(const MessageBoxRequest &request) {
     return a;
 }
 
-QString ScriptedUi::browseForFolder(const QString &title) {
+QString ScriptedUi::browseForFolder(const QString &title, const QString &startFolder) {
     browserTitles_ << title;
+    startFolders_ << startFolder;
     if (folderAnswers_.empty()) {
         unexpected_ << QStringLiteral("unexpected folder browser \"%1\"").arg(title);
         return QString();
@@ -64,23 +65,20 @@ QString ScriptedUi::browseForFolder(const QString &title) {
     return a;
 }
 
-QString ScriptedUi::file(const QString &kind, const QString &title, const QString &filter) {
-    fileDialogs_ << kind + QStringLiteral(": ") + title + QStringLiteral(" | ") + filter;
+QString ScriptedUi::fileDialog(const FileDialogRequest &request) {
+    const QString kind = request.kind == FileDialogKind::Open        ? QStringLiteral("open")
+                         : request.kind == FileDialogKind::OpenOrNew ? QStringLiteral("open or new")
+                                                                     : QStringLiteral("save");
+    fileDialogs_ << kind + QStringLiteral(": ") + request.title + QStringLiteral(" | ") +
+                        request.filter;
+    startFolders_ << request.startFolder;
     if (fileAnswers_.empty()) {
-        unexpected_ << QStringLiteral("unexpected file dialog \"%1\"").arg(title);
+        unexpected_ << QStringLiteral("unexpected file dialog \"%1\"").arg(request.title);
         return QString();
     }
     const QString a = fileAnswers_.front();
     fileAnswers_.pop_front();
     return a;
-}
-
-QString ScriptedUi::openFile(const QString &title, const QString &filter) {
-    return file(QStringLiteral("open"), title, filter);
-}
-
-QString ScriptedUi::saveFile(const QString &title, const QString &filter) {
-    return file(QStringLiteral("save"), title, filter);
 }
 
 } // namespace vorlix::ui

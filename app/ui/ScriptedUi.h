@@ -35,14 +35,15 @@ public:
     const QString &clipboard() const { return clipboard_; }
     int beeps() const { return beeps_; }
     const QStringList &browserTitles() const { return browserTitles_; }
-    // "open: title | filter" or "save: title | filter", in order.
+    // "open: title | filter", "open or new: ..." or "save: ...", in order.
     const QStringList &fileDialogs() const { return fileDialogs_; }
+    // The folder each file dialog and folder browser opened in, in order.
+    const QStringList &startFolders() const { return startFolders_; }
     QStringList unexpected() const { return unexpected_; }
 
     Answer messageBox(const MessageBoxRequest &request) override;
-    QString browseForFolder(const QString &title) override;
-    QString openFile(const QString &title, const QString &filter) override;
-    QString saveFile(const QString &title, const QString &filter) override;
+    QString browseForFolder(const QString &title, const QString &startFolder) override;
+    QString fileDialog(const FileDialogRequest &request) override;
     void setClipboardText(const QString &text) override { clipboard_ = text; }
     void beep() override { ++beeps_; }
     double secondsSinceMidnight() override { return time_; }
@@ -53,7 +54,7 @@ private:
     std::deque<QString> folderAnswers_;
     std::deque<QString> fileAnswers_;
     QStringList fileDialogs_;
-    QString file(const QString &kind, const QString &title, const QString &filter);
+    QStringList startFolders_;
     std::vector<MessageBoxRequest> boxes_;
     QStringList browserTitles_;
     QStringList unexpected_;

@@ -1,10 +1,13 @@
 // Vorlix - the user-interface adapter.
 #include "UiCommon.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTime>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 
 namespace vorlix::ui {
 namespace {
@@ -17,9 +20,10 @@ public:
                      qPrintable(request.title));
         std::abort();
     }
-    QString browseForFolder(const QString &) override { return fail("folder browser"); }
-    QString openFile(const QString &, const QString &) override { return fail("file dialog"); }
-    QString saveFile(const QString &, const QString &) override { return fail("file dialog"); }
+    QString browseForFolder(const QString &, const QString &) override {
+        return fail("folder browser");
+    }
+    QString fileDialog(const FileDialogRequest &) override { return fail("file dialog"); }
     void setClipboardText(const QString &) override { fail("clipboard"); }
     void beep() override {}
     double secondsSinceMidnight() override {
@@ -36,6 +40,18 @@ private:
 
 NoUi g_none;
 Ui *g_current = &g_none;
+
+// Purpose -> host folder of the last choice.
+std::map<QString, QString> &LastFolders() {
+    static std::map<QString, QString> folders;
+    return folders;
+}
+
+void Remember(const QString &purpose, const QString &folder) {
+    if (!folder.isEmpty()) {
+        LastFolders()[purpose] = folder;
+    }
+}
 
 } // namespace
 
@@ -54,6 +70,33 @@ Answer MsgBox(const QString &text, const QString &title, Buttons buttons, Answer
 
 void ErrorBox(const QString &text) {
     MsgBox(text, QStringLiteral("Error"), Buttons::Ok, Answer::Ok, Icon::Exclamation);
+}
+
+QString DialogStartFolder(const QString &purpose) {
+    const auto last = LastFolders().find(purpose);
+    if (last != LastFolders().end() && QFileInfo(last->second).isDir()) {
+        return last->second;
+    }
+    return QDir::homePath();
+}
+
+QString FileDialog(FileDialogKind kind, const QString &purpose, const QString &title,
+                   const QString &filter) {
+    const QString chosen = current().fileDialog({kind, title, filter, DialogStartFolder(purpose)});
+    if (!chosen.isEmpty()) {
+        Remember(purpose, QFileInfo(chosen).absolutePath());
+    }
+    return chosen;
+}
+
+QString BrowseForFolder(const QString &purpose, const QString &title) {
+    const QString chosen = current().browseForFolder(title, DialogStartFolder(purpose));
+    Remember(purpose, chosen);
+    return chosen;
+}
+
+void ForgetDialogFolders() {
+    LastFolders().clear();
 }
 
 } // namespace vorlix::ui

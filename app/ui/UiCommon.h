@@ -20,16 +20,25 @@ struct MessageBoxRequest {
     Icon icon = Icon::None;
 };
 
+// Open: an existing file. OpenOrNew: the open dialog, which also takes the
+// name of a file that does not exist yet. Save: the save dialog.
+enum class FileDialogKind { Open, OpenOrNew, Save };
+
+struct FileDialogRequest {
+    FileDialogKind kind = FileDialogKind::Open;
+    QString title;
+    QString filter;      // such as "All files (*.*) | *.*"
+    QString startFolder; // host folder the dialog opens in
+};
+
 class Ui {
 public:
     virtual ~Ui() = default;
     virtual Answer messageBox(const MessageBoxRequest &request) = 0;
     // The folder the user chose, as a host path; empty when cancelled.
-    virtual QString browseForFolder(const QString &title) = 0;
-    // File dialogs with a title and a filter such as "All files (*.*) | *.*";
-    // the chosen file as a host path, empty when cancelled.
-    virtual QString openFile(const QString &title, const QString &filter) = 0;
-    virtual QString saveFile(const QString &title, const QString &filter) = 0;
+    virtual QString browseForFolder(const QString &title, const QString &startFolder) = 0;
+    // The chosen file as a host path; empty when cancelled.
+    virtual QString fileDialog(const FileDialogRequest &request) = 0;
     // The clipboard: cleared, then given the text.
     virtual void setClipboardText(const QString &text) = 0;
     virtual void beep() = 0;
@@ -43,6 +52,16 @@ void setCurrent(Ui *ui);
 
 Answer MsgBox(const QString &text, const QString &title, Buttons buttons = Buttons::Ok,
               Answer defaultButton = Answer::Ok, Icon icon = Icon::None);
+
+// File dialogs and the folder browser for one purpose ("keyfile",
+// "operation file", ...): the first opens in the user's home folder, each
+// later one in the folder of the last choice made for the same purpose.
+// A cancelled dialog remembers nothing.
+QString FileDialog(FileDialogKind kind, const QString &purpose, const QString &title,
+                   const QString &filter);
+QString BrowseForFolder(const QString &purpose, const QString &title);
+QString DialogStartFolder(const QString &purpose);
+void ForgetDialogFolders(); // tests start afresh
 
 // The common error box: title "Error", an exclamation icon and OK.
 void ErrorBox(const QString &text);

@@ -1,6 +1,8 @@
 // Vorlix - the adapter on Qt Widgets.
 #include "WidgetsUi.h"
 
+#include "FormCommon.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
@@ -78,8 +80,8 @@ Answer WidgetsUi::messageBox(const MessageBoxRequest &r) {
     }
 }
 
-QString WidgetsUi::browseForFolder(const QString &title) {
-    return QFileDialog::getExistingDirectory(owner_, title, QString(), QFileDialog::ShowDirsOnly);
+QString WidgetsUi::browseForFolder(const QString &title, const QString &startFolder) {
+    return QFileDialog::getExistingDirectory(owner_, title, startFolder, QFileDialog::ShowDirsOnly);
 }
 
 namespace {
@@ -96,15 +98,33 @@ QString QtFilter(const QString &filter) {
 
 } // namespace
 
-QString WidgetsUi::openFile(const QString &title, const QString &filter) {
-    return QFileDialog::getOpenFileName(owner_, title, QString(), QtFilter(filter), nullptr,
-                                        QFileDialog::DontResolveSymlinks);
-}
-
-QString WidgetsUi::saveFile(const QString &title, const QString &filter) {
-    // The program asks about overwriting itself, and adds no extension.
-    return QFileDialog::getSaveFileName(owner_, title, QString(), QtFilter(filter), nullptr,
-                                        QFileDialog::DontConfirmOverwrite);
+QString WidgetsUi::fileDialog(const FileDialogRequest &r) {
+    QFileDialog dialog(owner_, r.title, r.startFolder, QtFilter(r.filter));
+    dialog.setObjectName(QStringLiteral("fileDialog"));
+    dialog.setOption(QFileDialog::DontResolveSymlinks);
+    switch (r.kind) {
+    case FileDialogKind::Open:
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        break;
+    case FileDialogKind::OpenOrNew:
+        // An open dialog that also takes a new name. Desktop dialogs refuse
+        // names that do not exist in open mode, so Qt's own dialog is used.
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        break;
+    case FileDialogKind::Save:
+        // The program asks about overwriting itself.
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        break;
+    }
+    if (ShowModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return QString();
+    }
+    return dialog.selectedFiles().constFirst();
 }
 
 void WidgetsUi::setClipboardText(const QString &text) {

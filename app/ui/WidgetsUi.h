@@ -13,9 +13,9 @@ public:
     void setOwner(QWidget *owner) { owner_ = owner; }
 
     Answer messageBox(const MessageBoxRequest &request) override;
-    QString browseForFolder(const QString &title) override;
-    QString openFile(const QString &title, const QString &filter) override;
-    QString saveFile(const QString &title, const QString &filter) override;
+    QString browseForFolder(const QString &title, const QString &startFolder) override;
+    // Shown through ShowModal, so that tests can act on the real dialog.
+    QString fileDialog(const FileDialogRequest &request) override;
     void setClipboardText(const QString &text) override;
     void beep() override;
     double secondsSinceMidnight() override;

@@ -6,8 +6,11 @@
 #include "ScriptedUi.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+
+#include <random>
 
 namespace vorlix::setup {
 namespace {
@@ -347,6 +350,330 @@ TEST_F(MainScreenTest, NextRunSetupIsLoadedAtStart) {
     EXPECT_TRUE(m->setup.blnOutputFilesSame);
     EXPECT_EQ(m->labels.lblFiles2[kInput], "(All files with extension \"txt\".)");
     EXPECT_EQ(m->restorePoint, m->setup);
+}
+
+// Chooses input files in a folder whose output side is separate.
+TEST_F(MainScreenTest, InputFilesShowTheOutputSideTheyFilledIn) {
+    auto m = Start();
+    ui::ScriptedUi user;
+    user.chooseFolder(QString::fromStdString(d.host("in").string()));
+    user.chooseFolder(QString::fromStdString(d.host("out").string()));
+    m->SpecifyDirectory(kInput);
+    m->SpecifyDirectory(kOutput);
+    ASSERT_EQ(m->labels.lblDirectory[kOutput], d.drive("out\\"));
+    nextChoice = SpecChoice{SpecOption::Pattern, "", "*.txt"};
+    m->SpecifyFiles(kInput);
+    // The input-files choice replaces the separate output folder and files
+    // with the input ones; the screen must say so, not "(not specified)".
+    EXPECT_EQ(m->setup.astrDirpath[kOutput], d.drive("in\\"));
+    EXPECT_EQ(m->setup.astrFilespec[kOutput], "*.txt");
+    EXPECT_EQ(m->labels.lblDirectory[kOutput], d.drive("in\\"));
+    EXPECT_EQ(m->labels.lblFiles[kOutput], "*.txt");
+    EXPECT_FALSE(m->setup.blnOutputFilesSame);
+    EXPECT_EQ(m->labels.lblOutputFilesSame, "No");
+}
+
+TEST_F(MainScreenTest, CancelledSpecificationDialogChangesNothing) {
+    struct Case {
+        const char *name;
+        int side;
+        std::function<void(MainScreen &)> prepare;
+    };
+    const std::vector<Case> cases = {
+        // Both specifications empty in the same folder: the old code found
+        // "output same as input" and switched in place on.
+        {"input, one folder", kInput,
+         [&](MainScreen &m) {
+             m.setup.astrDirpath[kInput] = m.setup.astrDirpath[kOutput] = d.drive("in\\");
+         }},
+        // A separate output folder moved silently to the input folder.
+        {"input, separate output", kInput,
+         [&](MainScreen &m) {
+             m.setup.astrDirpath[kInput] = d.drive("in\\");
+             m.setup.astrDirpath[kOutput] = d.drive("out\\");
+             m.setup.astrFilespec[kOutput] = "*.enc";
+         }},
+        // An input pattern matching nothing raised "Empty folder" after Cancel.
+        {"input, pattern matching nothing", kInput,
+         [&](MainScreen &m) {
+             m.setup.astrDirpath[kInput] = d.drive("in\\");
+             m.setup.astrFilespec[kInput] = "*.zip";
+             m.setup.astrDirpath[kOutput] = d.drive("out\\");
+         }},
+        {"output", kOutput,
+         [&](MainScreen &m) {
+             m.setup.astrDirpath[kInput] = d.drive("in\\");
+             m.setup.astrFilespec[kInput] = "*.txt";
+             m.setup.astrDirpath[kOutput] = d.drive("out\\");
+             m.setup.astrFilespec[kOutput] = "*.enc";
+         }},
+    };
+    for (const Case &c : cases) {
+        auto m = Start();
+        c.prepare(*m);
+        m->ShowBothStatus();
+        m->labels.lblSetupFilename = "D:\\op.opn";
+        const SetupRecord setupBefore = m->setup;
+        const MainLabels labelsBefore = m->labels;
+        ui::ScriptedUi user; // fails on any box
+        nextChoice.reset();  // the dialog is cancelled
+        m->SpecifyFiles(c.side);
+        EXPECT_EQ(m->setup, setupBefore) << c.name;
+        EXPECT_TRUE(m->labels == labelsBefore) << c.name;
+        EXPECT_TRUE(user.boxes().empty()) << c.name;
+    }
+}
+
+TEST_F(MainScreenTest, InPlaceOutputFollowsEveryInputChoice) {
+    auto m = Start();
+    ui::ScriptedUi user;
+    user.chooseFolder(QString::fromStdString(d.host("flat").string()));
+    m->SpecifyDirectory(kInput);
+    nextChoice = SpecChoice{SpecOption::AllFiles, "", ""};
+    m->SpecifyFiles(kInput);
+    ASSERT_TRUE(m->setup.blnOutputFilesSame);
+    ASSERT_EQ(m->setup.astrFilespec[kOutput], "*.*");
+    for (const auto &[option, text, spec] :
+         {std::tuple{SpecOption::Pattern, "r*.t?t", "r*.t?t"},
+          std::tuple{SpecOption::Extension, "txt", "*.txt"},
+          std::tuple{SpecOption::SingleFile, "notes", "notes"}}) {
+        nextChoice = SpecChoice{option, text, text};
+        m->SpecifyFiles(kInput);
+        EXPECT_EQ(m->setup.astrFilespec[kInput], spec);
+        EXPECT_EQ(m->setup.astrFilespec[kOutput], spec) << "in place means output = input";
+        EXPECT_EQ(m->labels.lblFiles[kOutput], spec);
+        EXPECT_EQ(m->labels.lblOutputFilesSame, "Yes");
+    }
+}
+
+// A user who answers every box with its default button; the test sets what
+// the next file dialog, folder browser and specification dialog return.
+class AutoUser final : public ui::Ui {
+public:
+    AutoUser() : previous_(&ui::current()) { ui::setCurrent(this); }
+    ~AutoUser() override { ui::setCurrent(previous_); }
+    ui::Answer messageBox(const ui::MessageBoxRequest &r) override { return r.defaultButton; }
+    QString browseForFolder(const QString &, const QString &) override { return folder; }
+    QString fileDialog(const ui::FileDialogRequest &) override { return file; }
+    void setClipboardText(const QString &) override {}
+    void beep() override {}
+    double secondsSinceMidnight() override { return 0; }
+    QString folder, file;
+
+private:
+    ui::Ui *previous_;
+};
+
+// Random sequences of handlers: after each, the screen shows what the setup
+// holds, in place means output = input, and a cancelled dialog changed nothing.
+TEST_F(MainScreenTest, EveryHandlerKeepsScreenAndSetupConsistent) {
+    d.folder("void");
+    std::mt19937 rng(vorlix::test::TestSeed());
+    auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+    const std::vector<QString> folders = {"", "in", "flat", "out", "void"}; // "" cancels
+    const std::vector<QString> singleFiles = {"", "in/a.txt", "flat/report.txt"};
+    const std::vector<std::optional<SpecChoice>> choices = {
+        std::nullopt,
+        SpecChoice{SpecOption::AllFiles, "", ""},
+        SpecChoice{SpecOption::Extension, "", "enc"},
+        SpecChoice{SpecOption::Pattern, "", "*.txt"},
+        SpecChoice{SpecOption::Pattern, "", "a*"},
+        SpecChoice{SpecOption::SingleFile, "report.txt", "report.txt"},
+        SpecChoice{SpecOption::NewFile, "", "new.enc"},
+    };
+    auto host = [&](const QString &rel) {
+        return rel.isEmpty() ? QString()
+                             : QString::fromStdString(d.host(rel.toStdString()).string());
+    };
+    for (int run = 0; run < 40; ++run) {
+        auto m = Start();
+        AutoUser user;
+        std::string trail;
+        for (int step = 0; step < 30; ++step) {
+            const SetupRecord setupBefore = m->setup;
+            const MainLabels labelsBefore = m->labels;
+            bool cancelled = false;
+            const int side = pick(2);
+            const bool value = pick(2) == 1;
+            const int action = pick(13);
+            trail += std::to_string(action) + "/" + std::to_string(side) + " ";
+            switch (action) {
+            case 0:
+                m->Function();
+                break;
+            case 1:
+                user.file = host(singleFiles[size_t(pick(3))]);
+                cancelled = user.file.isEmpty();
+                m->SingleFile();
+                break;
+            case 2:
+                user.folder = host(folders[size_t(pick(5))]);
+                cancelled = user.folder.isEmpty();
+                m->SpecifyDirectory(side);
+                break;
+            case 3:
+                nextChoice = choices[size_t(pick(int(choices.size())))];
+                cancelled = !nextChoice.has_value();
+                m->SpecifyFiles(side);
+                break;
+            case 4:
+                m->OutputFilesSame();
+                break;
+            case 5:
+                m->Subdirectories();
+                break;
+            case 6:
+                m->OpenSetupMenu();
+                m->ClearSetup();
+                break;
+            case 7:
+                m->OpenSetupMenu();
+                m->RestoreSetup();
+                break;
+            case 8:
+                user.file.clear();
+                cancelled = true;
+                m->OpenSetupMenu();
+                m->LoadSetup();
+                break;
+            case 9:
+                m->SetFunction(value);
+                break;
+            case 10:
+                m->SetOutputSame(value);
+                break;
+            case 11:
+                m->SetSubfolders(value);
+                break;
+            default:
+                m->ShowBothStatus();
+                break;
+            }
+            nextChoice.reset();
+            const SetupRecord &s = m->setup;
+            const MainLabels &l = m->labels;
+            SCOPED_TRACE("run " + std::to_string(run) + ", steps " + trail);
+            if (cancelled) {
+                ASSERT_EQ(s, setupBefore);
+                ASSERT_TRUE(l == labelsBefore);
+            }
+            if (s.blnOutputFilesSame) {
+                ASSERT_EQ(s.astrDirpath[kOutput], s.astrDirpath[kInput]);
+                ASSERT_EQ(s.astrFilespec[kOutput], s.astrFilespec[kInput]);
+            }
+            ASSERT_EQ(l.lblFunction, s.blnEncrypt ? "Encryption" : "Decryption");
+            ASSERT_EQ(l.cmdKeyFrom, s.blnEncrypt ? "Encryption key" : "Decryption key");
+            ASSERT_EQ(l.lblOutputFilesSame, s.blnOutputFilesSame ? "Yes" : "No");
+            ASSERT_EQ(l.lblOutputFilesSame2,
+                      s.blnOutputFilesSame
+                          ? "(The output files are the same as the input files.)"
+                          : "(The output files normally are different from the input files.)");
+            ASSERT_EQ(l.lblSubdirectories, s.blnSubdirectories ? "Yes" : "No");
+            if (s.blnSubdirectories) {
+                ASSERT_EQ(l.lblSubdirectories2,
+                          "(Operate on all specified files in lower subfolders.)");
+            } else {
+                ASSERT_NE(l.lblSubdirectories2,
+                          "(Operate on all specified files in lower subfolders.)");
+            }
+            for (int i = 0; i < 2; ++i) {
+                ASSERT_EQ(l.lblDirectory[i], s.astrDirpath[i].isEmpty() ? kNone : s.astrDirpath[i]);
+                ASSERT_EQ(l.lblFiles[i], s.astrFilespec[i].isEmpty() ? kNone : s.astrFilespec[i]);
+                ASSERT_EQ(l.lblFiles2[i], ComputeSideStatus(s, i, kNone, Env().randomness).remark);
+            }
+        }
+    }
+}
+
+TEST_F(MainScreenTest, SettersSetTheValueAsTheirButtonsWould) {
+    auto m = Start();
+    int redraws = 0;
+    m->onLabelsChanged = [&] { ++redraws; };
+    m->SetFunction(true); // already encrypting
+    EXPECT_EQ(redraws, 0);
+    m->SetFunction(false);
+    EXPECT_FALSE(m->setup.blnEncrypt);
+    EXPECT_EQ(m->labels.lblFunction2, "(Decrypt the input files.)");
+    EXPECT_EQ(m->labels.cmdKeyFrom, "Decryption key");
+    EXPECT_EQ(redraws, 1);
+
+    m->setup.astrDirpath[kInput] = d.drive("in\\");
+    m->setup.astrFilespec[kInput] = "*.txt";
+    m->setup.astrDirpath[kOutput] = d.drive("out\\");
+    m->setup.astrFilespec[kOutput] = "*.enc";
+    m->SetOutputSame(true);
+    EXPECT_TRUE(m->setup.blnOutputFilesSame);
+    EXPECT_EQ(m->setup.astrDirpath[kOutput], d.drive("in\\"));
+    EXPECT_EQ(m->labels.lblFiles[kOutput], "*.txt");
+    m->SetOutputSame(false);
+    m->SetSubfolders(true); // switches in-place output on, as the button does
+    EXPECT_TRUE(m->setup.blnSubdirectories);
+    EXPECT_TRUE(m->setup.blnOutputFilesSame);
+    EXPECT_EQ(m->labels.lblSubdirectories, "Yes");
+    m->SetSubfolders(true);
+    EXPECT_TRUE(m->setup.blnSubdirectories);
+    m->SetSubfolders(false);
+    EXPECT_FALSE(m->setup.blnSubdirectories);
+    EXPECT_EQ(m->labels.lblSubdirectories2, "(Do not operate on files in lower subfolders.)");
+    EXPECT_TRUE(m->setup.blnOutputFilesSame) << "switching subfolders off keeps in place";
+    // A folder without subfolders: subfolders stay off.
+    m->setup.astrDirpath[kInput] = m->setup.astrDirpath[kOutput] = d.drive("flat\\");
+    m->SetSubfolders(true);
+    EXPECT_FALSE(m->setup.blnSubdirectories);
+    EXPECT_EQ(m->labels.lblSubdirectories2, "(The input folder has no subfolders.)");
+    EXPECT_EQ(redraws, 6);
+}
+
+TEST_F(MainScreenTest, NextRunSetupWithAVanishedFolderShowsWhatItHolds) {
+    {
+        auto m = Start();
+        m->setup.astrDirpath[kInput] = d.drive("gone\\");
+        m->setup.astrFilespec[kInput] = "*.txt";
+        m->SaveSetupForNextRun(); // subfolders off
+    }
+    ui::ScriptedUi user;
+    user.answerBox(Answer::Ok);
+    auto m = Start();
+    ASSERT_EQ(user.boxes().size(), 1u);
+    EXPECT_EQ(user.boxes()[0].text, "Error when attempting to access " + d.drive("gone\\") + ".");
+    EXPECT_FALSE(m->setup.blnSubdirectories);
+    EXPECT_EQ(m->labels.lblSubdirectories, "No");
+    EXPECT_EQ(m->labels.lblFiles[kInput], kNone);
+}
+
+TEST_F(MainScreenTest, FileDialogsStartAtHomeThenWhereTheirPurposeWasLast) {
+    const QByteArray savedHome = qgetenv("HOME");
+    d.folder("home");
+    const QString home = QString::fromStdString(d.host("home").string());
+    qputenv("HOME", home.toLocal8Bit());
+    ui::ForgetDialogFolders();
+    auto m = Start();
+    {
+        ui::ScriptedUi user;
+        user.chooseFile(QString::fromStdString(d.host("flat/report.txt").string()));
+        user.chooseFile(QString());
+        m->SingleFile();
+        m->SingleFile(); // cancelled: remembers nothing
+        user.chooseFile(QString());
+        m->LoadSetup(); // another purpose
+        user.chooseFolder(QString::fromStdString(d.host("in").string()));
+        user.chooseFolder(QString());
+        m->SpecifyDirectory(kInput);
+        m->SpecifyDirectory(kInput);
+        user.chooseFile(QString::fromStdString(d.host("in/sub/op.opn").string()));
+        user.chooseFile(QString());
+        m->SaveSetupAsOperationFile();
+        m->LoadSetup(); // loading and saving share their folder
+        user.chooseFile(QString());
+        m->SingleFile();
+        EXPECT_EQ(user.startFolders(),
+                  (QStringList{home, QString::fromStdString(d.host("flat").string()), home, home,
+                               QString::fromStdString(d.host("in").string()), home,
+                               QString::fromStdString(d.host("in/sub").string()),
+                               QString::fromStdString(d.host("flat").string())}));
+    }
+    ui::ForgetDialogFolders();
+    qputenv("HOME", savedHome);
 }
 
 TEST(SpecDialogs, ExtensionsAndOutputNames) {

@@ -164,7 +164,12 @@ MainWindow::MainWindow(MainScreen &model, Services services, const QString &capt
          {"Erase key", "cmdEraseKey", [this] { KeyMenuChoice(4); }},
          {"Cancel", "cmdDontSpecifyKeyNow", [this] { KeyMenuChoice(5); }}});
     ui::PrepareForm(this);
+    model_.onLabelsChanged = [this] { Refresh(); };
     Refresh();
+}
+
+MainWindow::~MainWindow() {
+    model_.onLabelsChanged = nullptr;
 }
 
 void MainWindow::OpenKeyMenu() {

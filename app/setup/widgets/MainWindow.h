@@ -42,6 +42,7 @@ public:
     };
 
     MainWindow(MainScreen &model, Services services, const QString &caption);
+    ~MainWindow() override;
 
     // Rewrites every label from the model.
     void Refresh();
