@@ -11,6 +11,11 @@
 #include "WidgetsUi.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QIcon>
+#include <QTimer>
+
+#include <cstdio>
 
 using namespace vorlix;
 
@@ -27,6 +32,24 @@ int Fatal(const QString &text) {
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(help);
+    // Version: major, ".", minor, then the digit 1 (1.0 gives 1.01).
+    const QString version =
+        QStringLiteral("%1.%2").arg(VORLIX_VERSION_MAJOR).arg(VORLIX_VERSION_MINOR) +
+        QLatin1Char('1');
+    QApplication::setApplicationVersion(version);
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlix.Vorlix"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.vorlix.Vorlix.png")));
+    QCommandLineParser arguments;
+    arguments.addHelpOption();
+    arguments.addVersionOption();
+    arguments.addPositionalArgument(QStringLiteral("FILE.opn"),
+                                    QStringLiteral("An operation file to load at start."),
+                                    QStringLiteral("[FILE.opn]"));
+    arguments.process(app);
+    if (arguments.positionalArguments().size() > 1) {
+        std::fputs("vorlix: one operation file at most\n", stderr);
+        return 1;
+    }
     ui::WidgetsUi widgetsUi;
     ui::setCurrent(&widgetsUi);
 
@@ -41,10 +64,6 @@ int main(int argc, char **argv) {
     if (const int32_t n = files::LoadProgramTexts(texts); n <= 0) {
         return Fatal(files::ProgramTextLoadError(n, texts));
     }
-    // Version: major, ".", minor, then the digit 1 (1.0 gives 1.01).
-    const QString version =
-        QStringLiteral("%1.%2").arg(VORLIX_VERSION_MAJOR).arg(VORLIX_VERSION_MINOR) +
-        QLatin1Char('1');
     const QString caption = files::ProgramText(2, false) + QLatin1Char(' ') + version;
 
     setup::HelpWindow help;
@@ -113,5 +132,13 @@ int main(int argc, char **argv) {
     window.Refresh();
     window.show();
     window.findChild<QWidget *>(QStringLiteral("cmdFunction"))->setFocus();
+    // An operation file named at start (a desktop's "Open with"): loaded once
+    // the window is up, so that an error box has it as its owner.
+    if (!arguments.positionalArguments().isEmpty()) {
+        QTimer::singleShot(0, &window, [&] {
+            model.LoadSetupFromHostPath(arguments.positionalArguments().first());
+            window.Refresh();
+        });
+    }
     return app.exec();
 }

@@ -8,6 +8,9 @@
 #include "TextHelpers.h"
 #include "UiCommon.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace vorlix::setup {
 
 using files::TxtEncDec;
@@ -364,22 +367,38 @@ void MainScreen::LoadSetup() {
                                    QStringLiteral("Operation files (*.opn) | *.opn")));
     AfterFileDialog();
     if (!path.isEmpty()) {
-        if (!files::FileExists(path)) {
-            ui::MsgBox(QStringLiteral("File ") + path + QStringLiteral(" not found!"),
-                       QStringLiteral("Error when attempting to load setup."), Buttons::Ok,
-                       Answer::Ok, Icon::Exclamation);
-        } else if (LoadSetupFile(path)) {
-            ReapplyFlags();
-            ShowBothStatus();
-            TakeRestorePoint();
-            labels.lblSetupFilename = path;
-        } else {
-            ui::ErrorBox(QStringLiteral("Error when attempting to load setup from file ") + path +
-                         QLatin1Char('!'));
-        }
+        LoadChosenSetupFile(path);
     }
     labels.setupFilenameVisible = true;
     labels.menuEnabled = true;
+}
+
+void MainScreen::LoadSetupFromHostPath(const QString &hostPath) {
+    const QString absolute = QDir::cleanPath(QFileInfo(hostPath).absoluteFilePath());
+    const QString path = files::FromHost(absolute);
+    if (path.isEmpty()) {
+        // A name the program cannot write in its own form: it cannot be read.
+        ui::ErrorBox(QStringLiteral("Error when attempting to load setup from file ") + absolute +
+                     QLatin1Char('!'));
+        return;
+    }
+    LoadChosenSetupFile(path);
+}
+
+void MainScreen::LoadChosenSetupFile(const QString &path) {
+    if (!files::FileExists(path)) {
+        ui::MsgBox(QStringLiteral("File ") + path + QStringLiteral(" not found!"),
+                   QStringLiteral("Error when attempting to load setup."), Buttons::Ok, Answer::Ok,
+                   Icon::Exclamation);
+    } else if (LoadSetupFile(path)) {
+        ReapplyFlags();
+        ShowBothStatus();
+        TakeRestorePoint();
+        labels.lblSetupFilename = path;
+    } else {
+        ui::ErrorBox(QStringLiteral("Error when attempting to load setup from file ") + path +
+                     QLatin1Char('!'));
+    }
 }
 
 void MainScreen::OpenSaveMenu() {

@@ -72,6 +72,10 @@ public:
     void Subdirectories();
     void OpenSetupMenu();
     void LoadSetup();
+    // Loads the operation file named when the program was started (a host
+    // path, relative to the current folder) as "Load setup" loads a chosen
+    // file, with the same messages.
+    void LoadSetupFromHostPath(const QString &hostPath);
     void OpenSaveMenu();
     void SaveSetupAsOperationFile();
     void SaveSetupForNextRun();
@@ -119,6 +123,7 @@ public:
 
 private:
     void AfterFileDialog();
+    void LoadChosenSetupFile(const QString &path);
     void ResetKey();
     void LabelsChanged();
 

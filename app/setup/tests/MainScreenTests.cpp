@@ -676,6 +676,73 @@ TEST_F(MainScreenTest, FileDialogsStartAtHomeThenWhereTheirPurposeWasLast) {
     qputenv("HOME", savedHome);
 }
 
+TEST_F(MainScreenTest, OperationFileNamedAtStartIsLoadedAfterTheNextRunSetup) {
+    {
+        auto m = Start();
+        m->setup.astrDirpath[kInput] = d.drive("flat\\");
+        m->setup.astrFilespec[kInput] = "*.txt";
+        m->OutputFilesSame();
+        m->SaveSetupForNextRun();
+        m->setup.astrDirpath[kInput] = d.drive("in\\");
+        m->Subdirectories();
+        m->Function();
+        ASSERT_TRUE(m->SaveSetupFile(d.drive("op.opn")));
+    }
+    auto m = Start();
+    ASSERT_EQ(m->setup.astrDirpath[kInput], d.drive("flat\\"));
+    {
+        // Relative to the current folder, as a file manager or a shell gives it.
+        const QString previous = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(d.host("in").string())));
+        ui::ScriptedUi user;
+        m->LoadSetupFromHostPath("../op.opn");
+        QDir::setCurrent(previous);
+        EXPECT_TRUE(user.boxes().empty());
+    }
+    EXPECT_EQ(m->setup.astrDirpath[kInput], d.drive("in\\"));
+    EXPECT_FALSE(m->setup.blnEncrypt);
+    EXPECT_TRUE(m->setup.blnSubdirectories);
+    EXPECT_TRUE(m->setup.blnOutputFilesSame);
+    EXPECT_EQ(m->labels.lblFunction, "Decryption");
+    EXPECT_EQ(m->labels.lblSubdirectories, "Yes");
+    EXPECT_EQ(m->labels.lblSetupFilename, d.drive("op.opn"));
+    EXPECT_EQ(m->restorePoint, m->setup);
+    EXPECT_FALSE(m->blnIgnoreClicks) << "no dialog was shown, so releases count at once";
+}
+
+TEST_F(MainScreenTest, OperationFileNamedAtStartThatCannotBeLoaded) {
+    d.file("eight.opn",
+           "9.21\r\n 1 \r\n 0 \r\n 0 \r\n 1 \r\n\"C:\\a\\\"\r\n\"x\"\r\n\"C:\\a\\\"\r\n");
+    d.file("odd:name.opn", "9.21\r\n 1 \r\n 0 \r\n 0 \r\n 1 \r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n");
+    const auto host = [&](const char *name) {
+        return QString::fromStdString(d.host(name).string());
+    };
+    const struct {
+        QString path, title, text;
+    } cases[] = {
+        {host("gone.opn"), "Error when attempting to load setup.",
+         "File " + d.drive("gone.opn") + " not found!"},
+        {host("eight.opn"), "Error",
+         "Error when attempting to load setup from file " + d.drive("eight.opn") + "!"},
+        // Not expressible as a program path: named as given.
+        {host("odd:name.opn"), "Error",
+         "Error when attempting to load setup from file " + host("odd:name.opn") + "!"},
+    };
+    auto m = Start();
+    const SetupRecord before = m->setup;
+    for (const auto &c : cases) {
+        ui::ScriptedUi user;
+        user.answerBox(Answer::Ok);
+        m->LoadSetupFromHostPath(c.path);
+        ASSERT_EQ(user.boxes().size(), 1u) << c.path;
+        EXPECT_EQ(user.boxes()[0].title, c.title);
+        EXPECT_EQ(user.boxes()[0].text, c.text);
+        EXPECT_EQ(user.boxes()[0].icon, ui::Icon::Exclamation);
+        EXPECT_EQ(m->setup, before) << c.path;
+        EXPECT_EQ(m->labels.lblSetupFilename, "") << c.path;
+    }
+}
+
 TEST(SpecDialogs, ExtensionsAndOutputNames) {
     for (const char *typed : {"*.enc", ".enc", "enc", "  enc  "}) {
         const SpecAccept a = AcceptChoice({SpecOption::Extension, "", typed});
