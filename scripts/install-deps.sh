@@ -11,6 +11,8 @@ packages=(
   binutils                    # nm, for the export check
   qt6-base-dev libgl-dev      # the program (Qt 6 Widgets)
   gzip xz-utils               # real compressed files for the randomness tests
+  dpkg-dev file               # the Debian package (cpack, dpkg-shlibdeps)
+  desktop-file-utils appstream shared-mime-info man-db   # its checks
 )
 
 missing=()

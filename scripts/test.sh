@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the main build, every test again under
+# Builds and runs every test: the main build, its Debian package installed
+# and checked (scripts/package-check.sh), every test again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets for a
 # bounded time under the same sanitizers.
 #   scripts/test.sh           everything (as CI runs it)
@@ -18,6 +19,8 @@ cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 [ $quick -eq 1 ] && exit 0
+
+scripts/package-check.sh
 
 echo "== sanitizer build (clang, ASan + UBSan): every test again"
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \

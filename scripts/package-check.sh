@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the main build (build/), checks its desktop
+# files, installs it into this machine with apt-get, checks the installed tree
+# and removes the package again, also when a check fails.
+#   scripts/package-check.sh        (run by scripts/test.sh after the main build)
+# Needs root or sudo. It refuses to run where a vorlix package is installed
+# already, so that it never replaces or removes one it did not install.
+# Dependencies that apt-get brings in for the package are left installed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+
+fail() {
+  echo "package check: $*" >&2
+  exit 1
+}
+
+echo "== Debian package"
+rm -rf build/package
+(cd build && cpack -G DEB -B package >/dev/null)
+debs=(build/package/vorlix_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single vorlix_*.deb"
+deb=$(realpath "${debs[0]}")
+echo "${deb##*/}: $(dpkg-deb -f "$deb" Depends)"
+dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "no dependency on Qt Widgets"
+
+# The software-centre entry with its desktop entry and icons, as packaged.
+tree=$(mktemp -d)
+installed=0
+cleanup() {
+  rm -rf "$tree"
+  if [ $installed -eq 1 ]; then
+    echo "== removing the package"
+    installed=0
+    $sudo apt-get purge -y -q vorlix >/dev/null
+  fi
+}
+trap cleanup EXIT
+dpkg-deb -x "$deb" "$tree"
+appstreamcli validate-tree --no-net "$tree"
+
+if dpkg-query -W -f='${Status}' vorlix 2>/dev/null | grep -q "ok installed"; then
+  fail "a vorlix package is installed on this machine already; remove it first" \
+    "(apt-get purge vorlix)"
+fi
+installed=1
+$sudo apt-get install -y -q "$deb" >/dev/null
+
+echo "== installed tree"
+id=org.vorlix.Vorlix
+commands=(vorlix)
+[ -e build/bin/vorlix-cli ] && commands+=(vorlix-cli)
+expected=(
+  /usr/lib/vorlix/libvorlixcore.so
+  /usr/lib/vorlix/librandutil.so
+  /usr/lib/vorlix/libfileutil.so
+  /usr/lib/vorlix/libmd5util.so
+  /usr/lib/vorlix/vorlix.dat
+  /usr/share/applications/$id.desktop
+  /usr/share/metainfo/$id.metainfo.xml
+  /usr/share/mime/packages/$id.xml
+  /usr/share/icons/hicolor/scalable/apps/$id.svg
+)
+for size in 16 24 32 48 64 128 256; do
+  expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
+done
+for c in "${commands[@]}"; do
+  expected+=("/usr/bin/$c" "/usr/lib/vorlix/$c" "/usr/share/man/man1/$c.1.gz")
+done
+
+# Exactly the expected files, nothing missing and nothing extra.
+diff <(printf '%s\n' "${expected[@]}" | sort) \
+  <(dpkg -L vorlix | while read -r f; do [ -d "$f" ] || echo "$f"; done | sort) ||
+  fail "the package's files differ from the expected tree (< expected, > packaged)"
+for c in "${commands[@]}"; do
+  [ -L "/usr/bin/$c" ] && [ "$(readlink "/usr/bin/$c")" = "../lib/vorlix/$c" ] ||
+    fail "/usr/bin/$c is not a relative link to the program's folder"
+  [ -x "/usr/bin/$c" ] || fail "/usr/bin/$c is not executable"
+done
+cmp -s /usr/lib/vorlix/vorlix.dat app/vorlix.dat || fail "vorlix.dat differs from app/vorlix.dat"
+
+# Every program and library resolves all its libraries and symbols.
+for f in /usr/lib/vorlix/*; do
+  [ "$f" = /usr/lib/vorlix/vorlix.dat ] && continue
+  out=$(ldd -r "$f" 2>&1) || fail "ldd failed on $f: $out"
+  if grep -E 'not found|undefined symbol' <<<"$out"; then
+    fail "$f does not resolve"
+  fi
+done
+
+# The program starts from /usr/bin (its Qt libraries and platform plugins).
+version=$(QT_QPA_PLATFORM=offscreen /usr/bin/vorlix --version)
+[ "$version" = "vorlix 1.01" ] || fail "vorlix --version printed '$version'"
+
+# The command for scripts, from /usr/bin: its --version and an encrypt and
+# decrypt round trip belong here, once it exists.
+
+echo "== desktop integration"
+desktop-file-validate "/usr/share/applications/$id.desktop"
+appstreamcli validate --no-net "/usr/share/metainfo/$id.metainfo.xml"
+for c in "${commands[@]}"; do
+  out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "/usr/share/man/man1/$c.1.gz" \
+    2>&1 >/dev/null)
+  [ -z "$out" ] || fail "manual page of $c: $out"
+done
+# The triggers of shared-mime-info and desktop-file-utils took the new type
+# and tied it to the desktop entry, so that opening an .opn file starts vorlix.
+grep -qx 'application/x-vorlix-operation:\*\.opn' /usr/share/mime/globs ||
+  fail "*.opn is not an operation file in the MIME database"
+grep -q "^application/x-vorlix-operation=.*$id.desktop" /usr/share/applications/mimeinfo.cache ||
+  fail "operation files are not tied to $id.desktop"
+
+packaged=$(dpkg -L vorlix)
+cleanup
+while read -r f; do
+  if [ ! -d "$f" ] && { [ -e "$f" ] || [ -L "$f" ]; }; then
+    fail "$f is left after removal"
+  fi
+done <<<"$packaged"
+[ ! -e /usr/lib/vorlix ] || fail "/usr/lib/vorlix is left after removal"
+if grep -q 'x-vorlix-operation' /usr/share/mime/globs; then
+  fail "the operation-file type is left in the MIME database after removal"
+fi
+echo "package check: passed"
