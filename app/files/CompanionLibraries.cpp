@@ -154,6 +154,12 @@ int64_t CompareFiles(const QString &first, const QString &second) {
     return f != nullptr ? f(a.constData(), b.constData()) : -11;
 }
 
+int64_t CompareHostFiles(const QString &firstHost, const QString &secondHost) {
+    auto f = compare_fn.get();
+    return f != nullptr ? f(HostBytes(firstHost).constData(), HostBytes(secondHost).constData())
+                        : -11;
+}
+
 int16_t PurgeFile(const QString &path, int32_t purgeValue) {
     const QByteArray host = HostPathBytes(path);
     auto f = purge_fn.get();

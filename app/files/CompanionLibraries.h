@@ -28,6 +28,8 @@ void UseCompanionFolderForTesting(const QString &hostFolder);
 double Fr(const QString &path, int32_t minLength);
 double RandomnessMeasure(const uint8_t *bytes, int32_t count);
 int64_t CompareFiles(const QString &first, const QString &second);
+// The same for two host paths.
+int64_t CompareHostFiles(const QString &firstHost, const QString &secondHost);
 int16_t PurgeFile(const QString &path, int32_t purgeValue);
 bool NewFileCreatable(const QString &path);
 int32_t NewFilepathExtension(const QString &path);

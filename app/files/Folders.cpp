@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <algorithm>
 #include <vector>
 
 namespace vorlix::files {
@@ -37,6 +38,31 @@ QString Description(int error) {
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }
+}
+
+// Names as a reader expects them: regardless of case, then by their bytes.
+bool NameBefore(const QString &a, const QString &b) {
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a.toUtf8() < b.toUtf8();
+}
+
+void SortNames(Listing &listing) {
+    std::vector<size_t> order(size_t(listing.files.size()));
+    for (size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return NameBefore(listing.files[qsizetype(a)], listing.files[qsizetype(b)]);
+    });
+    QStringList files;
+    std::vector<int64_t> sizes;
+    for (size_t i : order) {
+        files << listing.files[qsizetype(i)];
+        sizes.push_back(listing.sizes[i]);
+    }
+    listing.files = files;
+    listing.sizes = sizes;
+    std::sort(listing.folders.begin(), listing.folders.end(), NameBefore);
 }
 
 // Reads a folder in the file system's order. False with errorText when it
@@ -90,6 +116,7 @@ bool Read(const QString &folder, Listing &out, QString &errorText, bool wantSize
         errorText = Description(error);
         return false;
     }
+    SortNames(out);
     return true;
 }
 
@@ -239,6 +266,45 @@ QStringList ListFileNames(const QString &folder) {
     Listing listing;
     QString error;
     return Read(folder, listing, error, false) ? listing.files : QStringList();
+}
+
+bool ListFolder(const QString &folder, QStringList &fileNames, QStringList &folderNames,
+                QString &errorText) {
+    Listing listing;
+    if (!Read(folder, listing, errorText, false)) {
+        return false;
+    }
+    fileNames = listing.files;
+    folderNames = listing.folders;
+    return true;
+}
+
+bool RenameReplacing(const QString &from, const QString &to) {
+    const std::optional<QString> source = ToHost(from);
+    const std::optional<QString> target = ToHost(to);
+    if (!source || !target) {
+        return false;
+    }
+    // TODO(file layer): safefile::rename_replace
+    if (::rename(HostBytes(*source).constData(), HostBytes(*target).constData()) != 0) {
+        return false;
+    }
+    const QString folder = target->left(target->lastIndexOf(QLatin1Char('/')) + 1);
+    const int fd = ::open(HostBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    return true;
+}
+
+int64_t FileLength(const QString &path) {
+    const std::optional<QString> host = ToHost(path);
+    struct stat st;
+    if (!host || ::stat(HostBytes(*host).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return -1;
+    }
+    return int64_t(st.st_size);
 }
 
 QStringList ListSubfolderNames(const QString &folder) {

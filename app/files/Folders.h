@@ -32,6 +32,16 @@ int32_t CountSubfolders(const QString &folder, bool excludeSystem, bool stopAtFi
                         QString &errorText);
 
 QStringList ListFileNames(const QString &folder);
+// The file and subfolder names of folder in one reading; false with
+// errorText when it cannot be read.
+bool ListFolder(const QString &folder, QStringList &fileNames, QStringList &folderNames,
+                QString &errorText);
+// Renames from over to (both drive form, one file system), then flushes the
+// folder so the new name survives a crash; false when the rename failed.
+bool RenameReplacing(const QString &from, const QString &to);
+// The length of a regular file (a link to one counts as the file); -1 when
+// there is none.
+int64_t FileLength(const QString &path);
 QStringList ListSubfolderNames(const QString &folder);
 
 // Copies the files of src matching inSpec to dst under names derived from

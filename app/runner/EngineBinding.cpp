@@ -3,8 +3,27 @@
 
 #include "CompanionLibraries.h"
 #include "DrivePaths.h"
+#include "FileSpec.h"
+#include "Folders.h"
+#include "KeyState.h"
 
+#include <QDir>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <thread>
+#include <unistd.h>
 
 namespace vorlix::runner {
 namespace {
@@ -20,6 +39,127 @@ struct Engine {
 };
 
 Engine g_engine;
+
+QStringList &OwnFiles() {
+    static QStringList files;
+    return files;
+}
+
+std::function<void(const QString &)> &BeforeVerify() {
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+// The canonical host path of a drive-form path; empty when it has none.
+QByteArray RealHostPath(const QString &drivePath) {
+    const std::optional<QString> host = files::ToHost(drivePath);
+    if (!host) {
+        return QByteArray();
+    }
+    char buffer[PATH_MAX];
+    return ::realpath(files::HostBytes(*host).constData(), buffer) != nullptr ? QByteArray(buffer)
+                                                                             : QByteArray();
+}
+
+// Reads how far the engine has read its input: the position of the open
+// file in /proc/self/fdinfo, found by the file's path.
+class InputPosition {
+public:
+    explicit InputPosition(QByteArray realPath) : path_(std::move(realPath)) {}
+
+    int64_t read() {
+        if (path_.isEmpty()) {
+            return -1;
+        }
+        if (fd_ < 0 || !Names(fd_)) {
+            fd_ = Find();
+        }
+        return fd_ < 0 ? -1 : Position(fd_);
+    }
+
+private:
+    bool Names(int fd) const {
+        char link[PATH_MAX];
+        const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
+        const ssize_t n = ::readlink(proc.constData(), link, sizeof link);
+        return n > 0 && QByteArray(link, int(n)) == path_;
+    }
+    int Find() const {
+        DIR *dir = ::opendir("/proc/self/fd");
+        if (dir == nullptr) {
+            return -1;
+        }
+        int found = -1;
+        while (const dirent *e = ::readdir(dir)) {
+            char *end = nullptr;
+            const long fd = std::strtol(e->d_name, &end, 10);
+            if (end != e->d_name && *end == '\0' && fd != ::dirfd(dir) && Names(int(fd))) {
+                found = int(fd);
+            }
+        }
+        ::closedir(dir);
+        return found;
+    }
+    static int64_t Position(int fd) {
+        const QByteArray proc = "/proc/self/fdinfo/" + QByteArray::number(fd);
+        const int info = ::open(proc.constData(), O_RDONLY | O_CLOEXEC);
+        if (info < 0) {
+            return -1;
+        }
+        char text[256];
+        const ssize_t n = ::read(info, text, sizeof text - 1);
+        ::close(info);
+        if (n <= 0) {
+            return -1;
+        }
+        text[n] = '\0';
+        const char *pos = std::strstr(text, "pos:");
+        return pos != nullptr ? std::strtoll(pos + 4, nullptr, 10) : -1;
+    }
+
+    QByteArray path_;
+    int fd_ = -1;
+};
+
+// Runs call on a worker thread; the calling thread serves its events
+// meanwhile and samples the progress every 200 ms.
+int32_t OnWorker(const std::function<int32_t()> &call, const QString &input,
+                 const EngineProgress &progress) {
+    int32_t result = 0;
+    QEventLoop loop;
+    QTimer tick;
+    InputPosition position(progress ? RealHostPath(input) : QByteArray());
+    const int64_t total = files::FileLength(input);
+    if (progress) {
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const int64_t done = position.read();
+            if (done >= 0) {
+                progress(done, total);
+            }
+        });
+        tick.start(200);
+    }
+    std::thread worker([&] {
+        result = call();
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    if (progress) {
+        progress(std::max<int64_t>(total, 0), total);
+    }
+    return result;
+}
+
+// The 64 key bytes as the engine takes them.
+void InitialiseEngine(int64_t inputLength) {
+    const keys::KeyText &key = keys::TheKey().Key;
+    uint8_t bytes[64] = {};
+    std::memcpy(bytes, key.data(), std::min<size_t>(key.size(), sizeof bytes));
+    // The length only seeds the header filler; longer files wrap.
+    g_engine.operation_initialization(bytes, int32_t(uint32_t(uint64_t(inputLength))));
+    secure_wipe(bytes, sizeof bytes);
+}
 
 template <typename F> bool Bind(void *handle, F &f, const char *name) {
     f = reinterpret_cast<F>(::dlsym(handle, name));
@@ -79,6 +219,143 @@ void DeallocateBuffers() {
 
 bool KeyIsText(const uint8_t *key, int32_t count) {
     return g_engine.key_is_text != nullptr && g_engine.key_is_text(key, count) == 1;
+}
+
+const QStringList &excluded_extensions() {
+    static const QStringList list = {QStringLiteral("bat"), QStringLiteral("bin"),
+                                     QStringLiteral("com"), QStringLiteral("dll"),
+                                     QStringLiteral("drv"), QStringLiteral("exe"),
+                                     QStringLiteral("ini"), QStringLiteral("ovl"),
+                                     QStringLiteral("pif"), QStringLiteral("swp"),
+                                     QStringLiteral("sys")};
+    return list;
+}
+
+const QStringList &ProgramOwnFiles() {
+    QStringList &files = OwnFiles();
+    if (files.isEmpty()) {
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+        if (n > 0) {
+            files << files::FromHost(QString::fromUtf8(buffer, int(n)));
+        }
+        const QString folder = files::ProgramFolder() + QLatin1Char('/');
+        for (const char *name : {"libvorlixcore.so", "libfileutil.so", "libmd5util.so",
+                                 "librandutil.so", "vorlix.dat"}) {
+            files << files::FromHost(folder + QLatin1String(name));
+        }
+        files.removeAll(QString());
+    }
+    return files;
+}
+
+void SetProgramOwnFilesForTesting(const QStringList &drivePaths) {
+    OwnFiles() = drivePaths;
+}
+
+int check_in_place_input(const QString &path) {
+    const QString lower = path.toLower();
+    for (const QString &own : ProgramOwnFiles()) {
+        if (own.toLower() == lower) {
+            return 1;
+        }
+    }
+    const keys::KeyState &k = keys::TheKey();
+    if (k.Source == keys::KeySource::Keyfile &&
+        QString::fromUtf8(reinterpret_cast<const char *>(k.KeyfilePath.data()),
+                          qsizetype(k.KeyfilePath.size()))
+                .toLower() == lower) {
+        return 2;
+    }
+    const QString extension = files::ExtensionOf(files::FileNameOf(path, false), true);
+    if (!extension.isEmpty() && excluded_extensions().contains(extension)) {
+        return 7;
+    }
+    return 0;
+}
+
+int16_t process_file_with_engine(const QString &input, const QString &output, bool encrypting,
+                                 bool inPlace, const EngineProgress &progress) {
+    if (inPlace) {
+        if (const int r = check_in_place_input(input)) {
+            return int16_t(r);
+        }
+    }
+    if (g_engine.encrypt_file == nullptr) {
+        return -4;
+    }
+    const std::optional<QString> inputHost = files::ToHost(input);
+    if (!inputHost) {
+        return -3;
+    }
+    const std::optional<QString> outputHost = files::ToHost(output);
+    if (!outputHost) {
+        return -5;
+    }
+    const QByteArray in = files::HostBytes(*inputHost);
+    const QByteArray out = files::HostBytes(*outputHost);
+    const int64_t length = std::max<int64_t>(0, files::FileLength(input));
+    return int16_t(OnWorker(
+        [&] {
+            InitialiseEngine(length);
+            return encrypting ? g_engine.encrypt_file(in.constData(), out.constData())
+                              : g_engine.decrypt_file(in.constData(), out.constData());
+        },
+        input, progress));
+}
+
+void SetBeforeVerifyForTesting(std::function<void(const QString &)> hook) {
+    BeforeVerify() = std::move(hook);
+}
+
+int VerifyInPlaceEncryption(const QString &input, const QString &temporary, QString &note) {
+    const std::optional<QString> temporaryHost = files::ToHost(temporary);
+    if (!temporaryHost) {
+        return 9;
+    }
+    if (BeforeVerify()) {
+        BeforeVerify()(*temporaryHost);
+    }
+    // Memory-backed, owner-only room: the user's runtime folder, else /dev/shm.
+    QByteArray room = qgetenv("XDG_RUNTIME_DIR");
+    struct stat st;
+    if (room.isEmpty() || ::stat(room.constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != ::getuid()) {
+        room = "/dev/shm";
+    }
+    struct statfs fs;
+    constexpr long kTmpfsMagic = 0x01021994;
+    if (::statfs(room.constData(), &fs) != 0 || long(fs.f_type) != kTmpfsMagic) {
+        note = QStringLiteral("Not verified: no folder in memory to check it in.");
+        return 1;
+    }
+    const int64_t length = files::FileLength(input);
+    struct statvfs vfs;
+    if (::statvfs(room.constData(), &vfs) != 0 ||
+        double(vfs.f_bavail) * double(vfs.f_frsize) < double(length) + 16.0 * 1024 * 1024) {
+        note = QStringLiteral("Not verified: the file is too large to be checked in memory.");
+        return 1;
+    }
+    QByteArray folder = room + "/vorlix-verify-XXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr) {
+        note = QStringLiteral("Not verified: no folder in memory to check it in.");
+        return 1;
+    }
+    const QByteArray plain = folder + "/plain";
+    const QByteArray cipher = files::HostBytes(*temporaryHost);
+    const int64_t cipherLength = files::FileLength(temporary);
+    const int32_t decrypted = OnWorker(
+        [&] {
+            InitialiseEngine(cipherLength);
+            return g_engine.decrypt_file(cipher.constData(), plain.constData());
+        },
+        temporary, {});
+    const std::optional<QString> inputHost = files::ToHost(input);
+    const bool same = decrypted == 0 && inputHost &&
+                      files::CompareHostFiles(*inputHost, QString::fromUtf8(plain)) == -1;
+    ::unlink(plain.constData());
+    ::rmdir(folder.constData());
+    return same ? 0 : 9;
 }
 
 } // namespace vorlix::runner

@@ -1,9 +1,16 @@
 // Vorlix - the one place where the program calls the engine, vorlixcore.
+//
+// The engine works on one file at a time and keeps one state for the whole
+// process: every call here comes from the user-interface thread, one after
+// the other. While a file is in the engine, the call runs on a worker thread
+// and the calling thread keeps serving its events.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 namespace vorlix::runner {
 
@@ -20,5 +27,37 @@ bool AllocateBuffers();
 void DeallocateBuffers();
 // key_is_text of the engine.
 bool KeyIsText(const uint8_t *key, int32_t count);
+
+// The extensions (lower case, no dot) never encrypted or decrypted in place.
+const QStringList &excluded_extensions();
+
+// The program's own files (drive form): its executable, and the libraries
+// and program texts it loads from its folder. None of them is ever changed
+// in place: nothing locks a loaded library here.
+const QStringList &ProgramOwnFiles();
+void SetProgramOwnFilesForTesting(const QStringList &drivePaths);
+
+// The in-place refusals of path (drive form): 0, or 1 (a file of the
+// program), 2 (the keyfile of the held key), 7 (an excluded extension).
+int check_in_place_input(const QString &path);
+
+// Input bytes of the current file read by the engine so far, and its length.
+using EngineProgress = std::function<void(int64_t done, int64_t total)>;
+
+// One file through the engine with the held key (exactly 64 characters by
+// now), input and output in drive form. inPlace runs the refusals first.
+// The result: 0, 1, 2, 7, or the engine's negative code.
+int16_t process_file_with_engine(const QString &input, const QString &output, bool encrypting,
+                                 bool inPlace, const EngineProgress &progress = {});
+
+// After an in-place encryption: decrypts the temporary file with the held
+// key into a private file in memory-backed storage (the user's runtime
+// folder, else /dev/shm), compares it with the input byte for byte, and
+// removes it. 0 when verified; 9 when it did not decrypt to the input; 1
+// when it could not be checked, with the reason in note.
+int VerifyInPlaceEncryption(const QString &input, const QString &temporary, QString &note);
+
+// Tests: damages the temporary file before it is verified.
+void SetBeforeVerifyForTesting(std::function<void(const QString &temporaryHost)> hook);
 
 } // namespace vorlix::runner

@@ -43,14 +43,24 @@ ScriptedUi::~ScriptedUi() {
 }
 
 Answer ScriptedUi::messageBox(const MessageBoxRequest &request) {
+    return form(request, nullptr);
+}
+
+Answer ScriptedUi::form(const MessageBoxRequest &request, bool *checked) {
     boxes_.push_back(request);
+    if (onPrompt) {
+        onPrompt(request);
+    }
     if (boxAnswers_.empty()) {
         unexpected_ << QStringLiteral("unexpected box \"%1\": %2").arg(request.title, request.text);
         return request.defaultButton;
     }
-    const Answer a = boxAnswers_.front();
+    const BoxAnswer a = boxAnswers_.front();
     boxAnswers_.pop_front();
-    return a;
+    if (checked != nullptr && a.tick) {
+        *checked = *a.tick;
+    }
+    return a.answer;
 }
 
 QString ScriptedUi::browseForFolder(const QString &title, const QString &startFolder) {

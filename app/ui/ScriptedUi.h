@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <optional>
 #include <functional>
 #include <vector>
 
@@ -23,13 +24,22 @@ public:
     ~ScriptedUi() override; // restores the previous one; checks the script was used up
 
     // The next message box gets this answer; the next folder browser this path.
-    void answerBox(Answer answer) { boxAnswers_.push_back(answer); }
+    // For a form with a check box, tick (when given) is the box's state left
+    // by the user.
+    void answerBox(Answer answer, std::optional<bool> tick = std::nullopt) {
+        boxAnswers_.push_back({answer, tick});
+    }
     void chooseFolder(const QString &hostPath) { folderAnswers_.push_back(hostPath); }
     // The next file dialog (open or save) returns this host path.
     void chooseFile(const QString &hostPath) { fileAnswers_.push_back(hostPath); }
 
     // The clock reads this time until set again.
     void setTime(double secondsSinceMidnight) { time_ = secondsSinceMidnight; }
+    // The monotonic clock and the date, until set again.
+    void setMonotonic(double seconds) { monotonic_ = seconds; }
+    void setNow(const QDateTime &now) { now_ = now; }
+    // Runs before every answer is taken (tests act "while the box is open").
+    std::function<void(const MessageBoxRequest &)> onPrompt;
 
     const std::vector<MessageBoxRequest> &boxes() const { return boxes_; }
     const QString &clipboard() const { return clipboard_; }
@@ -47,10 +57,17 @@ public:
     void setClipboardText(const QString &text) override { clipboard_ = text; }
     void beep() override { ++beeps_; }
     double secondsSinceMidnight() override { return time_; }
+    Answer form(const MessageBoxRequest &request, bool *checked) override;
+    double monotonicSeconds() override { return monotonic_; }
+    QDateTime now() override { return now_; }
 
 private:
     Ui *previous_;
-    std::deque<Answer> boxAnswers_;
+    struct BoxAnswer {
+        Answer answer;
+        std::optional<bool> tick;
+    };
+    std::deque<BoxAnswer> boxAnswers_;
     std::deque<QString> folderAnswers_;
     std::deque<QString> fileAnswers_;
     QStringList fileDialogs_;
@@ -61,6 +78,8 @@ private:
     QString clipboard_;
     int beeps_ = 0;
     double time_ = 0;
+    double monotonic_ = 0;
+    QDateTime now_{QDate(2026, 12, 16), QTime(10, 30)};
 };
 
 } // namespace vorlix::ui

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QTime>
 
 #include <cstdio>
@@ -30,6 +31,9 @@ public:
         const QTime now = QTime::currentTime();
         return now.msecsSinceStartOfDay() / 1000.0;
     }
+    Answer form(const MessageBoxRequest &request, bool *) override { return messageBox(request); }
+    double monotonicSeconds() override { return MonotonicSeconds(); }
+    QDateTime now() override { return QDateTime::currentDateTime(); }
 
 private:
     [[noreturn]] static QString fail(const char *what) {
@@ -55,6 +59,15 @@ void Remember(const QString &purpose, const QString &folder) {
 
 } // namespace
 
+double MonotonicSeconds() {
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
 Ui &current() {
     return *g_current;
 }
@@ -65,7 +78,13 @@ void setCurrent(Ui *ui) {
 
 Answer MsgBox(const QString &text, const QString &title, Buttons buttons, Answer defaultButton,
               Icon icon) {
-    return current().messageBox({text, title, buttons, defaultButton, icon});
+    MessageBoxRequest request;
+    request.text = text;
+    request.title = title;
+    request.buttons = buttons;
+    request.defaultButton = defaultButton;
+    request.icon = icon;
+    return current().messageBox(request);
 }
 
 void ErrorBox(const QString &text) {

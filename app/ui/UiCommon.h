@@ -4,13 +4,14 @@
 // process-wide Ui, so that tests replace it with a script of answers.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 namespace vorlix::ui {
 
-enum class Buttons { Ok, YesNo, YesNoCancel, RetryCancel };
+enum class Buttons { Ok, YesNo, YesNoCancel, RetryCancel, YesNoDontKnow };
 enum class Icon { None, Exclamation, Critical, Information };
-enum class Answer { Ok, Yes, No, Cancel, Retry };
+enum class Answer { Ok, Yes, No, Cancel, Retry, DontKnow };
 
 struct MessageBoxRequest {
     QString text;
@@ -18,6 +19,13 @@ struct MessageBoxRequest {
     Buttons buttons = Buttons::Ok;
     Answer defaultButton = Answer::Ok;
     Icon icon = Icon::None;
+    // Set for the program's own modal forms ("frmConfirmOperation", ...),
+    // which the widgets layer shows instead of a standard box.
+    QString form;
+    // Caption of the form's check box; empty when it has none.
+    QString checkBox;
+    // A second text of a form (the question under a description).
+    QString informative;
 };
 
 // Open: an existing file. OpenOrNew: the open dialog, which also takes the
@@ -44,6 +52,14 @@ public:
     virtual void beep() = 0;
     // Seconds since midnight, with fractions.
     virtual double secondsSinceMidnight() = 0;
+
+    // One of the program's own modal forms, named in request.form. checked,
+    // when given, carries the state of the form's check box in and out.
+    virtual Answer form(const MessageBoxRequest &request, bool *checked) = 0;
+    // Seconds of a clock that never jumps (elapsed times).
+    virtual double monotonicSeconds() = 0;
+    // The local date and time (report dates).
+    virtual QDateTime now() = 0;
 };
 
 // The adapter in use. Until one is set, every request fails loudly.
@@ -62,6 +78,9 @@ QString FileDialog(FileDialogKind kind, const QString &purpose, const QString &t
 QString BrowseForFolder(const QString &purpose, const QString &title);
 QString DialogStartFolder(const QString &purpose);
 void ForgetDialogFolders(); // tests start afresh
+
+// Seconds since an arbitrary start, from the system's monotonic clock.
+double MonotonicSeconds();
 
 // The common error box: title "Error", an exclamation icon and OK.
 void ErrorBox(const QString &text);

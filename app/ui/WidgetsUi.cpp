@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTime>
 
 namespace vorlix::ui {
@@ -24,6 +25,8 @@ QMessageBox::StandardButton toQt(Answer a) {
         return QMessageBox::Cancel;
     case Answer::Retry:
         return QMessageBox::Retry;
+    case Answer::DontKnow:
+        return QMessageBox::Ignore;
     }
     return QMessageBox::Ok;
 }
@@ -61,6 +64,10 @@ Answer WidgetsUi::messageBox(const MessageBoxRequest &r) {
     case Buttons::RetryCancel:
         box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
         break;
+    case Buttons::YesNoDontKnow:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Ignore);
+        box.button(QMessageBox::Ignore)->setText(QStringLiteral("Don't know"));
+        break;
     }
     box.setDefaultButton(toQt(r.defaultButton));
     switch (box.exec()) {
@@ -72,12 +79,23 @@ Answer WidgetsUi::messageBox(const MessageBoxRequest &r) {
         return Answer::Retry;
     case QMessageBox::Cancel:
         return Answer::Cancel;
+    case QMessageBox::Ignore:
+        return Answer::DontKnow;
     default:
         // Closing the window counts as Cancel where there is one.
-        return r.buttons == Buttons::Ok      ? Answer::Ok
-               : r.buttons == Buttons::YesNo ? Answer::No
-                                             : Answer::Cancel;
+        return r.buttons == Buttons::Ok              ? Answer::Ok
+               : r.buttons == Buttons::YesNo         ? Answer::No
+               : r.buttons == Buttons::YesNoDontKnow ? Answer::DontKnow
+                                                     : Answer::Cancel;
     }
+}
+
+Answer WidgetsUi::form(const MessageBoxRequest &request, bool *checked) {
+    const auto it = forms_.find(request.form);
+    if (it != forms_.end()) {
+        return it->second(request, checked);
+    }
+    return messageBox(request);
 }
 
 QString WidgetsUi::browseForFolder(const QString &title, const QString &startFolder) {

@@ -3,6 +3,9 @@
 
 #include "UiCommon.h"
 
+#include <functional>
+#include <map>
+
 class QWidget;
 
 namespace vorlix::ui {
@@ -19,9 +22,18 @@ public:
     void setClipboardText(const QString &text) override;
     void beep() override;
     double secondsSinceMidnight() override;
+    Answer form(const MessageBoxRequest &request, bool *checked) override;
+    double monotonicSeconds() override { return MonotonicSeconds(); }
+    QDateTime now() override { return QDateTime::currentDateTime(); }
+
+    // How one of the program's own forms is shown; a form without a handler
+    // is shown as a standard message box.
+    using FormHandler = std::function<Answer(const MessageBoxRequest &, bool *checked)>;
+    void setFormHandler(const QString &form, FormHandler handler) { forms_[form] = std::move(handler); }
 
 private:
     QWidget *owner_;
+    std::map<QString, FormHandler> forms_;
 };
 
 } // namespace vorlix::ui

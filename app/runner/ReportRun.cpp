@@ -1,0 +1,396 @@
+// Vorlix - frmReport without its widgets: the run, the text and the buttons.
+#include "ReportRun.h"
+
+#include "CompanionLibraries.h"
+#include "EngineBinding.h"
+#include "Folders.h"
+#include "MainScreen.h"
+#include "Purge.h"
+#include "UiCommon.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLocale>
+#include <QTimer>
+
+namespace vorlix::runner {
+
+using ui::Answer;
+using ui::Buttons;
+using ui::Icon;
+
+ReliabilityFlags &TheReliabilityTest() {
+    static ReliabilityFlags flags;
+    return flags;
+}
+
+ReportRun::ReportRun(setup::MainScreen &main) : main_(main) {
+    services.engine = [this](const QString &input, const QString &output) {
+        return int(process_file_with_engine(
+            input, output, main_.setup.blnEncrypt, main_.setup.blnOutputFilesSame,
+            [this](int64_t done, int64_t total) { FileProgress(done, total); }));
+    };
+    services.verify = VerifyInPlaceEncryption;
+    services.temporaryPath = [this](const QString &path) { return GetTemporaryOutputPath(path); };
+    services.fr = files::Fr;
+    services.purge = PurgeFile;
+    services.rename = [](const QString &from, const QString &to) {
+        return files::RenameReplacing(from, to);
+    };
+}
+
+void ReportRun::changed() {
+    if (observer_ != nullptr) {
+        observer_->stateChanged();
+    }
+}
+
+bool ReportRun::ReliabilityTestRunning() const {
+    return TheReliabilityTest().blnPerformingReliabilityTest;
+}
+
+QString ReportRun::Shown(const QString &path) const {
+    return services.shown ? services.shown(path) : path;
+}
+
+void ReportRun::AppendDirect(const QString &text) {
+    text_ += text;
+    if (observer_ != nullptr) {
+        observer_->reportAppended(text, false);
+    }
+}
+
+void ReportRun::CutFromEnd(qsizetype characters) {
+    characters = std::min(characters, text_.size());
+    const QString removed = text_.right(characters);
+    text_.chop(characters);
+    if (observer_ != nullptr) {
+        observer_->reportCut(removed);
+    }
+}
+
+void ReportRun::AppendToReport(const QString &text, bool scroll) {
+    if (blnReportOff) {
+        return;
+    }
+    if (text_.size() + text.size() > capacity_) {
+        RunTimeFailure(QStringLiteral("The report holds at most %1 characters.")
+                           .arg(QLocale().toString(qlonglong(capacity_))));
+        // The append is tried again: it writes nothing once the report is
+        // off, and fits after the cut when the user chose to stop.
+        if (blnReportOff || text_.size() + text.size() > capacity_) {
+            return;
+        }
+    }
+    text_ += text;
+    if (observer_ != nullptr) {
+        observer_->reportAppended(text, scroll);
+    }
+}
+
+void ReportRun::RunTimeFailure(const QString &description) {
+    ui::ErrorBox(description);
+    ReportBufferFull();
+    if (blnStop) {
+        buttons.clockRunning = false;
+        changed();
+    }
+}
+
+void ReportRun::ReportBufferFull() {
+    CutFromEnd(500);
+    AppendDirect(kLineEnd + kLineEnd);
+    if (blnRandomnessReport) {
+        ui::MsgBox(QStringLiteral("The output report buffer has been filled.") + kLineEnd +
+                       QStringLiteral("This randomness report cannot continue and will now "
+                                      "terminate."),
+                   QStringLiteral("Report buffer full"), Buttons::Ok, Answer::Ok,
+                   Icon::Exclamation);
+        AppendDirect(QStringLiteral("The output report buffer was filled.") + kLineEnd +
+                     QStringLiteral("This randomness report was terminated at this point.") +
+                     kLineEnd);
+        blnStop = true;
+    } else {
+        const Answer a = ui::MsgBox(
+            QStringLiteral("The output report buffer has been filled, so this report cannot "
+                           "continue.") +
+                kLineEnd + kLineEnd +
+                QStringLiteral("The operation, however, may continue, but without report of "
+                               "results for individual files.") +
+                kLineEnd +
+                QStringLiteral("It is recommended to continue the operation.  Do you wish to "
+                               "continue?"),
+            QStringLiteral("Report buffer full"), Buttons::YesNo, Answer::Yes);
+        AppendDirect(QStringLiteral("The output report buffer was filled.") + kLineEnd);
+        if (a != Answer::No) {
+            AppendDirect(QStringLiteral("Subsequent operations on individual files will "
+                                        "continue,") +
+                         kLineEnd + QStringLiteral("but results will not be reported here.") +
+                         kLineEnd + kLineEnd);
+            blnReportOff = true;
+        } else {
+            AppendDirect(
+                QStringLiteral("This operation was terminated at the user's request.") + kLineEnd +
+                QStringLiteral("Note: Some files were not ") +
+                files::TxtEncDec(QStringLiteral("encrypted"), main_.setup.blnEncrypt) +
+                QLatin1Char('.') + kLineEnd);
+            blnStop = true;
+        }
+    }
+    if (observer_ != nullptr) {
+        observer_->caretToEnd();
+    }
+}
+
+void ReportRun::PauseClock() {
+    buttons.clockRunning = false;
+    sngPauseStart_ = ui::current().monotonicSeconds();
+    changed();
+}
+
+void ReportRun::ResumeClock() {
+    sngPausedSeconds_ += ui::current().monotonicSeconds() - sngPauseStart_;
+    buttons.clockRunning = true;
+    changed();
+}
+
+void ReportRun::CheckPauseOrStop() {
+    if (services.onYield) {
+        services.onYield();
+    }
+    QCoreApplication::processEvents();
+    if (blnStop) {
+        AppendDirect(kLineEnd);
+        ++intNumReportLines;
+        return;
+    }
+    if (!blnPaused) {
+        return;
+    }
+    if (observer_ != nullptr) {
+        observer_->caretToEnd();
+    }
+    PauseClock();
+    // The wait sleeps in the event loop; the timer wakes it now and then.
+    QTimer wake;
+    wake.start(100);
+    while (!blnStop && blnPaused) {
+        if (services.onYield) {
+            services.onYield();
+        }
+        if (!blnStop && blnPaused) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
+    if (blnStop) {
+        AppendDirect(kLineEnd);
+        ++intNumReportLines;
+    }
+    ResumeClock();
+}
+
+void ReportRun::ProcessFiles() {
+    buttons.lblPausedDone.clear();
+    intOperationResult = 0;
+    blnReportOff = false;
+    if (!blnPerformingOperation && !blnRandomnessReport) {
+        changed();
+        if (observer_ != nullptr && !text_.isEmpty()) {
+            observer_->caretToEnd();
+        }
+        return;
+    }
+    const bool test = ReliabilityTestRunning();
+    text_.clear();
+    if (observer_ != nullptr) {
+        observer_->reportReset();
+    }
+    buttons.clockRunning = true;
+    buttons.copyVisible = false;
+    buttons.closeVisible = false;
+    buttons.stopVisible = true;
+    buttons.stopCaption = QStringLiteral("Stop at next file");
+    buttons.stopWidth = 2300;
+    buttons.pauseCaption = QStringLiteral("Pause at next file");
+    buttons.pauseWidth = 2500;
+    buttons.pauseVisible = !test;
+    blnStop = false;
+    blnPaused = false;
+    blnComparisonClose = false;
+    intNumFilesDone = intNumFilesListed = intNumReportLines = lngTotalBytesDone = 0;
+    progress.file.clear();
+    progress.fileDone = progress.fileTotal = progress.runDone = 0;
+    if (!test) {
+        buttons.textHeight = 4635;
+    }
+    running_ = true;
+    changed();
+
+    double elapsed = 0;
+    if (blnRandomnessReport) {
+        if (services.listRandomness) {
+            services.listRandomness(strNextDirPath, strCurrentFileSpec);
+        }
+    } else if (test) {
+        ProcessFolder(strInputDirpath, strInputFilespec, strOutputDirpath, strOutputFilespec);
+    } else {
+        const double t0 = ui::current().monotonicSeconds();
+        sngPausedSeconds_ = 0;
+        blnShowPurgeWarning = true;
+        ProcessFolder(strInputDirpath, strInputFilespec, strOutputDirpath, strOutputFilespec);
+        elapsed = ui::current().monotonicSeconds() - t0 - sngPausedSeconds_;
+    }
+
+    buttons.stopVisible = false;
+    buttons.pauseVisible = false;
+    buttons.closeVisible = true;
+    buttons.clockRunning = false;
+    progress.file.clear();
+    if (!blnGettingInputFilesizes && !test) {
+        int lines = 0;
+        AppendDirect(SummaryText({blnPerformingOperation, main_.setup.blnEncrypt,
+                                  intNumFilesListed, intNumFilesDone, lngTotalBytesDone, elapsed},
+                                 &lines));
+        intNumReportLines += lines;
+    }
+    if (intNumReportLines < 100) {
+        buttons.textHeight = int(std::min<int64_t>(buttons.textHeight,
+                                                   intNumReportLines * 260 + 600));
+    }
+    changed();
+    if (intOperationResult == -1) {
+        if (observer_ != nullptr) {
+            observer_->hideWindow();
+        }
+        ui::ErrorBox(QStringLiteral("Output file specification \"") + strOutputFilespec +
+                     QStringLiteral("\" produces duplicate output filenames!"));
+    }
+    if (!blnGettingInputFilesizes && !test) {
+        const QDateTime now = ui::current().now();
+        AppendDirect(kLineEnd + QLocale().toString(now.date(), QLocale::ShortFormat) +
+                     QStringLiteral(", ") + now.time().toString(QStringLiteral("hh:mm")) +
+                     kLineEnd);
+        buttons.copyVisible = !text_.isEmpty();
+    }
+    if (buttons.lblPausedDone != QLatin1String("Stopped") &&
+        buttons.lblPausedDone != QLatin1String("Paused") && !test && intNumFilesDone >= 1) {
+        buttons.lblPausedDone = QStringLiteral("Done");
+    }
+    running_ = false;
+    changed();
+    if (observer_ != nullptr) {
+        observer_->caretToEnd();
+    }
+}
+
+void ReportRun::StopClicked() {
+    blnStop = true;
+    if (services.onStop) {
+        services.onStop();
+    }
+    buttons.clockRunning = false;
+    buttons.stopVisible = false;
+    buttons.pauseVisible = false;
+    buttons.closeVisible = true;
+    buttons.lblPausedDone = QStringLiteral("Stopped");
+    changed();
+}
+
+void ReportRun::PauseContinueClicked() {
+    blnPaused = !blnPaused;
+    if (blnPaused) {
+        buttons.stopCaption = QStringLiteral("Stop");
+        buttons.stopWidth = 1000;
+        buttons.pauseCaption = QStringLiteral("Continue");
+        buttons.pauseWidth = 1500;
+    } else {
+        buttons.stopCaption = QStringLiteral("Stop at next file");
+        buttons.stopWidth = 2200;
+        buttons.pauseCaption = QStringLiteral("Pause at next file");
+        buttons.pauseWidth = 2500;
+    }
+    changed();
+}
+
+void ReportRun::CloseClicked() {
+    if (blnComparisonClose) {
+        if (observer_ != nullptr) {
+            observer_->hideWindow();
+        }
+        blnComparisonClose = false;
+        if (services.restoreSetup) {
+            services.restoreSetup();
+        }
+        return;
+    }
+    blnStop = true;
+    buttons.clockRunning = false;
+    changed();
+    if (observer_ != nullptr) {
+        observer_->hideWindow();
+    }
+}
+
+void ReportRun::CopyClicked() {
+    if (!text_.isEmpty()) {
+        const QString selection = observer_ != nullptr ? observer_->selectedText() : QString();
+        ui::current().setClipboardText(selection.isEmpty() ? text_ : selection);
+    }
+    buttons.lblPausedDone.clear();
+    buttons.copyCaption = QStringLiteral("Copy to clipboard");
+    buttons.copyWidth = 2115;
+    changed();
+}
+
+void ReportRun::ReportMouseUp(bool hasSelection) {
+    if (!buttons.copyVisible) {
+        return;
+    }
+    if (hasSelection) {
+        buttons.copyCaption = QStringLiteral("Copy selected text to clipboard");
+        buttons.copyWidth = 3165;
+        buttons.lblPausedDone.clear();
+    } else {
+        buttons.copyCaption = QStringLiteral("Copy to clipboard");
+        buttons.copyWidth = 2115;
+    }
+    changed();
+}
+
+void ReportRun::Activated() {
+    buttons.copyCaption = QStringLiteral("Copy to clipboard");
+    buttons.copyWidth = 2115;
+    changed();
+}
+
+void ReportRun::ClockTick() {
+    if (observer_ != nullptr) {
+        observer_->caretToEnd();
+    }
+}
+
+void ReportRun::ReopenReport() {
+    if (text_.isEmpty()) {
+        ui::MsgBox(QStringLiteral("The report screen is empty."), QStringLiteral("Report screen"));
+        return;
+    }
+    blnPerformingOperation = false;
+    blnRandomnessReport = false;
+    if (observer_ != nullptr) {
+        observer_->showWindow();
+    }
+    ProcessFiles();
+    if (observer_ != nullptr) {
+        observer_->caretToStart();
+    }
+}
+
+void ReportRun::FileProgress(int64_t done, int64_t total) {
+    progress.fileDone = done;
+    progress.fileTotal = total;
+    if (observer_ != nullptr) {
+        observer_->progressChanged();
+    }
+}
+
+} // namespace vorlix::runner

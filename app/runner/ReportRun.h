@@ -1,0 +1,208 @@
+// Vorlix - frmReport without its widgets: the run state of an operation or a
+// randomness report, the growing report text, the per-file processing of a
+// folder tree, and the buttons' rules.
+//
+// A run executes inside the handler that started it and yields to the event
+// loop after every file (CheckPauseOrStop) and while the engine works on a
+// file (on a worker thread), so the window's Stop, Pause/Continue and Close
+// buttons are served during the run; they take effect at the next file.
+// Lines end with "\n".
+#pragma once
+
+#include "RunTexts.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+namespace vorlix::setup {
+class MainScreen;
+}
+
+namespace vorlix::runner {
+
+// What the window shows besides the text (widths in twips).
+struct ReportButtons {
+    bool stopVisible = false;
+    QString stopCaption = QStringLiteral("Stop at next file");
+    int stopWidth = 2300;
+    bool pauseVisible = false;
+    QString pauseCaption = QStringLiteral("Pause at next file");
+    int pauseWidth = 2500;
+    bool closeVisible = true;
+    bool copyVisible = false;
+    QString copyCaption = QStringLiteral("Copy to clipboard");
+    int copyWidth = 2115;
+    QString lblPausedDone;
+    bool clockRunning = false;
+    int textHeight = 4635; // of the report box; the window is 1230 taller
+};
+
+// Progress of the file in the engine and of the whole run, in input bytes.
+struct RunProgress {
+    QString file; // name of the file in the engine; empty between files
+    int64_t fileDone = 0, fileTotal = 0;
+    int64_t runDone = 0, runTotal = 0;
+};
+
+// The window's side of the report: it mirrors the text and the state.
+class ReportObserver {
+public:
+    virtual ~ReportObserver() = default;
+    virtual void reportReset() {}
+    virtual void reportAppended(const QString &text, bool scroll) { (void)text, (void)scroll; }
+    virtual void reportCut(const QString &removed) { (void)removed; }
+    virtual void stateChanged() {}
+    virtual void progressChanged() {}
+    virtual void showWindow() {}
+    virtual void hideWindow() {}
+    virtual void caretToEnd() {}
+    virtual void caretToStart() {}
+    virtual QString selectedText() { return QString(); }
+};
+
+// The reliability test's flags, which the checks before an operation, the
+// run and the report window read (the test's dialog owns them).
+struct ReliabilityFlags {
+    bool blnCancel = false;
+    bool blnPerformingReliabilityTest = false;
+    bool blnReliabilityTestFailed = false;
+    int intReliabilityTestNum = 0;
+    int intNumReliabilityTests = 1;
+    bool blnRunRefused = false; // the operation of a test run did not start
+};
+ReliabilityFlags &TheReliabilityTest();
+
+// Where a run meets the rest of the program. Every member has a working
+// default; tests replace some of them.
+struct RunServices {
+    // One file through the engine (input and output in drive form); the
+    // result code. Called with the progress callback of the run.
+    std::function<int(const QString &input, const QString &output)> engine;
+    // In-place encryption: decrypts the temporary file and compares it with
+    // the input. 0 verified, kVerificationFailed, or 1 with note set when it
+    // could not be verified.
+    std::function<int(const QString &input, const QString &temporary, QString &note)> verify;
+    std::function<double(const QString &path, int32_t minLength)> fr;
+    std::function<bool(const QString &path, int32_t purgeValue)> purge;
+    // The temporary output of an in-place operation; empty when none is free.
+    std::function<QString(const QString &outputPath)> temporaryPath;
+    // Renames the temporary file over the input; false when it failed.
+    std::function<bool(const QString &from, const QString &to)> rename;
+    // A path as the report shows it.
+    std::function<QString(const QString &path)> shown;
+    // The set report of randomness values (the randomness report's lister).
+    std::function<void(const QString &folder, const QString &spec)> listRandomness;
+    // Runs when Stop is pressed (the reliability test's pacing).
+    std::function<void()> onStop;
+    // The reliability test's Close: restores the setup as "Restore setup".
+    std::function<void()> restoreSetup;
+    // Tests: called at every pause/stop point, before the flags are read.
+    std::function<void()> onYield;
+};
+
+class ReportRun {
+public:
+    explicit ReportRun(setup::MainScreen &main);
+
+    RunServices services;
+    void setObserver(ReportObserver *observer) { observer_ = observer; }
+
+    // Public run state.
+    bool blnGettingInputFilesizes = false;
+    bool blnRandomnessReport = false;
+    bool blnPerformingOperation = false;
+    bool blnStop = false;
+    int intOperationResult = 0;
+    int64_t lngTotalInputFilesize = 0;
+    QString strNextDirPath, strCurrentFileSpec;
+    QString strInputDirpath, strOutputDirpath, strInputFilespec, strOutputFilespec;
+    QString caption;
+    // Set by the reliability test's comparison: Close then restores the setup.
+    bool blnComparisonClose = false;
+    // The purge advice may still be shown in this operation.
+    bool blnShowPurgeWarning = true;
+    // The advice's check box keeps its state for the program's life.
+    bool purgeDontShowAgain = false;
+
+    // Counters of the run (64-bit: today's disks hold more than 32,767 files).
+    bool blnPaused = false;
+    bool blnReportOff = false;
+    int64_t intNumFilesListed = 0;
+    int64_t intNumFilesDone = 0;
+    int64_t lngTotalBytesDone = 0;
+    int64_t intNumReportLines = 0;
+    // The names of the folder in work; kept after a folder while a
+    // reliability test runs (its comparison reads them).
+    QStringList astrInputNames, astrOutputNames;
+
+    ReportButtons buttons;
+    RunProgress progress;
+
+    // Runs one run as the mode flags say; returns when it is finished or
+    // stopped. With neither mode flag set it only scrolls (re-opening).
+    void ProcessFiles();
+    bool running() const { return running_; }
+
+    // One folder (and, when the setup says so, its subfolders).
+    void ProcessFolder(QString inputFolder, const QString &inputSpec, QString outputFolder,
+                       const QString &outputSpec);
+
+    // Appends unless the report is switched off; scroll moves the view to the
+    // end. Appending beyond the capacity leads into ReportBufferFull.
+    void AppendToReport(const QString &text, bool scroll);
+    // The pause/stop point after every file.
+    void CheckPauseOrStop();
+    // The report cannot take more text: continue without per-file lines, or stop.
+    void ReportBufferFull();
+    // The temporary output of an in-place operation; empty when none is free.
+    QString GetTemporaryOutputPath(const QString &outputPath) const;
+
+    const QString &text() const { return text_; }
+    // Characters the report holds at most (tests make it small).
+    void setCapacity(qsizetype characters) { capacity_ = characters; }
+    qsizetype capacity() const { return capacity_; }
+
+    // Buttons and events of the window.
+    void StopClicked();
+    void PauseContinueClicked();
+    void CloseClicked();
+    void CopyClicked();
+    void ReportMouseUp(bool hasSelection);
+    void Activated();
+    void ClockTick();
+
+    // The main screen's "Report screen" button.
+    void ReopenReport();
+
+    // Progress from the engine worker (input bytes of the current file).
+    void FileProgress(int64_t done, int64_t total);
+
+    void changed();
+
+private:
+    enum class FileOutcome { Next, Abort };
+    FileOutcome ProcessOneFile(const QString &inputFolder, const QString &outputFolder, int index,
+                               int count);
+    void ShowPurgeAdvice(const QString &path);
+    void AppendDirect(const QString &text);
+    void CutFromEnd(qsizetype characters);
+    void RunTimeFailure(const QString &description);
+    void PauseClock();
+    void ResumeClock();
+    bool ReliabilityTestRunning() const;
+    QString Shown(const QString &path) const;
+    int64_t FileLength(const QString &path) const;
+
+    setup::MainScreen &main_;
+    ReportObserver *observer_ = nullptr;
+    QString text_;
+    qsizetype capacity_ = 4'000'000;
+    bool running_ = false;
+    double sngPauseStart_ = 0;
+    double sngPausedSeconds_ = 0;
+};
+
+} // namespace vorlix::runner

@@ -1,0 +1,197 @@
+// Vorlix - "Do it!": the checks in their order, the confirmation, the space
+// estimate and the key extension.
+#include "RunnerTestSupport.h"
+
+#include "Operation.h"
+
+namespace vorlix::runner::test {
+namespace {
+
+using ui::Answer;
+using ui::Icon;
+namespace fs = std::filesystem;
+
+class DoItTest : public RunnerTest {
+protected:
+    DoItTest() {
+        d.file("in/a.txt", Prose(3000));
+        d.file("in/b.txt", Prose(4000));
+        d.folder("in/sub");
+        d.folder("out");
+        env.main = main.get();
+        env.report = report.get();
+        env.freeSpace = [this](const QString &drive, double &bytes) {
+            queriedDrive = drive;
+            bytes = freeBytes;
+            return true;
+        };
+    }
+    OperationEnvironment env;
+    double freeBytes = 1e12;
+    QString queriedDrive;
+};
+
+TEST_F(DoItTest, ChecksInTheirOrder) {
+    struct Case {
+        const char *name;
+        std::function<void()> prepare;
+        const char *title;
+        const char *text;
+        Icon icon;
+    };
+    const Case cases[] = {
+        {"no input", [] {}, "Error", "Input file(s) not specified.", Icon::Exclamation},
+        {"no matching file",
+         [&] { Set(d.drive("in\\"), "*.doc", d.drive("out\\"), "", true, false); },
+         "Nothing to do", "The input folder contains no matching files.", Icon::Exclamation},
+        {"the key before the output",
+         [&] {
+             Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "", true, false);
+             keys::TheKey().Source = keys::KeySource::None;
+         },
+         "Encryption key not specified", "Please specify the encryption key.", Icon::None},
+        {"no output",
+         [&] { Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "", true, false); },
+         "Error", "Output file(s) not specified.", Icon::Exclamation},
+        {"subfolders need in place",
+         [&] { Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "*.enc", true, false, true); }, "",
+         "If subfolders are included then the output files must be the same as the input files.",
+         Icon::Information},
+    };
+    for (const Case &c : cases) {
+        Set("", "", "", "", true, false);
+        HoldKey("ABCDEFGHIJKLMNOP");
+        c.prepare();
+        const size_t before = user.boxes().size();
+        user.answerBox(Answer::Ok);
+        DoIt(env);
+        ASSERT_EQ(user.boxes().size(), before + 1) << c.name;
+        const ui::MessageBoxRequest &box = user.boxes().back();
+        EXPECT_EQ(box.title, c.title) << c.name;
+        EXPECT_EQ(box.text, c.text) << c.name;
+        EXPECT_EQ(box.icon, c.icon) << c.name;
+    }
+    EXPECT_TRUE(fs::is_empty(d.host("out")));
+    // Decrypting names the decryption key.
+    Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "*.dec", false, false);
+    keys::TheKey().Source = keys::KeySource::None;
+    user.answerBox(Answer::Ok);
+    DoIt(env);
+    EXPECT_EQ(user.boxes().back().title, "Decryption key not specified");
+    EXPECT_EQ(user.boxes().back().text, "Please specify the decryption key.");
+}
+
+TEST_F(DoItTest, SameAsInputBecomesInPlaceBeforeTheSubfolderCheck) {
+    Set(d.drive("in\\"), "*.TXT", d.drive("IN\\"), "*.txt", true, false, true);
+    user.answerBox(Answer::No); // the confirmation
+    DoIt(env);
+    EXPECT_TRUE(main->setup.blnOutputFilesSame);
+    ASSERT_EQ(user.boxes().size(), 1u);
+    EXPECT_EQ(user.boxes()[0].form, "frmConfirmOperation");
+}
+
+TEST_F(DoItTest, ConfirmationDescribesTheOperation) {
+    Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "*.enc", true, false);
+    user.answerBox(Answer::No);
+    DoIt(env);
+    ASSERT_EQ(user.boxes().size(), 1u);
+    const ui::MessageBoxRequest &box = user.boxes()[0];
+    EXPECT_EQ(box.title, "Confirm operation");
+    EXPECT_EQ(box.text, "Encrypting *.txt in the folder D:\\in\\ (2 files) .  The output files are "
+                        "specified as *.enc in the folder D:\\out\\");
+    EXPECT_EQ(box.informative, "Perform this encryption operation?");
+    EXPECT_EQ(box.defaultButton, Answer::Yes);
+    EXPECT_TRUE(fs::is_empty(d.host("out"))); // No: nothing happens
+    EXPECT_EQ(report->caption, "Encrypting *.txt");
+}
+
+TEST_F(DoItTest, RunsAndExtendsTheKey) {
+    HoldKey("ABCDEFGHIJKLMNOPQRST"); // 20 characters
+    Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "*.enc", true, false);
+    bool shown = false;
+    env.showReport = [&] { shown = true; };
+    user.answerBox(Answer::Yes);
+    DoIt(env);
+    EXPECT_TRUE(shown);
+    const keys::KeyText &key = keys::TheKey().Key;
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(key.data()), key.size()),
+              "ABCDEFGHIJKLMNOPQRST" "ABCDEFGHIJKLMNOPQRST" "ABCDEFGHIJKLMNOPQRST" "ABCD");
+    EXPECT_EQ(report->intNumFilesDone, 2);
+    EXPECT_EQ(queriedDrive, "D:");
+    EXPECT_TRUE(fs::exists(d.host("out/a.enc")));
+    // A 64-character key stays as it is, and a decryption with it restores.
+    Set(d.drive("out\\"), "*.enc", d.drive("out\\"), "*.txt", false, false);
+    user.answerBox(Answer::Yes);
+    DoIt(env);
+    EXPECT_EQ(ReadAll(d.host("out/a.txt")), Prose(3000));
+}
+
+TEST_F(DoItTest, SpaceEstimate) {
+    Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "*.enc", true, false);
+    freeBytes = 7000;       // 7000 bytes needed: 6.8 KB against 7 KB
+    user.answerBox(Answer::Yes);
+    DoIt(env);
+    EXPECT_EQ(report->intNumFilesDone, 2);
+
+    fs::remove_all(d.host("out"));
+    d.folder("out");
+    freeBytes = 6000;
+    user.answerBox(Answer::Yes);
+    user.answerBox(Answer::Ok);
+    DoIt(env);
+    EXPECT_EQ(user.boxes().back().title, "Insufficient disk space");
+    EXPECT_EQ(user.boxes().back().text, "Estimated space required on drive D: is 6 KB, but there "
+                                        "is only  6 KB available.");
+    EXPECT_TRUE(fs::is_empty(d.host("out")));
+
+    // In place on a fixed drive: no estimate at all.
+    queriedDrive.clear();
+    Set(d.drive("in\\"), "*.txt", d.drive("in\\"), "*.txt", true, true);
+    user.answerBox(Answer::Yes);
+    DoIt(env);
+    EXPECT_EQ(queriedDrive, "");
+    EXPECT_EQ(report->intNumFilesDone, 2);
+}
+
+TEST_F(DoItTest, InPlaceOnAFloppyEstimatesTheLargestFileOnTheFixedDrive) {
+    files::DriveTable::Set(QLatin1Char('C'), QString());
+    files::test::TempDrive floppy(QLatin1Char('A'));
+    floppy.file("f/a.txt", Prose(3000));
+    floppy.file("f/b.txt", Prose(5000));
+    Set(floppy.drive("f\\"), "*.txt", floppy.drive("f\\"), "*.txt", true, true);
+    freeBytes = 4000; // enough for the sum of neither, and not for the largest
+    user.answerBox(Answer::Yes);
+    user.answerBox(Answer::Ok);
+    DoIt(env);
+    EXPECT_EQ(queriedDrive, "D:");
+    EXPECT_EQ(user.boxes().back().text, "Estimated space required on drive D: is 4 KB, but there "
+                                        "is only  4 KB available.");
+}
+
+TEST_F(DoItTest, DuplicateNamesEndTheHandlerAfterTheEstimate) {
+    Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "x.enc", true, false);
+    user.answerBox(Answer::Yes);
+    user.answerBox(Answer::Ok);
+    DoIt(env);
+    EXPECT_EQ(user.boxes().back().text,
+              "Output file specification \"x.enc\" produces duplicate output filenames!");
+    EXPECT_EQ(queriedDrive, "");
+    EXPECT_TRUE(fs::is_empty(d.host("out")));
+}
+
+TEST_F(DoItTest, ReliabilityTestMarking) {
+    d.folder("vorlixtest");
+    Set(d.drive("vorlixtest\\"), "*.TST", d.drive("vorlixtest\\"), "*.enc", true, false);
+    EXPECT_TRUE(MarksReliabilityTest(*main));
+    main->setup.blnEncrypt = false;
+    EXPECT_FALSE(MarksReliabilityTest(*main));
+    main->setup.blnEncrypt = true;
+    main->setup.blnSubdirectories = true;
+    EXPECT_FALSE(MarksReliabilityTest(*main));
+    main->setup.blnSubdirectories = false;
+    main->setup.astrDirpath[kInput] = d.drive("VorlixTest\\");
+    EXPECT_FALSE(MarksReliabilityTest(*main));
+}
+
+} // namespace
+} // namespace vorlix::runner::test

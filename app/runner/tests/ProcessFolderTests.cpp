@@ -1,0 +1,447 @@
+// Vorlix - operations on real folders through the report run: reports,
+// in-place work and every refusal, with the real engine.
+#include "RunnerTestSupport.h"
+
+#include "Folders.h"
+#include "Purge.h"
+
+#include <QElapsedTimer>
+
+#include <sys/stat.h>
+
+namespace vorlix::runner::test {
+namespace {
+
+using ui::Answer;
+namespace fs = std::filesystem;
+
+TEST_F(RunnerTest, GoldenReportOfNewOutputFiles) {
+    d.file("in/alpha.txt", Prose(1234));
+    d.file("in/a-very-long-name.txt", Prose(50));
+    d.file("in/empty.txt", "");
+    d.file("in/skip.dat", "not matching");
+    d.folder("out");
+    Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "*.enc", true, false);
+    EXPECT_EQ(Run(), QString("Encrypting *.txt in D:\\in\\\n"
+                             "a-very-long-name.txt  50 bytes   -> a-very-long-name.enc  401 bytes\n"
+                             "alpha.txt     1,234 bytes   -> alpha.enc  894 bytes\n"
+                             "empty.txt     This file is empty (0 bytes).\n"
+                             "\n"
+                             "\n"
+                             "Number of files processed: 3\n"
+                             "Number of files encrypted: 2\n"
+                             "Total KB encrypted: 1.25\n"
+                             "\n"
+                             "12/16/26, 10:30\n"));
+    EXPECT_EQ(report->buttons.lblPausedDone, "Done");
+    EXPECT_TRUE(report->buttons.copyVisible);
+    EXPECT_TRUE(report->buttons.closeVisible);
+    EXPECT_FALSE(report->buttons.stopVisible);
+    EXPECT_EQ(fs::file_size(d.host("out/alpha.enc")), 894u);
+    EXPECT_FALSE(fs::exists(d.host("out/empty.enc")));
+}
+
+TEST_F(RunnerTest, InPlaceTreeRoundTripRestoresEveryByte) {
+    d.file("tree/a.txt", Prose(20000));
+    d.file("tree/b.dat", std::string("\0\1\2\3 binary", 12));
+    d.file("tree/sub/c.txt", Prose(7));
+    d.file("tree/sub/deeper/d.txt", Prose(100000));
+    const auto before = Tree("tree");
+    Set(d.drive("tree\\"), "*.*", d.drive("tree\\"), "*.*", true, true, true);
+    const QString encrypted = Run();
+    EXPECT_EQ(report->intNumFilesDone, 4) << encrypted.toStdString();
+    const auto middle = Tree("tree");
+    ASSERT_EQ(middle.size(), before.size()); // no temporary file left
+    for (const auto &[name, content] : before) {
+        EXPECT_NE(middle.at(name), content) << name;
+    }
+    EXPECT_TRUE(encrypted.contains("\n\nEncrypting *.* in D:\\tree\\sub\\deeper\\\nd.txt "))
+        << encrypted.toStdString();
+    EXPECT_EQ((fs::status(d.host("tree/a.txt")).permissions() & fs::perms::group_read),
+              fs::perms::none);
+
+    main->setup.blnEncrypt = false;
+    const QString decrypted = Run();
+    EXPECT_EQ(report->intNumFilesDone, 4) << decrypted.toStdString();
+    EXPECT_EQ(Tree("tree"), before);
+    // The in-place line names no output file.
+    EXPECT_TRUE(decrypted.contains("a.txt         ")) << decrypted.toStdString();
+    EXPECT_TRUE(decrypted.contains(" bytes   -> 20,000 bytes\n")) << decrypted.toStdString();
+}
+
+TEST_F(RunnerTest, DuplicateOutputNamesRefuseTheFolder) {
+    d.file("in/a.txt", "one");
+    d.file("in/b.txt", "two");
+    d.file("in/sub/c.txt", "three");
+    d.folder("out");
+    Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "same.enc", true, false);
+    user.answerBox(Answer::Ok);
+    const QString text = Run();
+    EXPECT_EQ(report->intOperationResult, -1);
+    ASSERT_EQ(user.boxes().size(), 1u);
+    EXPECT_EQ(user.boxes()[0].title, "Error");
+    EXPECT_EQ(user.boxes()[0].text,
+              "Output file specification \"same.enc\" produces duplicate output filenames!");
+    EXPECT_TRUE(fs::is_empty(d.host("out")));
+    EXPECT_FALSE(text.contains("a.txt"));
+}
+
+TEST_F(RunnerTest, NamesDifferingOnlyInCaseAreDuplicates) {
+    d.file("in/Notes.txt", "one");
+    d.file("in/notes.TXT", "two");
+    d.folder("out");
+    Set(d.drive("in\\"), "*.*", d.drive("out\\"), "*.enc", true, false);
+    user.answerBox(Answer::Ok);
+    Run();
+    EXPECT_EQ(report->intOperationResult, -1);
+    EXPECT_TRUE(fs::is_empty(d.host("out")));
+}
+
+// The randomness gate while decrypting: a file that does not look
+// encrypted is decrypted only when the user says so.
+TEST_F(RunnerTest, AnomalyGate) {
+    d.file("in/a.txt", Prose(300));
+    d.file("in/b.txt", Prose(300));
+    d.file("in/c.txt", Prose(300));
+    d.folder("out");
+    Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "*.dec", false, false);
+
+    // No, then "Abort?" No: the next file passes the gate afresh; Yes for
+    // it tries the decryption; No for the last file asks no "Abort?".
+    user.answerBox(Answer::No);
+    user.answerBox(Answer::No);
+    user.answerBox(Answer::Yes);
+    user.answerBox(Answer::No);
+    QString text = Run();
+    QStringList titles;
+    for (const auto &b : user.boxes()) {
+        titles << b.title;
+    }
+    EXPECT_EQ(titles, QStringList({"Anomaly", "Abort?", "Anomaly", "Anomaly"}));
+    EXPECT_EQ(user.boxes()[0].text,
+              "This file appears NOT to be encrypted?\nAttempt to decrypt it anyway?");
+    EXPECT_EQ(user.boxes()[0].defaultButton, Answer::No);
+    EXPECT_EQ(user.boxes()[1].text, "Abort this decryption operation?");
+    EXPECT_EQ(user.boxes()[1].defaultButton, Answer::Yes);
+    EXPECT_TRUE(text.contains("a.txt         300 bytes   skipped (file seems not encrypted)\n"));
+    EXPECT_TRUE(text.contains("c.txt         300 bytes   skipped (file seems not encrypted)\n"));
+    EXPECT_FALSE(fs::exists(d.host("out/a.dec")));
+    EXPECT_FALSE(fs::exists(d.host("out/c.dec")));
+    EXPECT_EQ(report->intNumFilesListed, 3);
+
+    // Abort: nothing after the first file.
+    user.answerBox(Answer::No);
+    user.answerBox(Answer::Yes);
+    text = Run();
+    EXPECT_TRUE(text.contains("skipped (file seems not encrypted)\nNumber of files decrypted: 0\n"))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("b.txt"));
+    EXPECT_EQ(report->intNumFilesListed, 1);
+}
+
+TEST_F(RunnerTest, SmallFilesNeverMeetTheGate) {
+    d.file("in/a.txt", Prose(255)); // below the size that has a randomness value
+    d.file("in/b.txt", "ab");       // too small to be encrypted
+    d.folder("out");
+    Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "*.dec", false, false);
+    const QString text = Run();
+    EXPECT_TRUE(user.boxes().empty());
+    EXPECT_TRUE(text.contains("b.txt         This file is too small to have been "
+                              "Vorlix-encrypted.\n"));
+    EXPECT_TRUE(text.contains("a.txt         255 bytes   Invalid block size.\n"
+                              "              Decryption key is incorrect or ciphertext is "
+                              "corrupt.\n"))
+        << text.toStdString();
+}
+
+TEST_F(RunnerTest, StopAndPauseTakeEffectAtTheNextFile) {
+    for (const char *name : {"in/1.txt", "in/2.txt", "in/3.txt"}) {
+        d.file(name, Prose(2000));
+    }
+    d.folder("out");
+    Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "*.enc", true, false);
+    int yields = 0;
+    report->services.onYield = [&] {
+        if (++yields == 1) {
+            report->StopClicked();
+        }
+    };
+    QString text = Run();
+    EXPECT_EQ(report->intNumFilesListed, 1);
+    EXPECT_EQ(report->buttons.lblPausedDone, "Stopped");
+    EXPECT_FALSE(fs::exists(d.host("out/2.enc")));
+
+    // Pause after the first file; ten seconds pass; Continue.
+    yields = 0;
+    report->services.onYield = [&] {
+        ++yields;
+        if (yields == 1) {
+            report->PauseContinueClicked();
+            EXPECT_EQ(report->buttons.stopCaption, "Stop");
+            EXPECT_EQ(report->buttons.pauseCaption, "Continue");
+        } else if (yields == 2) {
+            EXPECT_EQ(report->intNumFilesListed, 1); // still waiting
+            user.setMonotonic(10.0);
+        } else if (yields == 3) {
+            report->PauseContinueClicked();
+        }
+    };
+    user.setMonotonic(0.0);
+    text = Run();
+    EXPECT_EQ(report->intNumFilesDone, 3);
+    EXPECT_FALSE(text.contains("Elapsed time")) << "the pause does not count";
+    EXPECT_EQ(report->buttons.lblPausedDone, "Done");
+
+    // Stop while paused ends the wait with one line end.
+    yields = 0;
+    report->services.onYield = [&] {
+        if (++yields == 1) {
+            report->PauseContinueClicked();
+        } else if (yields == 2) {
+            report->StopClicked();
+        }
+    };
+    text = Run();
+    EXPECT_EQ(report->intNumFilesListed, 1);
+    EXPECT_TRUE(text.contains(" bytes\n\nTotal KB encrypted: ")) << text.toStdString();
+}
+
+TEST_F(RunnerTest, ElapsedTimeAboveThreeSeconds) {
+    d.file("in/1.txt", Prose(100));
+    d.folder("out");
+    Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "*.enc", true, false);
+    report->services.onYield = [&] { user.setMonotonic(75.4); };
+    user.setMonotonic(0.0);
+    EXPECT_TRUE(Run().contains("\nElapsed time: 1 minute and 15 seconds\n"));
+}
+
+TEST_F(RunnerTest, WrongKeyNamesThePartialPlaintext) {
+    d.file("in/a.txt", Prose(30000));
+    d.folder("out");
+    Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "*.enc", true, false);
+    Run();
+    HoldKey(std::string(64, 'W'));
+    Set(d.drive("out\\"), "*.enc", d.drive("out\\"), "*.dec", false, false);
+    const QString text = Run();
+    EXPECT_TRUE(text.contains("a.enc         7,536 bytes   Invalid block size.\n"
+                              "              Decryption key is incorrect or ciphertext is corrupt.\n"
+                              "              Partial plaintext may be in a.dec.\n"))
+        << text.toStdString();
+    EXPECT_TRUE(fs::exists(d.host("out/a.dec")));
+    EXPECT_EQ(report->intNumFilesDone, 0);
+    EXPECT_EQ(report->buttons.lblPausedDone, "");
+}
+
+// The refusals of in-place work, each by a real condition.
+TEST_F(RunnerTest, InPlaceRefusals) {
+    d.file("in/tool.EXE", Prose(500));
+    d.file("in/key.txt", Prose(500));
+    d.file("in/own.so", Prose(500));
+    Set(d.drive("in\\"), "*.*", d.drive("in\\"), "*.*", true, true);
+    keys::KeyState &k = keys::TheKey();
+    k.Source = keys::KeySource::Keyfile;
+    const QByteArray keyfile = d.drive("in\\KEY.TXT").toUtf8();
+    k.KeyfilePath.assign(reinterpret_cast<const uint8_t *>(keyfile.constData()),
+                         size_t(keyfile.size()));
+    SetProgramOwnFilesForTesting({d.drive("IN\\OWN.SO")});
+    const auto before = Tree("in");
+    const QString text = Run();
+    EXPECT_TRUE(text.contains(
+        "key.txt       500 bytes   This is the current keyfile.  Encryption not performed.\n"));
+    EXPECT_TRUE(text.contains(
+        "own.so        500 bytes   This is the Vorlix executable.  Encryption not performed.\n"));
+    EXPECT_TRUE(text.contains("tool.EXE      500 bytes   Vorlix does not encrypt-in-place files "
+                              "with extension \"exe\".\n"));
+    EXPECT_EQ(Tree("in"), before);
+    // The same .EXE into a new output file is encrypted.
+    d.folder("out");
+    Set(d.drive("in\\"), "tool.EXE", d.drive("out\\"), "*.enc", true, false);
+    Run();
+    EXPECT_TRUE(fs::exists(d.host("out/tool.enc")));
+}
+
+TEST_F(RunnerTest, UnwritableOutputAndVanishedInput) {
+    d.file("in/a.txt", Prose(500));
+    d.file("in/b.txt", Prose(500));
+    d.folder("out/a.enc"); // a folder where the output should go
+    Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "*.enc", true, false);
+    report->services.onYield = [&] { fs::remove(d.host("in/b.txt")); };
+    const QString text = Run();
+    EXPECT_TRUE(text.contains("a.txt         500 bytes   Unable to open output file.\n"));
+    EXPECT_TRUE(text.contains("b.txt         0 bytes   Input file not found.\n"))
+        << text.toStdString();
+}
+
+// In place, the input goes only when its replacement is there: a failed
+// purge, rename or verification keeps the user's data in one of the files.
+TEST_F(RunnerTest, InPlaceFailuresNeverLoseTheFile) {
+    const std::string plain = Prose(5000);
+    d.file("w/notes.txt", plain);
+    Set(d.drive("w\\"), "notes.txt", d.drive("w\\"), "notes.txt", true, true);
+
+    const auto rename = report->services.rename;
+    report->services.purge = [](const QString &, int32_t) { return false; }; // nothing purged
+    QString text = Run();
+    EXPECT_TRUE(text.contains("Error when renaming temporary output file. The result of the "
+                              "encryption operation is in the file D:\\w\\notes.txt1."))
+        << text.toStdString();
+    EXPECT_EQ(ReadAll(d.host("w/notes.txt")), plain);
+    EXPECT_TRUE(fs::exists(d.host("w/notes.txt1")));
+    fs::remove(d.host("w/notes.txt1"));
+
+    report->services.purge = PurgeFile;
+    report->services.rename = [](const QString &, const QString &) { return false; };
+    text = Run();
+    EXPECT_TRUE(text.contains("is in the file D:\\w\\notes.txt1.")) << text.toStdString();
+    EXPECT_FALSE(fs::exists(d.host("w/notes.txt")));
+    EXPECT_GT(fs::file_size(d.host("w/notes.txt1")), 0u);
+    EXPECT_EQ(report->intNumFilesDone, 1); // counted as processed
+    fs::rename(d.host("w/notes.txt1"), d.host("w/notes.txt"));
+
+    // Verification: the temporary file is damaged before it is checked.
+    d.file("w/notes.txt", plain);
+    report->services.rename = rename;
+    SetBeforeVerifyForTesting([](const QString &host) {
+        std::fstream f(host.toStdString(), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(1000); // in the first record's body
+        f.put('\x5a');
+    });
+    text = Run();
+    SetBeforeVerifyForTesting({});
+    EXPECT_TRUE(text.contains("Verification failed: the encrypted file did not decrypt to the "
+                              "original.  The input file was kept."))
+        << text.toStdString();
+    EXPECT_EQ(ReadAll(d.host("w/notes.txt")), plain);
+    EXPECT_FALSE(fs::exists(d.host("w/notes.txt1")));
+    EXPECT_EQ(report->intNumFilesDone, 0);
+}
+
+TEST_F(RunnerTest, NoTemporaryNameLeavesTheFile) {
+    d.file("w/a.txt", Prose(400));
+    Set(d.drive("w\\"), "a.txt", d.drive("w\\"), "a.txt", true, true);
+    report->services.temporaryPath = [](const QString &) { return QString(); };
+    const QString text = Run();
+    EXPECT_TRUE(text.contains("a.txt         400 bytes   Unable to get temporary output "
+                              "filename.\n"));
+    EXPECT_EQ(ReadAll(d.host("w/a.txt")), Prose(400));
+}
+
+TEST_F(RunnerTest, FloppyTemporaryFileOnTheFixedDriveAndFailedMoveBack) {
+    files::DriveTable::Set(QLatin1Char('C'), QString()); // D: is the first fixed drive
+    TempDrive floppy(QLatin1Char('A'));
+    floppy.file("x/notes.txt", Prose(800));
+    Set(floppy.drive("x\\"), "notes.txt", floppy.drive("x\\"), "notes.txt", true, true);
+    EXPECT_EQ(report->GetTemporaryOutputPath(floppy.drive("x\\notes.txt")), "D:\\notes.txt");
+    report->services.rename = [](const QString &, const QString &) { return false; };
+    const QString text = Run();
+    EXPECT_TRUE(text.contains("Error: probably insufficient space on the floppy disk in drive A.  "
+                              "The result of the encryption operation is in the file "
+                              "D:\\notes.txt."))
+        << text.toStdString();
+    EXPECT_TRUE(fs::exists(d.host("notes.txt")));
+}
+
+TEST_F(RunnerTest, AntivirusQuestionAndAdvice) {
+    for (const char *name : {"w/LETTER.DOC", "w/budget.xls", "w/notes.txt", "w/plan.doc"}) {
+        d.file(name, Prose(600));
+    }
+    Set(d.drive("w\\"), "*.*", d.drive("w\\"), "*.*", true, true);
+    // Yes and an unticked box: both forms again for the next watched file;
+    // then the box ticked: no more advice in this operation.
+    user.answerBox(Answer::Yes);
+    user.answerBox(Answer::Ok, false);
+    user.answerBox(Answer::DontKnow);
+    user.answerBox(Answer::Ok, true);
+    Run();
+    ASSERT_EQ(user.boxes().size(), 4u);
+    EXPECT_EQ(user.boxes()[0].form, "frmAntiVirusQuery");
+    EXPECT_EQ(user.boxes()[0].defaultButton, Answer::DontKnow);
+    EXPECT_EQ(user.boxes()[1].form, "frmPurgeWarning");
+    EXPECT_EQ(user.boxes()[1].checkBox,
+              "Don't display this advice again during this operation.");
+    EXPECT_TRUE(user.boxes()[1].text.startsWith(
+        "The file D:\\w\\budget.xls has been encrypted.\n\nThe file in its original form will "
+        "now be purged (overwritten and deleted).  "))
+        << user.boxes()[1].text.toStdString();
+    EXPECT_EQ(user.beeps(), 2);
+
+    // The next operation asks again; No suppresses both forms at once.
+    Set(d.drive("w\\"), "*.*", d.drive("w\\"), "*.*", false, true);
+    Run(); // decrypting never asks
+    Set(d.drive("w\\"), "*.*", d.drive("w\\"), "*.*", true, true);
+    user.answerBox(Answer::No);
+    Run();
+    EXPECT_EQ(user.boxes().size(), 5u);
+}
+
+TEST_F(RunnerTest, ReportBufferFullBothAnswers) {
+    for (int i = 0; i < 30; ++i) {
+        d.file("in/file" + std::to_string(i) + ".txt", Prose(300));
+    }
+    d.folder("out");
+    Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "*.enc", true, false);
+    report->setCapacity(600);
+    user.answerBox(Answer::Ok);  // the failure
+    user.answerBox(Answer::Yes); // continue without per-file lines
+    QString text = Run();
+    EXPECT_EQ(user.boxes()[0].title, "Error");
+    EXPECT_EQ(user.boxes()[1].title, "Report buffer full");
+    EXPECT_EQ(report->intNumFilesDone, 30); // every file still done
+    EXPECT_TRUE(text.contains("The output report buffer was filled.\nSubsequent operations on "
+                              "individual files will continue,\nbut results will not be "
+                              "reported here.\n\n"));
+    EXPECT_TRUE(text.contains("Number of files encrypted: 30"));
+
+    fs::remove_all(d.host("out"));
+    d.folder("out");
+    user.answerBox(Answer::Ok);
+    user.answerBox(Answer::No);
+    text = Run();
+    EXPECT_TRUE(text.contains("This operation was terminated at the user's request.\nNote: "
+                              "Some files were not encrypted.\n"));
+    EXPECT_LT(report->intNumFilesDone, 30);
+    EXPECT_GT(report->intNumFilesDone, 0);
+}
+
+TEST_F(RunnerTest, ReopeningShowsTheOldReportWithoutStatus) {
+    d.file("in/a.txt", Prose(100));
+    d.folder("out");
+    Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "*.enc", true, false);
+    const QString text = Run();
+    EXPECT_EQ(report->buttons.lblPausedDone, "Done");
+    report->ReopenReport();
+    EXPECT_EQ(report->text(), text);
+    EXPECT_EQ(report->buttons.lblPausedDone, "");
+
+    setup::MainScreen other(setup::MainScreen::Environment{});
+    ReportRun empty(other);
+    user.answerBox(Answer::Ok);
+    empty.ReopenReport();
+    EXPECT_EQ(user.boxes().back().text, "The report screen is empty.");
+    EXPECT_EQ(user.boxes().back().title, "Report screen");
+}
+
+TEST_F(RunnerTest, CopyTakesTheSelectionOrEverything) {
+    d.file("in/a.txt", Prose(100));
+    d.folder("out");
+    Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "*.enc", true, false);
+    const QString text = Run();
+    struct Selection : ReportObserver {
+        QString selection;
+        QString selectedText() override { return selection; }
+    } view;
+    report->setObserver(&view);
+    report->CopyClicked();
+    EXPECT_EQ(user.clipboard(), text);
+    view.selection = "a.txt";
+    report->ReportMouseUp(true);
+    EXPECT_EQ(report->buttons.copyCaption, "Copy selected text to clipboard");
+    EXPECT_EQ(report->buttons.copyWidth, 3165);
+    report->CopyClicked();
+    EXPECT_EQ(user.clipboard(), "a.txt");
+    EXPECT_EQ(report->buttons.copyCaption, "Copy to clipboard");
+    report->setObserver(nullptr);
+}
+
+} // namespace
+} // namespace vorlix::runner::test

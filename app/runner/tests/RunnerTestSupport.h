@@ -1,0 +1,121 @@
+// Vorlix - a main screen, a held key and a report run over a private drive,
+// with the real engine and companion libraries.
+#pragma once
+
+#include "FilesTestSupport.h"
+
+#include "EngineBinding.h"
+#include "KeyState.h"
+#include "MainScreen.h"
+#include "ReportRun.h"
+#include "ScriptedUi.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace vorlix::runner::test {
+
+using files::test::TempDrive;
+using setup::kInput;
+using setup::kOutput;
+
+inline void HoldKey(const std::string &text) {
+    keys::KeyState &k = keys::TheKey();
+    k.Key.assign(reinterpret_cast<const uint8_t *>(text.data()), text.size());
+    k.Source = keys::KeySource::Keyboard;
+}
+
+inline std::string ReadAll(const std::filesystem::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Text of a given length from a fixed passage.
+inline std::string Prose(size_t length) {
+    static const std::string passage =
+        "It was the best of times, it was the worst of times, it was the age of wisdom, it "
+        "was the age of foolishness, it was the epoch of belief, it was the epoch of "
+        "incredulity, it was the season of Light, it was the season of Darkness. ";
+    std::string s;
+    while (s.size() < length) {
+        s += passage;
+    }
+    s.resize(length);
+    return s;
+}
+
+class RunnerTest : public ::testing::Test {
+protected:
+    RunnerTest() {
+        static const bool loaded = [] {
+            return LoadEngine().isEmpty() && AllocateBuffers();
+        }();
+        EXPECT_TRUE(loaded);
+        setup::MainScreen::Environment env;
+        env.version = "1.01";
+        env.notSpecified = "(not specified)";
+        env.nextRunSetupPath = d.drive("vorlix.opn");
+        env.randomness = [](const QString &, int32_t) { return 0.5; };
+        env.eraseKey = [] {};
+        main = std::make_unique<setup::MainScreen>(env);
+        main->InitialiseSetup();
+        main->FinishStartup();
+        report = std::make_unique<ReportRun>(*main);
+        HoldKey(std::string(64, 'K').replace(0, 16, "ABCDEFGHIJKLMNOP"));
+    }
+    ~RunnerTest() override {
+        keys::EraseKey();
+        keys::TheKey().Source = keys::KeySource::None;
+        SetProgramOwnFilesForTesting({});
+    }
+
+    // The setup of the operation, written straight into the record.
+    void Set(const QString &inFolder, const QString &inSpec, const QString &outFolder,
+             const QString &outSpec, bool encrypt, bool inPlace, bool subfolders = false) {
+        setup::SetupRecord &s = main->setup;
+        s.astrDirpath[kInput] = inFolder;
+        s.astrFilespec[kInput] = inSpec;
+        s.astrDirpath[kOutput] = outFolder;
+        s.astrFilespec[kOutput] = outSpec;
+        s.blnEncrypt = encrypt;
+        s.blnOutputFilesSame = inPlace;
+        s.blnSubdirectories = subfolders;
+    }
+
+    // Runs the operation of the setup as "Do it!" does after its checks.
+    QString Run() {
+        const setup::SetupRecord &s = main->setup;
+        report->strInputDirpath = s.astrDirpath[kInput];
+        report->strInputFilespec = s.astrFilespec[kInput];
+        report->strOutputDirpath = s.astrDirpath[kOutput];
+        report->strOutputFilespec = s.astrFilespec[kOutput];
+        report->blnPerformingOperation = true;
+        report->blnRandomnessReport = false;
+        report->blnGettingInputFilesizes = false;
+        report->ProcessFiles();
+        return report->text();
+    }
+
+    // The files of a host folder, name by name, with their content.
+    std::map<std::string, std::string> Tree(const std::string &rel) const {
+        std::map<std::string, std::string> out;
+        const auto root = d.host(rel);
+        for (const auto &e : std::filesystem::recursive_directory_iterator(root)) {
+            if (e.is_regular_file()) {
+                out[std::filesystem::relative(e.path(), root).string()] = ReadAll(e.path());
+            }
+        }
+        return out;
+    }
+
+    TempDrive d;
+    ui::ScriptedUi user;
+    std::unique_ptr<setup::MainScreen> main;
+    std::unique_ptr<ReportRun> report;
+};
+
+} // namespace vorlix::runner::test
