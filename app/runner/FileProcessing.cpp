@@ -7,6 +7,7 @@
 #include "MainScreen.h"
 #include "Purge.h"
 #include "StatusTexts.h"
+#include "TextHelpers.h"
 #include "UiCommon.h"
 
 #include <QSet>

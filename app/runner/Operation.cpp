@@ -6,6 +6,7 @@
 #include "KeyState.h"
 #include "MainScreen.h"
 #include "ReportRun.h"
+#include "TextHelpers.h"
 #include "UiCommon.h"
 
 namespace vorlix::runner {

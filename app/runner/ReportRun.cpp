@@ -6,6 +6,7 @@
 #include "Folders.h"
 #include "MainScreen.h"
 #include "Purge.h"
+#include "TextHelpers.h"
 #include "UiCommon.h"
 
 #include <QCoreApplication>

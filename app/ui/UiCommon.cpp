@@ -31,9 +31,6 @@ public:
         const QTime now = QTime::currentTime();
         return now.msecsSinceStartOfDay() / 1000.0;
     }
-    Answer form(const MessageBoxRequest &request, bool *) override { return messageBox(request); }
-    double monotonicSeconds() override { return MonotonicSeconds(); }
-    QDateTime now() override { return QDateTime::currentDateTime(); }
 
 private:
     [[noreturn]] static QString fail(const char *what) {
@@ -66,6 +63,10 @@ double MonotonicSeconds() {
         return t;
     }();
     return double(timer.nsecsElapsed()) / 1e9;
+}
+
+double Ui::monotonicSeconds() {
+    return MonotonicSeconds();
 }
 
 Ui &current() {

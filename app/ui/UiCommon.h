@@ -55,11 +55,14 @@ public:
 
     // One of the program's own modal forms, named in request.form. checked,
     // when given, carries the state of the form's check box in and out.
-    virtual Answer form(const MessageBoxRequest &request, bool *checked) = 0;
+    virtual Answer form(const MessageBoxRequest &request, bool *checked) {
+        (void)checked;
+        return messageBox(request);
+    }
     // Seconds of a clock that never jumps (elapsed times).
-    virtual double monotonicSeconds() = 0;
+    virtual double monotonicSeconds();
     // The local date and time (report dates).
-    virtual QDateTime now() = 0;
+    virtual QDateTime now() { return QDateTime::currentDateTime(); }
 };
 
 // The adapter in use. Until one is set, every request fails loudly.
