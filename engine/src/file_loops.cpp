@@ -75,33 +75,42 @@ int32_t open_files(EngineState &s, const char *input_path, const char *output_pa
         return VORLIX_INPUT_OPEN_FAILED;
     }
     const bool output_fits = copy_path(s.output_path, sizeof s.output_path, output_path);
+    // Only a regular file (or a link to one) is an input: a folder, FIFO,
+    // device or socket is refused at once, without blocking.
     if (int e = platform::open_input(s.input_path, s.input_fd)) {
         return e == ENOENT ? VORLIX_INPUT_NOT_FOUND : VORLIX_INPUT_OPEN_FAILED;
     }
-    // Creating the output truncates it: never when it is the input itself.
-    if (!output_fits || platform::same_file(s.input_fd, s.output_path) ||
-        platform::create_output(s.output_path, s.output_fd) != 0) {
-        platform::close(s.input_fd);
+    // The output is never written through a link, into a special file, or
+    // over the input itself; a refused output is left as it was.
+    if (!output_fits || platform::create_output(s.output_path, s.output_fd, s.input_fd) != 0) {
+        platform::close_input(s.input_fd);
         return VORLIX_OUTPUT_OPEN_FAILED;
     }
     return VORLIX_OK;
 }
 
-void close_both(EngineState &s) {
-    platform::close(s.input_fd);
-    platform::close(s.output_fd);
-}
-
 int32_t fail_encryption(EngineState &s, int32_t code) {
-    close_both(s);
+    platform::close_input(s.input_fd);
+    (void)platform::close_output(s.output_fd);
     platform::remove(s.output_path);
     return code;
+}
+
+// The output is complete: closed with its result checked, and its name made
+// durable, so that a caller may remove the input afterwards. 0 or an errno.
+int finish_output(EngineState &s) {
+    platform::close_input(s.input_fd);
+    int e = platform::close_output(s.output_fd);
+    if (e == 0) {
+        e = platform::sync_folder_of(s.output_path);
+    }
+    return e;
 }
 
 // A decryption that stops on an error keeps its output only when it looks
 // like plaintext: then the "kept" code of the pair is returned.
 int32_t fail_decryption(EngineState &s, int32_t removed_code, int32_t kept_code) {
-    platform::close(s.input_fd);
+    platform::close_input(s.input_fd);
     return keep_partial_plaintext(s.output_fd, s.output_path) ? kept_code : removed_code;
 }
 
@@ -134,7 +143,9 @@ int32_t encrypt_file(EngineState &s, const char *input_path, const char *output_
     }
     Generators &g = s.gen;
     s.block_index = -1;
-    while (!platform::at_end(s.input_fd)) {
+    // The input ends where its reads end, whatever length it claims: a block
+    // shorter than asked for is the last one.
+    for (bool more = true; more;) {
         const uint32_t k = uint32_t(++s.block_index);
         s.subblock_counter = 0;
         init_block_key(s, k);
@@ -146,8 +157,9 @@ int32_t encrypt_file(EngineState &s, const char *input_path, const char *output_
         }
         const uint32_t n = uint32_t(got);
         if (n == 0) {
-            break; // the file shrank under us: it ends here
+            break;
         }
+        more = n == want;
         const RecordDraws d = draw_record(g);
         s.rotation = d.rotation % n;
         s.code_width = d.width;
@@ -177,7 +189,10 @@ int32_t encrypt_file(EngineState &s, const char *input_path, const char *output_
             return fail_encryption(s, VORLIX_WRITE_FAILED);
         }
     }
-    close_both(s);
+    if (finish_output(s) != 0) {
+        platform::remove(s.output_path);
+        return VORLIX_WRITE_FAILED;
+    }
     return VORLIX_OK;
 }
 
@@ -188,7 +203,7 @@ int32_t decrypt_file(EngineState &s, const char *input_path, const char *output_
     Generators &g = s.gen;
     s.block_index = -1;
     s.bad_blocks = 0;
-    while (!platform::at_end(s.input_fd)) {
+    for (;;) {
         const uint32_t k = uint32_t(++s.block_index);
         s.subblock_counter = 0;
         init_block_key(s, k);
@@ -201,6 +216,9 @@ int32_t decrypt_file(EngineState &s, const char *input_path, const char *output_
         size_t got = 0;
         if (platform::read_up_to(s.input_fd, header, d.header_length, got) != 0) {
             return fail_decryption(s, VORLIX_READ_FAILED, VORLIX_READ_FAILED_KEPT);
+        }
+        if (got == 0) {
+            break; // the input ends between records
         }
         std::memset(header + got, 0, d.header_length - got);
 
@@ -240,7 +258,10 @@ int32_t decrypt_file(EngineState &s, const char *input_path, const char *output_
             break;
         }
     }
-    close_both(s);
+    if (finish_output(s) != 0) {
+        return keep_partial_plaintext(s.output_fd, s.output_path) ? VORLIX_WRITE_FAILED_KEPT
+                                                                  : VORLIX_WRITE_FAILED;
+    }
     return s.bad_blocks == 0 ? VORLIX_OK : -20 - s.bad_blocks;
 }
 

@@ -57,8 +57,11 @@ double randutil_value(const char *path) noexcept {
 }
 
 bool keep_partial_plaintext(int &output_fd, const char *output_path) noexcept {
-    const bool empty = platform::length(output_fd) <= 0;
-    platform::close(output_fd);
+    // The output may already be closed (when its close failed).
+    const int64_t size =
+        output_fd >= 0 ? platform::length(output_fd) : platform::length_of(output_path);
+    const bool empty = size <= 0;
+    (void)platform::close_output(output_fd);
     if (!empty) {
         const double value = randutil_value(output_path);
         if (value > 0.0 && value < 0.8) {

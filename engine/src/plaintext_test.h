@@ -8,7 +8,8 @@ namespace vorlix::engine {
 // it lacks the function. randutil is looked up beside this library.
 double randutil_value(const char *path) noexcept;
 
-// Closes the output of a failed decryption and keeps it only when it is not
+// Closes the output of a failed decryption (output_fd may be -1 when it is
+// closed already) and keeps it only when it is not
 // empty and its randomness value lies strictly between 0 and 0.8 (ordinary
 // data rather than garbage). Returns true when the file was kept.
 bool keep_partial_plaintext(int &output_fd, const char *output_path) noexcept;

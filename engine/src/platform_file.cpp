@@ -1,10 +1,9 @@
 // Vorlix engine - the platform file layer.
 #include "platform_file.h"
 
-#include <cerrno>
-#include <fcntl.h>
+#include "safe_file.h"
+
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace vorlix::engine::platform {
 namespace {
@@ -24,13 +23,11 @@ void set_fault_hook(FaultHook hook, void *context) noexcept {
 }
 
 int open_input(const char *path, int &fd) noexcept {
-    fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    return fd < 0 ? errno : 0;
+    return safefile::open_input(path, fd);
 }
 
-int create_output(const char *path, int &fd) noexcept {
-    fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    return fd < 0 ? errno : 0;
+int create_output(const char *path, int &fd, int input_fd) noexcept {
+    return safefile::create_output(path, fd, input_fd);
 }
 
 int read_up_to(int fd, uint8_t *buffer, size_t size, size_t &got) noexcept {
@@ -38,57 +35,28 @@ int read_up_to(int fd, uint8_t *buffer, size_t size, size_t &got) noexcept {
     if (int e = injected(Op::Read, size)) {
         return e;
     }
-    while (got < size) {
-        ssize_t r = ::read(fd, buffer + got, size - got);
-        if (r < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        if (r == 0) {
-            break;
-        }
-        got += size_t(r);
-    }
-    return 0;
+    return safefile::read_up_to(fd, buffer, size, got);
 }
 
 int write_all(int fd, const uint8_t *data, size_t size) noexcept {
     if (int e = injected(Op::Write, size)) {
         return e;
     }
-    size_t done = 0;
-    while (done < size) {
-        ssize_t r = ::write(fd, data + done, size - done);
-        if (r < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        if (r == 0) {
-            return ENOSPC;
-        }
-        done += size_t(r);
-    }
-    return 0;
+    return safefile::write_all(fd, data, size);
 }
 
 int sync(int fd) noexcept {
     if (int e = injected(Op::Sync, 0)) {
         return e;
     }
-    return ::fdatasync(fd) == 0 ? 0 : errno;
+    return safefile::sync(fd);
 }
 
-bool at_end(int fd) noexcept {
-    struct stat st;
-    off_t pos = ::lseek(fd, 0, SEEK_CUR);
-    if (pos < 0 || ::fstat(fd, &st) != 0) {
-        return true;
+int sync_folder_of(const char *path) noexcept {
+    if (int e = injected(Op::Sync, 0)) {
+        return e;
     }
-    return pos >= st.st_size;
+    return safefile::sync_folder_of(path);
 }
 
 int64_t length(int fd) noexcept {
@@ -96,21 +64,21 @@ int64_t length(int fd) noexcept {
     return ::fstat(fd, &st) == 0 ? int64_t(st.st_size) : -1;
 }
 
-bool same_file(int fd, const char *path) noexcept {
-    struct stat a, b;
-    return ::fstat(fd, &a) == 0 && ::stat(path, &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
+int64_t length_of(const char *path) noexcept {
+    int64_t size = 0;
+    return safefile::input_size(path, size) == 0 ? size : -1;
 }
 
-void close(int &fd) noexcept {
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
-    }
+void close_input(int &fd) noexcept {
+    safefile::close_input(fd);
+}
+
+int close_output(int &fd) noexcept {
+    return safefile::close_output(fd);
 }
 
 void remove(const char *path) noexcept {
-    ::unlink(path);
+    (void)safefile::remove_file(path);
 }
 
 } // namespace vorlix::engine::platform

@@ -1,7 +1,9 @@
 // Vorlix engine - the platform file layer.
 //
-// Plain POSIX calls, plus one seam through which tests inject failures
-// (a full disk, a failing read or flush) and watch the engine's reads.
+// The engine's file calls go to the shared file layer (safe_file.h: inputs
+// are regular files, outputs never go through links), plus one seam through
+// which tests inject failures (a full disk, a failing read or flush) and
+// watch the engine's reads.
 #pragma once
 
 #include <cstddef>
@@ -17,20 +19,24 @@ using FaultHook = int (*)(void *context, Op op, size_t size);
 void set_fault_hook(FaultHook hook, void *context) noexcept;
 
 // Each returns 0 or the errno of the failure.
+// A regular file, or a link to one; anything else is refused without blocking.
 int open_input(const char *path, int &fd) noexcept;
-int create_output(const char *path, int &fd) noexcept;
+// Empty, mode 0600; never through a link, never the file of input_fd.
+int create_output(const char *path, int &fd, int input_fd) noexcept;
 // Reads until size bytes or the end of the file; got receives the count.
 int read_up_to(int fd, uint8_t *buffer, size_t size, size_t &got) noexcept;
 int write_all(int fd, const uint8_t *data, size_t size) noexcept;
 int sync(int fd) noexcept;
+// Flushes the folder holding path, so that a new output's name is durable.
+int sync_folder_of(const char *path) noexcept;
 
-// True when the read position of fd has reached the file's length.
-bool at_end(int fd) noexcept;
 // Length of the open file, or -1.
 int64_t length(int fd) noexcept;
-// True when fd and the file at path are one and the same file.
-bool same_file(int fd, const char *path) noexcept;
-void close(int &fd) noexcept;
+// Length of the regular file at path, or -1.
+int64_t length_of(const char *path) noexcept;
+void close_input(int &fd) noexcept;
+// Closes a written file; its error, if any.
+int close_output(int &fd) noexcept;
 void remove(const char *path) noexcept;
 
 } // namespace vorlix::engine::platform

@@ -88,7 +88,8 @@ inline Bytes read_file(const fs::path &p) {
 using TempDir = vorlix::test::TempFolder;
 
 // Watches the engine's reads: a decryption reads each record as a header
-// read followed by a body read, so the requested sizes give the layout.
+// read followed by a body read, so the requested sizes give the layout; a
+// last header read finds the end of the file.
 struct ReadLog {
     std::vector<size_t> sizes;
     static int hook(void *context, platform::Op op, size_t size) {

@@ -27,7 +27,7 @@ protected:
         for (size_t i = 0; i + 1 < log.sizes.size(); i += 2) {
             records.emplace_back(log.sizes[i], log.sizes[i + 1]);
         }
-        EXPECT_EQ(log.sizes.size() % 2, 0u);
+        EXPECT_EQ(log.sizes.size() % 2, 1u); // the read that found the end
         return records;
     }
 };

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -110,6 +111,40 @@ TEST(Library, RoundTripThroughTheExports) {
     ASSERT_EQ(e.allocate_buffers(), 1);
     EXPECT_EQ(e.run(false, key, dir.path / "enc", dir.path / "dec2"), 0);
     EXPECT_EQ(read_file(dir.path / "dec2"), text);
+    e.deallocate_buffers();
+}
+
+// What a stranger might hand the exports: links and special files keep
+// their result codes, never block, and nothing is written through a link.
+TEST(Library, LinksAndSpecialFilesThroughTheExports) {
+    Engine e(g_library);
+    ASSERT_TRUE(e.ok());
+    ASSERT_EQ(e.allocate_buffers(), 1);
+    TempDir dir;
+    uint8_t key[64] = {};
+    write_file(dir.path / "plain", some_text(20000));
+    write_file(dir.path / "victim", "victim");
+    ::chmod((dir.path / "victim").c_str(), 0644);
+    fs::create_symlink(dir.path / "victim", dir.path / "link");
+    ASSERT_EQ(::mkfifo((dir.path / "fifo").c_str(), 0600), 0);
+    ::alarm(10); // a blocked call ends the binary instead of hanging it
+    for (bool enc : {true, false}) {
+        EXPECT_EQ(e.run(enc, key, dir.path / "plain", dir.path / "link"), -5);
+        EXPECT_EQ(e.run(enc, key, dir.path / "plain", dir.path / "fifo"), -5);
+        EXPECT_EQ(e.run(enc, key, dir.path / "fifo", dir.path / "out"), -4);
+        EXPECT_EQ(e.run(enc, key, "/dev/zero", dir.path / "out"), -4);
+        EXPECT_EQ(e.run(enc, key, dir.path, dir.path / "out"), -4);
+    }
+    ::alarm(0);
+    EXPECT_EQ(read_file(dir.path / "victim"), "victim");
+    EXPECT_TRUE(fs::is_symlink(dir.path / "link"));
+    EXPECT_FALSE(fs::exists(dir.path / "out"));
+    // An existing output that others could read becomes owner-only.
+    write_file(dir.path / "enc", "old");
+    ::chmod((dir.path / "enc").c_str(), 0644);
+    EXPECT_EQ(e.run(true, key, dir.path / "plain", dir.path / "enc"), 0);
+    EXPECT_EQ(fs::status(dir.path / "enc").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     e.deallocate_buffers();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace vorlix::engine::test {
@@ -64,14 +65,35 @@ TEST_F(ResultCodes, InputNotFoundCreatesNoOutput) {
 }
 
 TEST_F(ResultCodes, InputThatCannotBeOpened) {
-    // A path through a regular file, and a path longer than 255 bytes.
+    // A call that blocks ends the test binary (SIGALRM) instead of hanging.
+    ::alarm(10);
+    // A path through a regular file, a path longer than 255 bytes, and
+    // inputs that are no regular files: a folder, a FIFO without a writer
+    // (opening it would block), a device that never ends, a socket.
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     const fs::path through_file = dir / "plain" / "x";
     const fs::path too_long = dir / std::string(300 - dir.path.string().size(), 'n');
-    for (const fs::path &in : {through_file, too_long}) {
+    for (const fs::path &in :
+         {through_file, too_long, dir / "folder", dir / "fifo", fs::path("/dev/zero")}) {
         EXPECT_EQ(encrypt(key, in, dir / "out"), -4) << in;
         EXPECT_EQ(decrypt(key, in, dir / "out"), -4) << in;
     }
+    ::alarm(0);
     EXPECT_FALSE(out_exists());
+}
+
+TEST_F(ResultCodes, ALinkToAFileIsReadAsTheFile) {
+    fs::create_symlink(dir / "plain", dir / "link");
+    ASSERT_EQ(encrypt(key, dir / "link", dir / "enc"), 0);
+    ASSERT_EQ(decrypt(key, dir / "enc", dir / "out"), 0);
+    EXPECT_EQ(read_file(dir / "out"), plain);
+    // A file that says it is empty but yields bytes is read to its end.
+    const Bytes version = read_file("/proc/version");
+    ASSERT_FALSE(version.empty());
+    ASSERT_EQ(encrypt(key, "/proc/version", dir / "enc"), 0);
+    ASSERT_EQ(decrypt(key, dir / "enc", dir / "out"), 0);
+    EXPECT_EQ(read_file(dir / "out"), version);
 }
 
 TEST_F(ResultCodes, OutputThatCannotBeCreated) {
@@ -85,6 +107,23 @@ TEST_F(ResultCodes, OutputThatCannotBeCreated) {
         std::error_code ec;
         EXPECT_FALSE(fs::exists(out, ec));
     }
+    // A link where the output should go is refused, and it and its target
+    // stay as they were; so are a FIFO and a device.
+    write_file(dir / "victim", {'v'});
+    fs::create_symlink(dir / "victim", dir / "link");
+    fs::create_symlink(dir / "plain", dir / "link-to-input");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    for (const fs::path &out :
+         {dir / "link", dir / "link-to-input", dir / "fifo", fs::path("/dev/null")}) {
+        key_setup(s, key.data(), 0);
+        EXPECT_EQ(encrypt_file(s, (dir / "plain").c_str(), out.c_str()), -5) << out;
+        key_setup(s, key.data(), 0);
+        EXPECT_EQ(decrypt_file(s, (dir / "plain").c_str(), out.c_str()), -5) << out;
+    }
+    EXPECT_EQ(read_file(dir / "victim"), Bytes{'v'});
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    EXPECT_EQ(read_file(dir / "plain"), plain);
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
     // 259 bytes of output path still fit.
     const fs::path fits = dir / std::string(259 - dir.path.string().size() - 1, 'f');
     ASSERT_EQ(fits.string().size(), 259u);
@@ -102,12 +141,6 @@ TEST_F(ResultCodes, OutputThatIsTheInputIsRefusedUntouched) {
 }
 
 TEST_F(ResultCodes, ReadFailureRemovesOutput) {
-    // A folder opens for reading but every read fails.
-    fs::create_directory(dir / "folder");
-    EXPECT_EQ(encrypt(key, dir / "folder", dir / "out"), -6);
-    EXPECT_FALSE(out_exists());
-    EXPECT_EQ(decrypt(key, dir / "folder", dir / "out"), -6);
-    EXPECT_FALSE(out_exists());
     // A read failing in the third record of an encryption.
     EXPECT_EQ(with_fault({platform::Op::Read, 3, EIO}, true, dir / "plain"), -6);
     EXPECT_FALSE(out_exists());
@@ -131,6 +164,11 @@ TEST_F(ResultCodes, EncryptionWriteFailures) {
             << "write " << c.fault.nth << " errno " << c.fault.error;
         EXPECT_FALSE(out_exists());
     }
+    // One record: the second flush is the folder's, which makes the new
+    // name durable; when it fails, so does the encryption.
+    write_file(dir / "small", {'x'});
+    EXPECT_EQ(with_fault({platform::Op::Sync, 2, EIO}, true, dir / "small"), -7);
+    EXPECT_FALSE(out_exists());
 }
 
 TEST_F(ResultCodes, DecryptionFailuresKeepOnlyPlaintextLikeOutput) {
