@@ -4,8 +4,8 @@
 
 #include <cerrno>
 #include <optional>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorlix::engine::test {
 namespace {
@@ -141,6 +141,12 @@ TEST_F(ResultCodes, OutputThatIsTheInputIsRefusedUntouched) {
 }
 
 TEST_F(ResultCodes, ReadFailureRemovesOutput) {
+    // A regular file whose first read fails: offset 0 of a process's memory
+    // is never mapped.
+    EXPECT_EQ(encrypt(key, "/proc/self/mem", dir / "out"), -6);
+    EXPECT_FALSE(out_exists());
+    EXPECT_EQ(decrypt(key, "/proc/self/mem", dir / "out"), -6);
+    EXPECT_FALSE(out_exists());
     // A read failing in the third record of an encryption.
     EXPECT_EQ(with_fault({platform::Op::Read, 3, EIO}, true, dir / "plain"), -6);
     EXPECT_FALSE(out_exists());

@@ -3,11 +3,11 @@
 
 #include "fileutil_internal.h"
 #include "randomness.h"
+#include "safe_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -23,21 +23,6 @@ void *g_observer_context = nullptr;
 
 constexpr size_t kChunk = 1 << 16;
 
-bool write_at(int fd, const uint8_t *data, size_t n, off_t at) {
-    size_t done = 0;
-    while (done < n) {
-        ssize_t w = ::pwrite(fd, data + done, n - done, at + off_t(done));
-        if (w < 0 && errno == EINTR) {
-            continue;
-        }
-        if (w <= 0) {
-            return false;
-        }
-        done += size_t(w);
-    }
-    return true;
-}
-
 // One pass over the first size bytes: zeros, or random bytes.
 bool overwrite(int fd, off_t size, bool random, std::mt19937_64 &rng) {
     static thread_local uint8_t chunk[kChunk];
@@ -50,7 +35,7 @@ bool overwrite(int fd, off_t size, bool random, std::mt19937_64 &rng) {
                 std::memcpy(chunk + i, &v, 8);
             }
         }
-        if (!write_at(fd, chunk, n, at)) {
+        if (safefile::write_all_at(fd, chunk, n, int64_t(at)) != 0) {
             return false;
         }
     }
@@ -77,24 +62,6 @@ bool random_sibling(const std::string &path, std::mt19937_64 &rng, std::string &
     return false;
 }
 
-int read_some(int fd, uint8_t *buf, size_t n, size_t &got) {
-    got = 0;
-    while (got < n) {
-        ssize_t r = ::read(fd, buf + got, n - got);
-        if (r < 0 && errno == EINTR) {
-            continue;
-        }
-        if (r < 0) {
-            return -1;
-        }
-        if (r == 0) {
-            break;
-        }
-        got += size_t(r);
-    }
-    return 0;
-}
-
 } // namespace
 
 void set_purge_observer(PurgeObserver observer, void *context) noexcept {
@@ -105,6 +72,7 @@ void set_purge_observer(PurgeObserver observer, void *context) noexcept {
 } // namespace vorlix::fileutil
 
 using namespace vorlix::fileutil;
+namespace safefile = vorlix::safefile;
 
 FILEUTIL_API double fr(const char *path, int32_t min_length) {
     if (path == nullptr) {
@@ -121,13 +89,14 @@ FILEUTIL_API double randomness_measure(const uint8_t *bytes, int32_t count, int1
 }
 
 FILEUTIL_API int64_t compare_files(const char *first, const char *second) {
-    const int a = ::open(first, O_RDONLY | O_CLOEXEC);
-    if (a < 0) {
+    // Regular files (or links to them) only: a FIFO or device cannot be
+    // opened here, so nothing blocks or reads forever.
+    int a = -1, b = -1;
+    if (first == nullptr || safefile::open_input(first, a) != 0) {
         return -11;
     }
-    const int b = ::open(second, O_RDONLY | O_CLOEXEC);
-    if (b < 0) {
-        ::close(a);
+    if (second == nullptr || safefile::open_input(second, b) != 0) {
+        safefile::close_input(a);
         return -12;
     }
     static thread_local uint8_t ba[kChunk], bb[kChunk];
@@ -135,11 +104,11 @@ FILEUTIL_API int64_t compare_files(const char *first, const char *second) {
     int64_t result = -1;
     for (;;) {
         size_t ga = 0, gb = 0;
-        if (read_some(a, ba, kChunk, ga) != 0) {
+        if (safefile::read_up_to(a, ba, kChunk, ga) != 0) {
             result = -21;
             break;
         }
-        if (read_some(b, bb, kChunk, gb) != 0) {
+        if (safefile::read_up_to(b, bb, kChunk, gb) != 0) {
             result = -22;
             break;
         }
@@ -173,8 +142,8 @@ FILEUTIL_API int64_t compare_files(const char *first, const char *second) {
         }
         offset += int64_t(ga);
     }
-    ::close(a);
-    ::close(b);
+    safefile::close_input(a);
+    safefile::close_input(b);
     return result;
 }
 
@@ -183,13 +152,13 @@ FILEUTIL_API int16_t purge_file(const char *path, int32_t purge_value, int32_t, 
         return -4;
     }
     // Never through a link, nor on anything but a regular file.
-    const int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return errno == ENOENT ? -1 : -4;
+    int fd = -1;
+    if (const int e = safefile::open_for_overwrite(path, fd)) {
+        return e == ENOENT ? -1 : -4;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd, &st) != 0) {
+        safefile::close_input(fd);
         return -4;
     }
     std::mt19937_64 rng(std::random_device{}());
@@ -197,20 +166,19 @@ FILEUTIL_API int16_t purge_file(const char *path, int32_t purge_value, int32_t, 
     for (int pass = 1; pass <= passes; ++pass) {
         const bool random = passes == 2 && pass == 1;
         if (!overwrite(fd, st.st_size, random, rng)) {
-            ::close(fd);
+            safefile::close_input(fd);
             return -5;
         }
-        if (::fsync(fd) != 0) {
-            ::close(fd);
+        if (safefile::sync(fd) != 0) {
+            safefile::close_input(fd);
             return -6;
         }
         if (g_observer != nullptr) {
             g_observer(g_observer_context, pass);
         }
     }
-    const bool truncated = ::ftruncate(fd, 0) == 0 && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!truncated) {
+    const bool truncated = ::ftruncate(fd, 0) == 0 && safefile::sync(fd) == 0;
+    if (safefile::close_output(fd) != 0 || !truncated) {
         return -7;
     }
     // The name goes too: rename to a random name, then remove.
@@ -225,12 +193,13 @@ FILEUTIL_API int32_t new_file_creatable(const char *path) {
     if (path == nullptr || *path == '\0') {
         return 0;
     }
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    // A probe: created exclusively (never through a link), then removed.
+    int fd = -1;
+    if (safefile::create_new(path, fd) != 0) {
         return 0;
     }
-    ::close(fd);
-    ::unlink(path);
+    safefile::close_input(fd);
+    safefile::remove_file(path);
     return 1;
 }
 

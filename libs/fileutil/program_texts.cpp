@@ -6,17 +6,18 @@
 // break, a tab and a backslash.
 #include "fileutil.h"
 
-#include <cerrno>
+#include "safe_file.h"
+
 #include <cstring>
-#include <fcntl.h>
 #include <map>
 #include <new>
 #include <string>
-#include <unistd.h>
 
 #define FILEUTIL_API extern "C" __attribute__((visibility("default")))
 
 namespace {
+
+namespace safefile = vorlix::safefile;
 
 constexpr int32_t kMaxLines = 500;   // line numbers must fit the error codes
 constexpr size_t kMaxFile = 1 << 20; // 1 MiB
@@ -27,30 +28,27 @@ std::map<int32_t, std::string> g_texts;
 
 // Reads the whole file; 0, or the lt code of the failure.
 int32_t read_all(const char *path, std::string &data) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    int fd = -1;
+    if (safefile::open_input(path, fd) != 0) {
         return -1;
     }
     char buf[65536];
     for (;;) {
-        const ssize_t r = ::read(fd, buf, sizeof buf);
-        if (r < 0 && errno == EINTR) {
-            continue;
-        }
-        if (r < 0) {
-            ::close(fd);
+        size_t got = 0;
+        if (safefile::read_up_to(fd, buf, sizeof buf, got) != 0) {
+            safefile::close_input(fd);
             return -7;
         }
-        if (r == 0) {
-            break;
-        }
-        data.append(buf, size_t(r));
+        data.append(buf, got);
         if (data.size() > kMaxFile) {
-            ::close(fd);
+            safefile::close_input(fd);
             return -3;
         }
+        if (got < sizeof buf) {
+            break;
+        }
     }
-    ::close(fd);
+    safefile::close_input(fd);
     return data.empty() ? -6 : 0;
 }
 

@@ -1,11 +1,11 @@
 // Vorlix - randomness value of byte data.
 #include "randomness.h"
 
+#include "safe_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace vorlix::randomness {
 
@@ -82,27 +82,25 @@ double value(const uint8_t *data, size_t length) noexcept {
 }
 
 double file_value(const char *path, int64_t min_length) noexcept {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return (errno == ENOENT || errno == ENOTDIR) ? kNotFound : kUnreadable;
+    // A folder, FIFO, device or socket is unreadable here, at once.
+    int fd = -1;
+    if (const int e = safefile::open_input(path, fd)) {
+        return (e == ENOENT || e == ENOTDIR) ? kNotFound : kUnreadable;
     }
     Histogram h;
     static thread_local uint8_t buffer[1 << 16];
     for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ::close(fd);
+        size_t got = 0;
+        if (safefile::read_up_to(fd, buffer, sizeof buffer, got) != 0) {
+            safefile::close_input(fd);
             return kUnreadable;
         }
-        if (got == 0) {
+        h.add(buffer, got);
+        if (got < sizeof buffer) {
             break;
         }
-        h.add(buffer, size_t(got));
     }
-    ::close(fd);
+    safefile::close_input(fd);
     if (h.total == 0) {
         return kEmpty;
     }

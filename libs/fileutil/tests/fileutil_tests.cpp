@@ -124,9 +124,17 @@ TEST(CompareFiles, Results) {
         EXPECT_EQ(compare_files((dir / c.first).c_str(), (dir / c.second).c_str()), c.expected)
             << c.first << " vs " << c.second;
     }
-    // A folder opens but cannot be read.
-    EXPECT_EQ(compare_files(dir.path.c_str(), (dir / "a").c_str()), -21);
-    EXPECT_EQ(compare_files((dir / "a").c_str(), dir.path.c_str()), -22);
+    // Only regular files are opened: a folder, a FIFO without a writer and
+    // an endless device are refused at once; a link is read as its file.
+    ::alarm(10); // a blocked call ends the binary instead of hanging it
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    for (const std::string &other : {dir.path.string(), dir / "fifo", std::string("/dev/zero")}) {
+        EXPECT_EQ(compare_files(other.c_str(), (dir / "a").c_str()), -11) << other;
+        EXPECT_EQ(compare_files((dir / "a").c_str(), other.c_str()), -12) << other;
+    }
+    ::alarm(0);
+    fs::create_symlink(dir / "same", dir / "link");
+    EXPECT_EQ(compare_files((dir / "link").c_str(), (dir / "changed").c_str()), 150001);
 }
 
 // Reads the purged file's content through a hard link after each pass.
@@ -176,8 +184,13 @@ TEST(PurgeFile, RefusesWhatIsNotARegularFile) {
     write_text(dir / "target", "keep me");
     fs::create_symlink(dir / "target", dir / "link");
     fs::create_directory(dir / "folder");
-    EXPECT_LT(purge_file((dir / "link").c_str(), 1000, 0, -1), -3);
-    EXPECT_LT(purge_file((dir / "folder").c_str(), 1000, 0, -1), -3);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    ::alarm(10); // opening the FIFO for writing would block
+    for (const char *name : {"link", "folder", "fifo"}) {
+        EXPECT_EQ(purge_file((dir / name).c_str(), 1000, 0, -1), -4) << name;
+    }
+    ::alarm(0);
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
     EXPECT_EQ(purge_file((dir / "nothing").c_str(), 1000, 0, -1), -1);
     EXPECT_EQ(read_file(dir / "target"), Bytes({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
     EXPECT_TRUE(fs::is_symlink(dir / "link"));
@@ -219,10 +232,18 @@ TEST(ProgramTexts, ErrorCodes) {
         std::string path;
         int32_t expected;
     } cases[] = {
-        {f + "/none.dat", 0},          {dir / "missing.dat", -1},  {f + "/toolarge.dat", -2},
-        {f + "/toomany.dat", -3},      {f + "/malformed.dat", -4}, {f + "/empty.dat", -6},
-        {dir.path.string(), -7},       {f + "/missing.dat", -503}, {f + "/toolong.dat", -1002},
+        {f + "/none.dat", 0},
+        {dir / "missing.dat", -1},
+        {f + "/toolarge.dat", -2},
+        {f + "/toomany.dat", -3},
+        {f + "/malformed.dat", -4},
+        {f + "/empty.dat", -6},
+        {dir.path.string(), -1},
+        {f + "/missing.dat", -503},
+        {f + "/toolong.dat", -1002},
         {f + "/duplicate.dat", -1503},
+        // A regular file whose first read fails (offset 0 is never mapped).
+        {"/proc/self/mem", -7},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(lt(c.path.c_str(), 0), c.expected) << c.path;

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -119,6 +121,15 @@ TEST(Randomness, FileResultCodes) {
     EXPECT_EQ(file_value(small.c_str(), 256), kTooShort);
     EXPECT_GT(file_value(small.c_str(), 0), 0.89);
     EXPECT_GT(file_value(ok.c_str(), 256), 0.89);
+    // A FIFO without a writer and an endless device are unreadable at once;
+    // a link to a file is measured as the file.
+    ::alarm(10); // a blocked call ends the binary instead of hanging it
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(file_value((dir / "fifo").c_str(), 256), kUnreadable);
+    EXPECT_EQ(file_value("/dev/zero", 256), kUnreadable);
+    ::alarm(0);
+    fs::create_symlink(dir / "ok", dir / "link");
+    EXPECT_EQ(file_value((dir / "link").c_str(), 256), file_value(ok.c_str(), 256));
 }
 
 } // namespace

@@ -156,9 +156,14 @@ TEST_F(SafeFile, OutputsAreNeverWrittenThroughLinksOrIntoSpecialFiles) {
         const char *name;
         int expected;
     } cases[] = {
-        {"link", ELOOP},      {"dangling", ELOOP},   {"folder", EISDIR},
-        {"fifo", EPERM},      {"socket", EPERM},     {"/dev/null", EPERM},
-        {"input", EPERM},     {"hardlink", EPERM}, // the input itself
+        {"link", ELOOP},
+        {"dangling", ELOOP},
+        {"folder", EISDIR},
+        {"fifo", EPERM},
+        {"socket", EPERM},
+        {"/dev/null", EPERM},
+        {"input", EPERM},
+        {"hardlink", EPERM}, // the input itself
         {"no/such/folder", ENOENT},
     };
     for (const auto &c : cases) {
@@ -276,8 +281,11 @@ TEST_F(SafeFile, OverwriteInPlaceOnlyOnRegularFiles) {
     const struct {
         const char *name;
         int expected;
-    } cases[] = {{"link", ELOOP},     {"missing", ENOENT}, {"folder", EISDIR},
-                 {"fifo", EPERM},     {"/dev/null", EPERM}};
+    } cases[] = {{"link", ELOOP},
+                 {"missing", ENOENT},
+                 {"folder", EISDIR},
+                 {"fifo", EPERM},
+                 {"/dev/null", EPERM}};
     for (const auto &c : cases) {
         EXPECT_EQ(open_for_overwrite(path(c.name).c_str(), fd), c.expected) << c.name;
     }
