@@ -6,7 +6,9 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 
 namespace vorlix::ui {
@@ -46,6 +48,79 @@ int ShowModal(QDialog &dialog) {
 
 void SetModalInterceptor(ModalInterceptor interceptor) {
     Interceptor() = std::move(interceptor);
+}
+
+QString WithAccessKey(const QString &caption, const QString &marked) {
+    const QString plain = WithoutAccessKey(marked);
+    const qsizetype at = caption.indexOf(plain);
+    if (at < 0) {
+        return caption;
+    }
+    QString out = caption;
+    out.replace(at, plain.size(), marked);
+    return out;
+}
+
+QString WithoutAccessKey(const QString &caption) {
+    QString out;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size()) {
+            ++i; // "&&" stands for one "&"
+        }
+        out += caption[i];
+    }
+    return out;
+}
+
+void FitToScreen(QWidget *window, QSize preferred) {
+    if (!preferred.isValid()) {
+        preferred = window->sizeHint();
+    }
+    const QScreen *screen = window->screen();
+    // Leave room for the window frame and a panel.
+    const QSize room =
+        screen != nullptr ? screen->availableGeometry().size() - QSize(16, 48) : preferred;
+    window->resize(preferred.boundedTo(room).expandedTo(window->minimumSizeHint()));
+}
+
+ElidedLabel::ElidedLabel(QWidget *parent, Qt::TextElideMode mode) : QLabel(parent), mode_(mode) {
+    setTextFormat(Qt::PlainText);
+}
+
+void ElidedLabel::SetText(const QString &text, const QString &tip) {
+    tip_ = tip;
+    setText(text);
+    UpdateTip();
+    update();
+}
+
+bool ElidedLabel::IsElided() const {
+    return Shown() != text();
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    // Room for a few characters and the "..."; the rest may be elided.
+    return {fontMetrics().horizontalAdvance(QStringLiteral("MMM\u2026")),
+            QLabel::minimumSizeHint().height()};
+}
+
+QString ElidedLabel::Shown() const {
+    return fontMetrics().elidedText(text(), mode_, contentsRect().width());
+}
+
+void ElidedLabel::UpdateTip() {
+    setToolTip(!tip_.isEmpty() ? tip_ : IsElided() ? text() : QString());
+}
+
+void ElidedLabel::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(),
+                          Shown(), foregroundRole());
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent *event) {
+    QLabel::resizeEvent(event);
+    UpdateTip();
 }
 
 } // namespace vorlix::ui

@@ -1,6 +1,8 @@
 // Vorlix - what every window of the program shares.
 #pragma once
 
+#include <QLabel>
+
 #include <functional>
 
 class QDialog;
@@ -20,5 +22,39 @@ int TwipsToPixels(int twips);
 int ShowModal(QDialog &dialog);
 using ModalInterceptor = std::function<void(QDialog &)>;
 void SetModalInterceptor(ModalInterceptor interceptor);
+
+// The caption with "&" put before the first occurrence of the fragment that
+// marked holds without its "&" ("&key" in "Encryption key" gives
+// "Encryption &key"): an access key that leaves the words as they are.
+QString WithAccessKey(const QString &caption, const QString &marked);
+// The caption without its access-key marks.
+QString WithoutAccessKey(const QString &caption);
+
+// Resizes a top-level window to preferred (by default its size hint), or to
+// the screen's available area when that is smaller (high scale factors,
+// small screens).
+void FitToScreen(QWidget *window, QSize preferred = QSize());
+
+// A one-line label that never widens its window: a text too long for the
+// label's width is shown shortened with "..." (text() keeps it whole), and
+// then its tooltip holds the whole text. tip, when given, is the tooltip
+// whether or not the text is shortened (a path shown shortened elsewhere).
+class ElidedLabel : public QLabel {
+public:
+    explicit ElidedLabel(QWidget *parent = nullptr, Qt::TextElideMode mode = Qt::ElideRight);
+    void SetText(const QString &text, const QString &tip = QString());
+    bool IsElided() const;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QString Shown() const;
+    void UpdateTip();
+    Qt::TextElideMode mode_;
+    QString tip_;
+};
 
 } // namespace vorlix::ui

@@ -7,6 +7,7 @@
 #include "ScriptedUi.h"
 #include "SpecifyFilesDialog.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,6 +15,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextBrowser>
 
 namespace vorlix::setup {
 namespace {
@@ -42,6 +44,7 @@ protected:
             *model, MainWindow::Services{[this](int h) { helpHeadings.push_back(h); }, [] {}, {}},
             "Vorlix 1.01");
         window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
     ~Gui() override { ui::SetModalInterceptor(nullptr); }
 
@@ -59,7 +62,7 @@ TEST_F(Gui, ButtonsActOnReleaseAndRightButtonOpensHelp) {
     EXPECT_EQ(label("lblFunction"), "Encryption");
     QTest::mouseClick(button("cmdFunction"), Qt::LeftButton);
     EXPECT_EQ(label("lblFunction"), "Decryption");
-    EXPECT_EQ(button("cmdKeyFrom")->text(), "Decryption key");
+    EXPECT_EQ(ui::WithoutAccessKey(button("cmdKeyFrom")->text()), "Decryption key");
     QTest::mouseClick(button("cmdFunction"), Qt::MiddleButton);
     EXPECT_EQ(label("lblFunction"), "Encryption");
     QTest::mouseClick(button("cmdFunction"), Qt::RightButton);
@@ -128,16 +131,240 @@ TEST_F(Gui, EmptyFolderDialogSelectsTheExtension) {
     EXPECT_FALSE(dialog.findChild<QRadioButton *>("optSingleFile")->isEnabled());
     EXPECT_FALSE(dialog.findChild<QListWidget *>("File")->isEnabled());
     EXPECT_TRUE(dialog.findChild<QRadioButton *>("optExtension")->isChecked());
-    EXPECT_EQ(dialog.findChild<QRadioButton *>("optNewFile")->text(), "Encrypt to a new file:");
+    EXPECT_EQ(ui::WithoutAccessKey(dialog.findChild<QRadioButton *>("optNewFile")->text()),
+              "Encrypt to a new file:");
     EXPECT_EQ(dialog.findChild<QLabel *>("lblSingleFile")->text(), "(which will be overwritten):");
 }
 
-TEST(HelpWindowTest, OpensAtEveryHeading) {
+TEST(HelpWindowTest, OpensAtEveryHeadingAndClosesFromTheKeyboard) {
     HelpWindow help;
     for (int heading = 0; heading <= 14; ++heading) {
         help.OpenAt(heading);
-        EXPECT_TRUE(help.textCursor().block().text().startsWith(QString::number(heading) + ". "))
+        EXPECT_TRUE(
+            help.browser()->textCursor().block().text().startsWith(QString::number(heading) + ". "))
             << "heading " << heading;
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&help));
+    QTest::keyClick(help.browser(), Qt::Key_Escape);
+    EXPECT_FALSE(help.isVisible());
+    help.OpenAt(3);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&help));
+    QTest::keyClick(help.browser(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(help.isVisible());
+    help.OpenAt(3);
+    QTest::mouseClick(help.findChild<QPushButton *>("cmdClose"), Qt::LeftButton);
+    EXPECT_FALSE(help.isVisible());
+}
+
+// The keyboard acts at once after a file dialog: the one-second pause is for
+// mouse releases left over from closing it.
+TEST_F(Gui, KeysActRightAfterAFileDialog) {
+    ui::ScriptedUi user;
+    user.chooseFile(QString());
+    QTest::keyClick(button("cmdSingleFile"), Qt::Key_Space);
+    ASSERT_TRUE(model->blnIgnoreClicks);
+    QTest::mouseClick(button("cmdFunction"), Qt::LeftButton);
+    EXPECT_EQ(label("lblFunction"), "Encryption");
+    QTest::keyClick(button("cmdFunction"), Qt::Key_Space);
+    EXPECT_EQ(label("lblFunction"), "Decryption");
+    QTest::keyClick(window.get(), Qt::Key_F, Qt::AltModifier); // "&Function"
+    EXPECT_EQ(label("lblFunction"), "Encryption");
+}
+
+TEST_F(Gui, EscapeClosesSubMenusAndFocusGoesBackToTheirButton) {
+    auto *fraSetup = window->findChild<QWidget *>("fraSetup");
+    auto *picSave = window->findChild<QWidget *>("picSaveSetup");
+    auto *picKey = window->findChild<QWidget *>("picKeyFrom");
+    auto focus = [&] { return QApplication::focusWidget()->objectName(); };
+
+    QTest::keyClick(button("cmdSetup"), Qt::Key_Space);
+    EXPECT_EQ(focus(), "cmdSaveSetup");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(picSave->isVisible());
+    EXPECT_EQ(focus(), "cmdSaveSetupForNextRun");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(picSave->isVisible());
+    EXPECT_TRUE(window->findChild<QWidget *>("fraMenu")->isEnabled());
+    EXPECT_EQ(focus(), "cmdSetup");
+
+    QTest::keyClick(button("cmdSetup"), Qt::Key_Space);
+    ASSERT_TRUE(fraSetup->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(fraSetup->isVisible());
+    EXPECT_TRUE(window->findChild<QWidget *>("lblSetupFilename")->isVisible());
+    EXPECT_EQ(focus(), "cmdSetup");
+
+    // "Not now" and the other ways out focus Setup as well.
+    QTest::keyClick(button("cmdSetup"), Qt::Key_Space);
+    QTest::mouseClick(fraSetup->findChild<QPushButton *>("cmdKeepSetup"), Qt::LeftButton);
+    EXPECT_EQ(focus(), "cmdSetup");
+
+    QTest::keyClick(button("cmdKeyFrom"), Qt::Key_Space);
+    ASSERT_TRUE(picKey->isVisible());
+    EXPECT_EQ(label("lblKeyFrom"), "");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(picKey->isVisible());
+    EXPECT_EQ(label("lblKeyFrom"), "(not specified)");
+    EXPECT_EQ(focus(), "cmdKeyFrom");
+}
+
+TEST_F(Gui, F1OpensTheTopicOfTheFocusedButton) {
+    for (const auto &[name, heading] :
+         {std::pair{"cmdSubdirectories", 4}, std::pair{"cmdSpecifyFiles_1", 6},
+          std::pair{"cmdQuit", 14}, std::pair{"cmdFunction", 1}}) {
+        button(name)->setFocus();
+        QTest::keyClick(button(name), Qt::Key_F1);
+        EXPECT_EQ(helpHeadings.back(), heading) << name;
+    }
+    QTest::keyClick(button("cmdSetup"), Qt::Key_Space);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    EXPECT_EQ(helpHeadings.back(), 11);
+    EXPECT_EQ(helpHeadings.size(), 5u);
+}
+
+// Every visible, enabled button and option of a window has its own access
+// key, and the mark leaves the caption's words as they are.
+void ExpectDistinctAccessKeys(QWidget *w) {
+    std::map<QChar, QString> seen;
+    for (QAbstractButton *b : w->findChildren<QAbstractButton *>()) {
+        if (!b->isVisible() || !b->isEnabled()) {
+            continue;
+        }
+        const QString text = b->text();
+        const qsizetype at = text.indexOf(QLatin1Char('&'));
+        ASSERT_GE(at, 0) << "no access key: " << text;
+        const QChar key = text[at + 1].toLower();
+        EXPECT_EQ(seen.count(key), 0u) << text << " and " << seen[key] << " share " << QString(key);
+        seen[key] = text;
+    }
+}
+
+TEST_F(Gui, AccessKeysAreDistinctAndOpenWhatTheyName) {
+    ExpectDistinctAccessKeys(window.get());
+    EXPECT_EQ(button("cmdOutputFilesSame")->text(), "Output file(s) s&ame?");
+    QTest::keyClick(button("cmdSetup"), Qt::Key_Space);
+    ExpectDistinctAccessKeys(window.get());
+    QTest::mouseClick(window->findChild<QPushButton *>("cmdSaveSetup"), Qt::LeftButton);
+    ExpectDistinctAccessKeys(window.get());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyClick(button("cmdKeyFrom"), Qt::Key_Space);
+    ExpectDistinctAccessKeys(window.get());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    for (int s = 0; s < 2; ++s) {
+        for (bool encrypting : {true, false}) {
+            SpecifyFilesDialog dialog(s);
+            dialog.Activate(d.drive("docs\\"), 2, encrypting);
+            dialog.show();
+            ExpectDistinctAccessKeys(&dialog);
+        }
+    }
+    // Alt+L in the open setup menu: "Load setup".
+    QTest::keyClick(button("cmdSetup"), Qt::Key_Space);
+    ui::ScriptedUi user;
+    user.chooseFile(QString());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::AltModifier);
+    QTRY_COMPARE(user.fileDialogs().size(), 1);
+    EXPECT_TRUE(user.fileDialogs()[0].startsWith("open: Specify operation file to be loaded"));
+}
+
+TEST_F(Gui, SpecificationDialogKeys) {
+    SpecifyFilesDialog dialog(kInput);
+    dialog.Activate(d.drive("docs\\"), 2, true);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto *single = dialog.findChild<QRadioButton *>("optSingleFile");
+    auto *extension = dialog.findChild<QLineEdit *>("txbExtension");
+    auto *list = dialog.findChild<QListWidget *>("File");
+    // Tab moves through the text boxes without selecting their options.
+    extension->setFocus();
+    QTest::keyClick(extension, Qt::Key_Tab);
+    EXPECT_TRUE(single->isChecked());
+    QTest::keyClick(dialog.findChild<QLineEdit *>("txbFilespec"), Qt::Key_Backtab,
+                    Qt::ShiftModifier);
+    EXPECT_TRUE(single->isChecked());
+    QTest::keyClicks(extension, "t");
+    EXPECT_TRUE(dialog.findChild<QRadioButton *>("optExtension")->isChecked());
+    // Enter accepts wherever the focus is.
+    single->setChecked(true);
+    list->setFocus();
+    list->setCurrentRow(list->row(list->findItems("report.txt", Qt::MatchExactly).value(0)));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    ASSERT_TRUE(dialog.Choice().has_value());
+    EXPECT_EQ(dialog.Choice()->text, "report.txt");
+    // Escape cancels.
+    dialog.Activate(d.drive("docs\\"), 2, true);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTest::keyClick(dialog.findChild<QPushButton *>("cmdCancel"), Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(dialog.Choice().has_value());
+}
+
+// Long names are shortened in their label, with the whole text in the
+// tooltip; the window keeps its size and the remarks their column.
+TEST_F(Gui, LongNamesDoNotWidenTheWindow) {
+    window->resize(window->minimumSizeHint());
+    QApplication::processEvents();
+    const QSize minimum = window->minimumSizeHint();
+    auto *remark = window->findChild<ui::ElidedLabel *>("lblFiles2_0");
+    const int remarkX = remark->x();
+    const QString folder = d.drive(QString("deep\\") + QString(60, 'f') + "\\last\\");
+    const QString name = QString(120, 'n') + ".txt";
+    model->setup.astrDirpath[kInput] = folder;
+    model->setup.astrFilespec[kInput] = name;
+    model->ShowBothStatus();
+    window->Refresh();
+    QApplication::processEvents();
+    EXPECT_EQ(window->minimumSizeHint(), minimum);
+    EXPECT_EQ(remark->x(), remarkX);
+    auto *files = window->findChild<ui::ElidedLabel *>("lblFiles_0");
+    EXPECT_TRUE(files->IsElided());
+    EXPECT_EQ(files->toolTip(), name);
+    auto *directory = window->findChild<ui::ElidedLabel *>("lblDirectory_0");
+    EXPECT_NE(directory->text(), folder) << "shortened to 70 characters";
+    EXPECT_EQ(directory->toolTip(), folder);
+    // A name that fits has no tooltip.
+    model->setup.astrFilespec[kInput] = "a.txt";
+    model->ShowBothStatus();
+    window->Refresh();
+    EXPECT_EQ(files->toolTip(), "");
+}
+
+// A 1280x900 screen at scale 2 leaves 640x450 logical pixels; the layout in
+// logical pixels is the same at every scale.
+TEST_F(Gui, WindowFitsAScreenAtDoubleScaleAndCaptionsFitTheirButtons) {
+    const QSize minimum = window->minimumSizeHint();
+    EXPECT_LE(minimum.width(), 620);
+    EXPECT_LE(minimum.height(), 420);
+    window->resize(minimum);
+    auto captionsFit = [](QWidget *w) {
+        for (QPushButton *b : w->findChildren<QPushButton *>()) {
+            if (b->isVisible()) {
+                EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName();
+            }
+        }
+    };
+    for (const char *opener : {"cmdSetup", "cmdKeyFrom"}) {
+        QTest::keyClick(button(opener), Qt::Key_Space);
+        QApplication::processEvents();
+        captionsFit(window.get());
+        for (QFrame *f : window->findChildren<QFrame *>()) {
+            if (f->isVisible()) {
+                EXPECT_TRUE(window->rect().contains(f->geometry()))
+                    << f->objectName() << " " << f->geometry().x() << "," << f->geometry().y()
+                    << " " << f->width() << "x" << f->height() << " in " << window->width() << "x"
+                    << window->height();
+            }
+        }
+        if (opener == std::string("cmdSetup")) {
+            QTest::mouseClick(window->findChild<QPushButton *>("cmdSaveSetup"), Qt::LeftButton);
+            QApplication::processEvents();
+            captionsFit(window.get());
+            EXPECT_TRUE(
+                window->rect().contains(window->findChild<QWidget *>("picSaveSetup")->geometry()));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     }
 }
 

@@ -1,37 +1,65 @@
 // Vorlix - the help window: the user manual, opened at a numbered heading.
 #include "HelpWindow.h"
 
+#include "FormCommon.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTextBlock>
+#include <QTextBrowser>
+#include <QVBoxLayout>
 
 namespace vorlix::setup {
 
-HelpWindow::HelpWindow(QWidget *parent) : QTextBrowser(parent) {
+HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     setObjectName("frmHelp");
     setWindowTitle("Vorlix help");
-    setOpenExternalLinks(false);
+    auto *v = new QVBoxLayout(this);
+    browser_ = new QTextBrowser(this);
+    browser_->setObjectName("txbHelp");
+    browser_->setOpenExternalLinks(false);
     QFile manual(":/help/manual.md");
     manual.open(QIODevice::ReadOnly);
-    setMarkdown(QString::fromUtf8(manual.readAll()));
-    resize(720, 560);
+    browser_->setMarkdown(QString::fromUtf8(manual.readAll()));
+    v->addWidget(browser_);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    auto *close = new QPushButton("&Close", this);
+    close->setObjectName("cmdClose");
+    row->addWidget(close);
+    v->addLayout(row);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    for (const QKeySequence &key :
+         {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto *shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
+    ui::PrepareForm(this);
 }
 
 void HelpWindow::OpenAt(int heading) {
+    if (!fitted_) {
+        fitted_ = true;
+        ui::FitToScreen(this, QSize(720, 560));
+    }
     const QString prefix = QString::number(heading) + QStringLiteral(". ");
-    for (QTextBlock b = document()->begin(); b.isValid(); b = b.next()) {
+    for (QTextBlock b = browser_->document()->begin(); b.isValid(); b = b.next()) {
         if (b.blockFormat().headingLevel() == 2 && b.text().startsWith(prefix)) {
-            QTextCursor c(b);
-            setTextCursor(c);
+            browser_->setTextCursor(QTextCursor(b));
             show();
             raise();
-            verticalScrollBar()->setValue(
-                int(document()->documentLayout()->blockBoundingRect(b).top()));
+            activateWindow();
+            browser_->verticalScrollBar()->setValue(
+                int(browser_->document()->documentLayout()->blockBoundingRect(b).top()));
             return;
         }
     }
     show();
+    raise();
 }
 
 } // namespace vorlix::setup

@@ -1,15 +1,23 @@
 // Vorlix - the help window: the user manual, opened at a numbered heading.
 #pragma once
 
-#include <QTextBrowser>
+#include <QWidget>
+
+class QTextBrowser;
 
 namespace vorlix::setup {
 
-class HelpWindow : public QTextBrowser {
+// Closes with its Close button, Escape or Ctrl+W.
+class HelpWindow : public QWidget {
 public:
     explicit HelpWindow(QWidget *parent = nullptr);
     // Shows the manual with heading n (0 to 14) at the top.
     void OpenAt(int heading);
+    QTextBrowser *browser() const { return browser_; }
+
+private:
+    QTextBrowser *browser_;
+    bool fitted_ = false;
 };
 
 } // namespace vorlix::setup

@@ -7,16 +7,36 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QShortcutEvent>
 #include <QVBoxLayout>
 
 namespace vorlix::setup {
+namespace {
+
+// Width of the value column, so that the remarks stand in one column.
+constexpr int kValueColumnTwips = 1700;
+
+} // namespace
 
 MainButton::MainButton(const QString &caption, const char *name, int heading, QWidget *parent)
     : QPushButton(caption, parent), helpHeading(heading) {
     setObjectName(name);
     setAutoDefault(false);
+}
+
+bool MainButton::event(QEvent *e) {
+    if (e->type() == QEvent::Shortcut) {
+        // The access key: focus, and act unless another button shares it.
+        setFocus(Qt::ShortcutFocusReason);
+        if (!static_cast<QShortcutEvent *>(e)->isAmbiguous() && isEnabled() && act) {
+            act(false);
+        }
+        return true;
+    }
+    return QPushButton::event(e);
 }
 
 void MainButton::mouseReleaseEvent(QMouseEvent *event) {
@@ -38,12 +58,8 @@ void MainButton::keyReleaseEvent(QKeyEvent *event) {
     if (!event->isAutoRepeat() && (event->key() == Qt::Key_Space) && isDown()) {
         setDown(false);
         if (act) {
-            act(true);
+            act(false);
         }
-        return;
-    }
-    if (event->key() == Qt::Key_F1 && help) {
-        help(-1); // the heading last set
         return;
     }
     QPushButton::keyReleaseEvent(event);
@@ -62,16 +78,23 @@ MainWindow::MainWindow(MainScreen &model, Services services, const QString &capt
     fraMenu_ = new QFrame(this);
     fraMenu_->setObjectName("fraMenu");
     auto *grid = new QGridLayout(fraMenu_);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setVerticalSpacing(3);
     grid->setColumnStretch(2, 1);
     outer->addWidget(fraMenu_, 0, 0);
 
     int row = 0;
     // A value without a remark takes the remark's column too.
-    auto line = [&](MainButton *b, const char *value = nullptr, const char *remark = nullptr) {
-        b->setMinimumWidth(ui::TwipsToPixels(2600));
+    auto line = [&](MainButton *b, const char *value = nullptr, const char *remark = nullptr,
+                    Qt::TextElideMode mode = Qt::ElideRight) {
+        b->setMinimumWidth(ui::TwipsToPixels(2300));
         grid->addWidget(b, row, 0);
         if (value != nullptr) {
-            grid->addWidget(Label(value), row, 1, 1, remark != nullptr ? 1 : 2);
+            ui::ElidedLabel *v = Label(value, mode);
+            if (remark != nullptr) {
+                v->setFixedWidth(ui::TwipsToPixels(kValueColumnTwips));
+            }
+            grid->addWidget(v, row, 1, 1, remark != nullptr ? 1 : 2);
         }
         if (remark != nullptr) {
             grid->addWidget(Label(remark), row, 2);
@@ -80,44 +103,45 @@ MainWindow::MainWindow(MainScreen &model, Services services, const QString &capt
     };
     auto side = [this](auto member, int s) { return [this, member, s] { (model_.*member)(s); }; };
 
-    line(Button("Function", "cmdFunction", 1, [this] { model_.Function(); }), "lblFunction",
+    line(Button("&Function", "cmdFunction", 1, [this] { model_.Function(); }), "lblFunction",
          "lblFunction2");
-    line(Button("Single file", "cmdSingleFile", 2, [this] { model_.SingleFile(); }),
+    line(Button("&Single file", "cmdSingleFile", 2, [this] { model_.SingleFile(); }),
          "lblSingleFile");
-    line(Button("Input folder", "cmdSpecifyDirectory_0", 3, side(&MainScreen::SpecifyDirectory, 0)),
-         "lblDirectory_0");
-    line(Button("Input file(s)", "cmdSpecifyFiles_0", 3, side(&MainScreen::SpecifyFiles, 0)),
-         "lblFiles_0", "lblFiles2_0");
-    line(Button("Subfolders?", "cmdSubdirectories", 4, [this] { model_.Subdirectories(); }),
+    line(
+        Button("&Input folder", "cmdSpecifyDirectory_0", 3, side(&MainScreen::SpecifyDirectory, 0)),
+        "lblDirectory_0", nullptr, Qt::ElideMiddle);
+    line(Button("Input fi&le(s)", "cmdSpecifyFiles_0", 3, side(&MainScreen::SpecifyFiles, 0)),
+         "lblFiles_0", "lblFiles2_0", Qt::ElideMiddle);
+    line(Button("Su&bfolders?", "cmdSubdirectories", 4, [this] { model_.Subdirectories(); }),
          "lblSubdirectories", "lblSubdirectories2");
-    line(Button("Output file(s) same?", "cmdOutputFilesSame", 5,
+    line(Button("Output file(s) s&ame?", "cmdOutputFilesSame", 5,
                 [this] { model_.OutputFilesSame(); }),
          "lblOutputFilesSame", "lblOutputFilesSame2");
-    line(
-        Button("Output folder", "cmdSpecifyDirectory_1", 6, side(&MainScreen::SpecifyDirectory, 1)),
-        "lblDirectory_1");
-    line(Button("Output file(s)", "cmdSpecifyFiles_1", 6, side(&MainScreen::SpecifyFiles, 1)),
-         "lblFiles_1", "lblFiles2_1");
-    cmdKeyFrom_ = Button("Encryption key", "cmdKeyFrom", 7, [this] { OpenKeyMenu(); });
-    line(cmdKeyFrom_, "lblKeyFrom");
+    line(Button("&Output folder", "cmdSpecifyDirectory_1", 6,
+                side(&MainScreen::SpecifyDirectory, 1)),
+         "lblDirectory_1", nullptr, Qt::ElideMiddle);
+    line(Button("Ou&tput file(s)", "cmdSpecifyFiles_1", 6, side(&MainScreen::SpecifyFiles, 1)),
+         "lblFiles_1", "lblFiles2_1", Qt::ElideMiddle);
+    cmdKeyFrom_ = Button("Encryption &key", "cmdKeyFrom", 7, [this] { OpenKeyMenu(); });
+    line(cmdKeyFrom_, "lblKeyFrom", nullptr, Qt::ElideMiddle);
     // Not built yet: shown, but they do not pretend to work.
     for (auto [text, name, heading] :
-         {std::tuple{"Do it!", "cmdDoIt", 8}, std::tuple{"Report screen", "cmdReportScreen", 9},
-          std::tuple{"Randomness report", "cmdRandomnessReport", 10}}) {
+         {std::tuple{"&Do it!", "cmdDoIt", 8}, std::tuple{"&Report screen", "cmdReportScreen", 9},
+          std::tuple{"Ra&ndomness report", "cmdRandomnessReport", 10}}) {
         MainButton *b = Button(text, name, heading, [] {});
         b->setEnabled(false);
         b->setToolTip("Not available in this version yet.");
         line(b);
     }
-    line(Button("Help", "cmdHelp", 13, [this] { services_.openHelp(0); }));
-    cmdSetup_ = Button("Setup", "cmdSetup", 11, [this] {
+    line(Button("&Help", "cmdHelp", 13, [this] { services_.openHelp(0); }));
+    cmdSetup_ = Button("S&etup", "cmdSetup", 11, [this] {
         model_.OpenSetupMenu();
         Refresh();
         fraSetup_->findChild<QPushButton *>("cmdSaveSetup")->setFocus();
     });
-    line(cmdSetup_, "lblSetupFilename");
+    line(cmdSetup_, "lblSetupFilename", nullptr, Qt::ElideMiddle);
     line(Button(
-        "Quit", "cmdQuit", 14, [this] { close(); }, true));
+        "&Quit", "cmdQuit", 14, [this] { close(); }, true));
 
     // The setup sub-menu and the save sub-menu, beside the Setup button.
     auto menu =
@@ -128,14 +152,12 @@ MainWindow::MainWindow(MainScreen &model, Services services, const QString &capt
             frame->setObjectName(name);
             frame->setFrameShape(QFrame::StyledPanel);
             auto *v = new QVBoxLayout(frame);
+            v->setSpacing(3);
             for (const auto &[text, objectName, handler] : items) {
                 auto *b = new QPushButton(text, frame);
                 b->setObjectName(objectName);
                 b->setAutoDefault(false);
-                connect(b, &QPushButton::clicked, this, [this, act = handler] {
-                    act();
-                    Refresh();
-                });
+                connect(b, &QPushButton::clicked, this, [act = handler] { act(); });
                 v->addWidget(b);
             }
             // Over the labels, beside the Setup button (placed in Refresh).
@@ -143,33 +165,58 @@ MainWindow::MainWindow(MainScreen &model, Services services, const QString &capt
             frame->hide();
             return frame;
         };
-    fraSetup_ =
-        menu("fraSetup", {{"Load setup", "cmdLoadSetup", [this] { model_.LoadSetup(); }},
-                          {"Save setup", "cmdSaveSetup", [this] { model_.OpenSaveMenu(); }},
-                          {"Clear setup", "cmdClearSetup", [this] { model_.ClearSetup(); }},
-                          {"Restore setup", "cmdRestoreSetup", [this] { model_.RestoreSetup(); }},
-                          {"Not now", "cmdKeepSetup", [this] { model_.CloseSetupMenu(); }}});
-    picSaveSetup_ =
-        menu("picSaveSetup", {{"Save setup as operation file", "cmdSaveSetupAsOperationFile",
-                               [this] { model_.SaveSetupAsOperationFile(); }},
-                              {"Save setup for next run", "cmdSaveSetupForNextRun",
-                               [this] { model_.SaveSetupForNextRun(); }},
-                              {"Not now", "cmdDontSaveSetup", [this] { model_.DontSaveSetup(); }}});
+    auto setupItem = [this](auto member) {
+        return [this, member] {
+            (model_.*member)();
+            AfterMenuChoice();
+        };
+    };
+    fraSetup_ = menu("fraSetup",
+                     {{"&Load setup", "cmdLoadSetup", setupItem(&MainScreen::LoadSetup)},
+                      {"&Save setup", "cmdSaveSetup", setupItem(&MainScreen::OpenSaveMenu)},
+                      {"&Clear setup", "cmdClearSetup", setupItem(&MainScreen::ClearSetup)},
+                      {"&Restore setup", "cmdRestoreSetup", setupItem(&MainScreen::RestoreSetup)},
+                      {"&Not now", "cmdKeepSetup", setupItem(&MainScreen::CloseSetupMenu)}});
+    picSaveSetup_ = menu("picSaveSetup",
+                         {{"Save setup as &operation file", "cmdSaveSetupAsOperationFile",
+                           setupItem(&MainScreen::SaveSetupAsOperationFile)},
+                          {"Save setup for next &run", "cmdSaveSetupForNextRun",
+                           setupItem(&MainScreen::SaveSetupForNextRun)},
+                          {"&Not now", "cmdDontSaveSetup", setupItem(&MainScreen::DontSaveSetup)}});
     picKeyFrom_ = menu(
         "picKeyFrom",
-        {{"Type key (with display)", "cmdKeyboardWithDisplay", [this] { KeyMenuChoice(0); }},
-         {"Type key (without display)", "cmdKeyboardWithoutDisplay", [this] { KeyMenuChoice(1); }},
-         {"Get key from keyfile", "cmdKeyFile_0", [this] { KeyMenuChoice(2); }},
-         {"Create random key", "cmdKeyFile_1", [this] { KeyMenuChoice(3); }},
-         {"Erase key", "cmdEraseKey", [this] { KeyMenuChoice(4); }},
-         {"Cancel", "cmdDontSpecifyKeyNow", [this] { KeyMenuChoice(5); }}});
+        {{"Type key (&with display)", "cmdKeyboardWithDisplay", [this] { KeyMenuChoice(0); }},
+         {"Type key (with&out display)", "cmdKeyboardWithoutDisplay", [this] { KeyMenuChoice(1); }},
+         {"&Get key from keyfile", "cmdKeyFile_0", [this] { KeyMenuChoice(2); }},
+         {"C&reate random key", "cmdKeyFile_1", [this] { KeyMenuChoice(3); }},
+         {"&Erase key", "cmdEraseKey", [this] { KeyMenuChoice(4); }},
+         {"&Cancel", "cmdDontSpecifyKeyNow", [this] { KeyMenuChoice(5); }}});
     ui::PrepareForm(this);
+    // Wide enough for the sub-menus beside the button column.
+    int menuWidth = 0;
+    for (QFrame *f : {fraSetup_, picSaveSetup_, picKeyFrom_}) {
+        menuWidth = std::max(menuWidth, f->sizeHint().width());
+    }
+    const QMargins m = outer->contentsMargins();
+    setMinimumWidth(m.left() + std::max(cmdSetup_->minimumWidth(), cmdSetup_->sizeHint().width()) +
+                    ui::TwipsToPixels(100) + menuWidth + m.right());
     model_.onLabelsChanged = [this] { Refresh(); };
     Refresh();
 }
 
 MainWindow::~MainWindow() {
     model_.onLabelsChanged = nullptr;
+}
+
+// After a choice in the setup or save sub-menu: the save menu's first
+// choice is focused when it opens, and Setup again once both are closed.
+void MainWindow::AfterMenuChoice() {
+    Refresh();
+    if (model_.labels.saveMenuOpen) {
+        picSaveSetup_->findChild<QPushButton *>("cmdSaveSetupForNextRun")->setFocus();
+    } else if (!model_.labels.setupMenuOpen) {
+        cmdSetup_->setFocus();
+    }
 }
 
 void MainWindow::OpenKeyMenu() {
@@ -197,38 +244,41 @@ void MainWindow::KeyMenuChoice(int choice) {
 MainButton *MainWindow::Button(const QString &caption, const char *name, int heading,
                                std::function<void()> handler, bool quit) {
     auto *b = new MainButton(caption, name, heading, fraMenu_);
-    b->act = [this, handler, quit](bool byUser) {
-        if (byUser && !model_.AcceptsUserRelease(quit)) {
+    b->act = [this, handler, quit](bool fromMouse) {
+        if (fromMouse && !model_.AcceptsUserRelease(quit)) {
             return; // a release left over from closing a dialog
         }
         handler();
         Refresh();
     };
     b->help = [this](int h) {
-        lastHeading_ = h < 0 ? lastHeading_ : h;
-        services_.openHelp(lastHeading_);
+        lastHeading_ = h;
+        services_.openHelp(h);
     };
     return b;
 }
 
-QLabel *MainWindow::Label(const char *name) {
-    auto *l = new QLabel(fraMenu_);
+ui::ElidedLabel *MainWindow::Label(const char *name, Qt::TextElideMode mode) {
+    auto *l = new ui::ElidedLabel(fraMenu_, mode);
     l->setObjectName(name);
-    l->setTextFormat(Qt::PlainText);
     labels_[QString::fromLatin1(name)] = l;
     return l;
 }
 
 void MainWindow::Refresh() {
     const MainLabels &l = model_.labels;
-    auto set = [this](const char *name, const QString &text) {
-        labels_.at(QString::fromLatin1(name))->setText(text);
+    auto set = [this](const char *name, const QString &text, const QString &tip = QString()) {
+        labels_.at(QString::fromLatin1(name))->SetText(text, tip);
     };
     set("lblFunction", l.lblFunction);
     set("lblFunction2", l.lblFunction2);
     set("lblSingleFile", l.lblSingleFile);
-    set("lblDirectory_0", l.lblDirectory[0]);
-    set("lblDirectory_1", l.lblDirectory[1]);
+    // A folder shown shortened has the whole path in its tooltip.
+    for (int s = 0; s < 2; ++s) {
+        const QString &folder = model_.setup.astrDirpath[s];
+        set(s == 0 ? "lblDirectory_0" : "lblDirectory_1", l.lblDirectory[s],
+            !folder.isEmpty() && folder != l.lblDirectory[s] ? folder : QString());
+    }
     set("lblFiles_0", l.lblFiles[0]);
     set("lblFiles_1", l.lblFiles[1]);
     set("lblFiles2_0", l.lblFiles2[0]);
@@ -240,29 +290,70 @@ void MainWindow::Refresh() {
     set("lblKeyFrom", l.lblKeyFrom);
     set("lblSetupFilename", l.lblSetupFilename);
     labels_.at("lblSetupFilename")->setVisible(l.setupFilenameVisible);
-    cmdKeyFrom_->setText(l.cmdKeyFrom);
+    cmdKeyFrom_->setText(ui::WithAccessKey(l.cmdKeyFrom, QStringLiteral("&key")));
     fraMenu_->setEnabled(l.menuEnabled && !l.setupMenuOpen && !l.saveMenuOpen && !l.keyMenuOpen);
     // The sub-menus stand 100 twips right of the Setup button, 3070 twips
-    // (the save menu 3410) from the top.
+    // (the save menu 3410) from the top, and inside the window.
     const int left = fraMenu_->x() + cmdSetup_->x() + cmdSetup_->width() + ui::TwipsToPixels(100);
     for (auto [frame, open, top] : {std::tuple{fraSetup_, l.setupMenuOpen, 3070},
                                     std::tuple{picSaveSetup_, l.saveMenuOpen, 3410}}) {
         frame->adjustSize();
-        frame->move(left, ui::TwipsToPixels(top));
+        frame->move(left,
+                    std::max(0, std::min(ui::TwipsToPixels(top), height() - frame->height())));
         frame->setVisible(open);
         frame->raise();
     }
     // The key menu stands beside the key button.
     {
         picKeyFrom_->adjustSize();
+        const int top = fraMenu_->y() + cmdKeyFrom_->y();
         picKeyFrom_->move(fraMenu_->x() + cmdKeyFrom_->x() + cmdKeyFrom_->width() +
                               ui::TwipsToPixels(100),
-                          fraMenu_->y() + cmdKeyFrom_->y());
+                          std::max(0, std::min(top, height() - picKeyFrom_->height())));
         picKeyFrom_->setVisible(l.keyMenuOpen);
         picKeyFrom_->raise();
     }
-    if (!l.setupMenuOpen && !l.saveMenuOpen && fraMenu_->isEnabled() && fraSetup_->hasFocus()) {
-        cmdSetup_->setFocus();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event) {
+    const MainLabels &l = model_.labels;
+    if (event->key() == Qt::Key_Escape) {
+        // Escape leaves an open sub-menu as its "Not now" or "Cancel" would.
+        if (l.keyMenuOpen) {
+            KeyMenuChoice(5);
+        } else if (l.saveMenuOpen) {
+            model_.DontSaveSetup();
+            AfterMenuChoice();
+        } else if (l.setupMenuOpen) {
+            model_.CloseSetupMenu();
+            AfterMenuChoice();
+        }
+        return;
+    }
+    if (event->key() == Qt::Key_F1) {
+        // The help topic of the focused button.
+        const QWidget *focus = focusWidget();
+        int heading = lastHeading_;
+        if (const auto *b = dynamic_cast<const MainButton *>(focus)) {
+            heading = b->helpHeading;
+        } else if (focus != nullptr && picKeyFrom_->isAncestorOf(focus)) {
+            heading = cmdKeyFrom_->helpHeading;
+        } else if (focus != nullptr &&
+                   (fraSetup_->isAncestorOf(focus) || picSaveSetup_->isAncestorOf(focus))) {
+            heading = cmdSetup_->helpHeading;
+        }
+        lastHeading_ = heading;
+        services_.openHelp(heading);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void MainWindow::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (!fitted_ && isWindow()) {
+        fitted_ = true;
+        ui::FitToScreen(this);
     }
 }
 

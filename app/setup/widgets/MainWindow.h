@@ -1,6 +1,7 @@
 // Vorlix - frmMain, the main screen: a thin view over MainScreen.
 #pragma once
 
+#include "FormCommon.h"
 #include "MainScreen.h"
 
 #include <QPushButton>
@@ -15,16 +16,20 @@ class QLabel;
 namespace vorlix::setup {
 
 // A main-screen button: it acts when released by any mouse button but the
-// right one (or from the keyboard); the right button opens the help at the
-// button's heading. The pointer over it gives it the focus.
+// right one, or from the keyboard (Space, its access key); the right button
+// opens the help at the button's heading. The pointer over it gives it the
+// focus.
 class MainButton : public QPushButton {
 public:
     MainButton(const QString &caption, const char *name, int helpHeading, QWidget *parent);
-    std::function<void(bool byUser)> act;
+    // fromMouse: a mouse release, which the main screen ignores for a moment
+    // after a file dialog closed.
+    std::function<void(bool fromMouse)> act;
     std::function<void(int heading)> help;
     int helpHeading;
 
 protected:
+    bool event(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
@@ -49,17 +54,21 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     MainButton *Button(const QString &caption, const char *name, int heading,
                        std::function<void()> handler, bool quit = false);
-    QLabel *Label(const char *name);
+    ui::ElidedLabel *Label(const char *name, Qt::TextElideMode mode = Qt::ElideRight);
+    void AfterMenuChoice();
 
     MainScreen &model_;
     Services services_;
     int lastHeading_ = 0;
     bool quitting_ = false;
-    std::map<QString, QLabel *> labels_;
+    bool fitted_ = false;
+    std::map<QString, ui::ElidedLabel *> labels_;
     void OpenKeyMenu();
     void KeyMenuChoice(int choice);
 

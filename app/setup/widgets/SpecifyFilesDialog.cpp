@@ -72,10 +72,11 @@ SpecifyFilesDialog::SpecifyFilesDialog(int side, QWidget *parent) : QDialog(pare
     grid->addWidget(lblFilespec_, row, 0, Qt::AlignRight);
     grid->addWidget(txbFilespec_, row++, 1);
 
-    auto *accept = new QPushButton("Accept", this);
+    auto *accept = new QPushButton("&Accept", this);
     accept->setObjectName("cmdAccept");
     accept->setAutoDefault(false);
-    auto *cancel = new QPushButton("Cancel", this);
+    accept->setDefault(true); // Enter accepts; Escape cancels (QDialog)
+    auto *cancel = new QPushButton("&Cancel", this);
     cancel->setObjectName("cmdCancel");
     cancel->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
@@ -112,16 +113,19 @@ void SpecifyFilesDialog::Activate(const QString &folder, int numFiles, bool encr
             b->clear();
         }
     }
-    optSingleFile_->setText(c.optSingleFile);
+    // Access keys on words that both functions' captions share.
+    using ui::WithAccessKey;
+    optSingleFile_->setText(WithAccessKey(
+        c.optSingleFile, side_ == 0 ? QStringLiteral("&single") : QStringLiteral("e&xisting")));
     if (optNewFile_ != nullptr) {
-        optNewFile_->setText(c.optNewFile);
+        optNewFile_->setText(WithAccessKey(c.optNewFile, QStringLiteral("&new")));
     }
     if (optAllFiles_ != nullptr) {
-        optAllFiles_->setText(c.optAllFiles);
+        optAllFiles_->setText(WithAccessKey(c.optAllFiles, QStringLiteral("all &files")));
     }
-    optExtension_->setText(c.optExtension);
+    optExtension_->setText(WithAccessKey(c.optExtension, QStringLiteral("&extension")));
     lblExtension_->setText(c.lblExtension);
-    optMultipleFiles_->setText(c.optMultipleFiles);
+    optMultipleFiles_->setText(WithAccessKey(c.optMultipleFiles, QStringLiteral("s&pecification")));
     lblFilespec_->setText(c.lblFilespec);
 
     const bool withFiles = numFiles != 0;
@@ -154,11 +158,19 @@ bool SpecifyFilesDialog::eventFilter(QObject *watched, QEvent *event) {
         } else if (event->type() == QEvent::Enter && box != nullptr) {
             box->setFocus();
         } else if (event->type() == QEvent::KeyPress && box != nullptr) {
-            owner->setChecked(true);
             const auto *key = static_cast<QKeyEvent *>(event);
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                owner->setChecked(true);
                 AcceptClicked();
                 return true; // swallowed
+            }
+            // Typing selects the box's option; moving through with Tab or
+            // the arrows does not.
+            const bool typing = (!key->text().isEmpty() && key->text().at(0).isPrint()) ||
+                                key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete ||
+                                key->matches(QKeySequence::Paste);
+            if (typing) {
+                owner->setChecked(true);
             }
         }
     }
