@@ -65,6 +65,7 @@ expected=(
   /usr/share/metainfo/$id.metainfo.xml
   /usr/share/mime/packages/$id.xml
   /usr/share/icons/hicolor/scalable/apps/$id.svg
+  /usr/share/doc/vorlix/changelog.gz
 )
 for size in 16 24 32 48 64 128 256; do
   expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
