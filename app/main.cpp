@@ -7,10 +7,13 @@
 #include "KeyDialogs.h"
 #include "KeyState.h"
 #include "MainWindow.h"
+#include "RunnerWindows.h"
 #include "SpecifyFilesDialog.h"
 #include "WidgetsUi.h"
 
 #include <QApplication>
+
+#include <memory>
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QTimer>
@@ -100,29 +103,32 @@ int main(int argc, char **argv) {
     setup::MainScreen model(env);
     model.InitialiseSetup();
 
-    setup::MainWindow window(model,
-                             {[&help](int heading) { help.OpenAt(heading); },
-                              [&] {
-                                  env.eraseKey();
-                                  runner::DeallocateBuffers();
-                                  help.close();
-                                  QApplication::quit();
-                              },
-                              [&](int choice, const QString &saved) {
-                                  keys::KeyMenuEnvironment k;
-                                  k.encrypting = model.setup.blnEncrypt;
-                                  k.keyLabel = files::ProgramText(6, true);
-                                  k.noKey = env.notSpecified;
-                                  k.parent = owner;
-                                  k.keyIsText = [](const uint8_t *b, int32_t n) {
-                                      return runner::KeyIsText(b, n);
-                                  };
-                                  k.randomness = [](const uint8_t *b, int32_t n) {
-                                      return files::RandomnessMeasure(b, n);
-                                  };
-                                  return keys::ApplyKeyChoice(keys::KeyChoice(choice), saved, k);
-                              }},
-                             caption);
+    setup::MainWindow::Services services;
+    services.openHelp = [&help](int heading) { help.OpenAt(heading); };
+    services.quit = [&] {
+        env.eraseKey();
+        runner::DeallocateBuffers();
+        help.close();
+        QApplication::quit();
+    };
+    services.keyChoice = [&](int choice, const QString &saved) {
+        keys::KeyMenuEnvironment k;
+        k.encrypting = model.setup.blnEncrypt;
+        k.keyLabel = files::ProgramText(6, true);
+        k.noKey = env.notSpecified;
+        k.parent = owner;
+        k.keyIsText = [](const uint8_t *b, int32_t n) { return runner::KeyIsText(b, n); };
+        k.randomness = [](const uint8_t *b, int32_t n) { return files::RandomnessMeasure(b, n); };
+        return keys::ApplyKeyChoice(keys::KeyChoice(choice), saved, k);
+    };
+    std::unique_ptr<runner::RunnerWindows> runs;
+    services.doIt = [&runs] { runs->DoIt(); };
+    services.reportScreen = [&runs] { runs->ReportScreen(); };
+    services.busy = [&runs] { return runs && runs->Busy(); };
+    services.stopForQuit = [&runs] { runs->StopForQuit(); };
+    setup::MainWindow window(model, services, caption);
+    runs = std::make_unique<runner::RunnerWindows>(model, &window, widgetsUi,
+                                                   [&window] { window.Refresh(); });
     owner = &window;
     widgetsUi.setOwner(&window);
     if (!runner::AllocateBuffers()) {

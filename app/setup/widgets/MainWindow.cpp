@@ -124,13 +124,23 @@ MainWindow::MainWindow(MainScreen &model, Services services, const QString &capt
          "lblFiles_1", "lblFiles2_1", Qt::ElideMiddle);
     cmdKeyFrom_ = Button("Encryption &key", "cmdKeyFrom", 7, [this] { OpenKeyMenu(); });
     line(cmdKeyFrom_, "lblKeyFrom", nullptr, Qt::ElideMiddle);
-    // Not built yet: shown, but they do not pretend to work.
-    for (auto [text, name, heading] :
-         {std::tuple{"&Do it!", "cmdDoIt", 8}, std::tuple{"&Report screen", "cmdReportScreen", 9},
-          std::tuple{"Ra&ndomness report", "cmdRandomnessReport", 10}}) {
-        MainButton *b = Button(text, name, heading, [] {});
-        b->setEnabled(false);
-        b->setToolTip("Not available in this version yet.");
+    // A button whose service the program does not offer yet is shown, but
+    // does not pretend to work.
+    for (auto [text, name, heading, service] :
+         {std::tuple{"&Do it!", "cmdDoIt", 8, services_.doIt},
+          std::tuple{"&Report screen", "cmdReportScreen", 9, services_.reportScreen},
+          std::tuple{"Ra&ndomness report", "cmdRandomnessReport", 10,
+                     services_.randomnessReport}}) {
+        MainButton *b = Button(text, name, heading, [this, service] {
+            service();
+            if (quitAfterRun_) {
+                close();
+            }
+        });
+        if (!service) {
+            b->setEnabled(false);
+            b->setToolTip("Not available in this version yet.");
+        }
         line(b);
     }
     line(Button("&Help", "cmdHelp", 13, [this] { services_.openHelp(0); }));
@@ -292,6 +302,17 @@ void MainWindow::Refresh() {
     labels_.at("lblSetupFilename")->setVisible(l.setupFilenameVisible);
     cmdKeyFrom_->setText(ui::WithAccessKey(l.cmdKeyFrom, QStringLiteral("&key")));
     fraMenu_->setEnabled(l.menuEnabled && !l.setupMenuOpen && !l.saveMenuOpen && !l.keyMenuOpen);
+    // While an operation runs, the setup and the key under it stay as they are.
+    const bool busy = services_.busy && services_.busy();
+    for (QPushButton *b : fraMenu_->findChildren<QPushButton *>()) {
+        const QString name = b->objectName();
+        const bool offered = (name != QLatin1String("cmdDoIt") || services_.doIt) &&
+                             (name != QLatin1String("cmdReportScreen") || services_.reportScreen) &&
+                             (name != QLatin1String("cmdRandomnessReport") ||
+                              services_.randomnessReport);
+        b->setEnabled(offered && (!busy || name == QLatin1String("cmdHelp") ||
+                                  name == QLatin1String("cmdQuit")));
+    }
     // The sub-menus stand 100 twips right of the Setup button, 3070 twips
     // (the save menu 3410) from the top, and inside the window.
     const int left = fraMenu_->x() + cmdSetup_->x() + cmdSetup_->width() + ui::TwipsToPixels(100);
@@ -358,6 +379,16 @@ void MainWindow::showEvent(QShowEvent *event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {
+    if (services_.busy && services_.busy()) {
+        // The file in the engine is finished first; then the run stops and
+        // the program ends.
+        event->ignore();
+        quitAfterRun_ = true;
+        if (services_.stopForQuit) {
+            services_.stopForQuit();
+        }
+        return;
+    }
     if (!quitting_) {
         quitting_ = true;
         services_.quit();

@@ -44,6 +44,13 @@ public:
         // 2 keyfile, 3 random key, 4 erase, 5 cancel) done; returns the new
         // caption of lblKeyFrom given the one saved when the menu opened.
         std::function<QString(int choice, const QString &savedCaption)> keyChoice;
+        // "Do it!", "Report screen" and "Randomness report"; a button whose
+        // service is missing is shown disabled.
+        std::function<void()> doIt{}, reportScreen{}, randomnessReport{};
+        // An operation is in progress: nothing but Help and Quit may act, and
+        // Quit waits for the file in the engine (stopForQuit says so).
+        std::function<bool()> busy{};
+        std::function<void()> stopForQuit{};
     };
 
     MainWindow(MainScreen &model, Services services, const QString &caption);
@@ -68,6 +75,7 @@ private:
     int lastHeading_ = 0;
     bool quitting_ = false;
     bool fitted_ = false;
+    bool quitAfterRun_ = false;
     std::map<QString, ui::ElidedLabel *> labels_;
     void OpenKeyMenu();
     void KeyMenuChoice(int choice);

@@ -1,0 +1,115 @@
+// Vorlix - the runner's windows: frmReport (not modal), the confirmation,
+// the antivirus question and the purge advice (modal), and the glue that
+// runs "Do it!" and "Report screen" from the main screen.
+#pragma once
+
+#include "Operation.h"
+#include "ReportRun.h"
+#include "UiCommon.h"
+
+#include <QDialog>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace vorlix::ui {
+class WidgetsUi;
+}
+
+namespace vorlix::runner {
+
+// frmReport: a view of a ReportRun.
+class ReportWindow : public QWidget, public ReportObserver {
+public:
+    ReportWindow(ReportRun &run, QWidget *mainWindow);
+    ~ReportWindow() override;
+
+    void reportReset() override;
+    void reportAppended(const QString &text, bool scroll) override;
+    void reportCut(const QString &removed) override;
+    void stateChanged() override;
+    void progressChanged() override;
+    void showWindow() override;
+    void hideWindow() override;
+    void caretToEnd() override;
+    void caretToStart() override;
+    QString selectedText() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void PlaceOverMain();
+    ReportRun &run_;
+    QWidget *main_;
+    QPlainTextEdit *txbText_;
+    QPushButton *cmdStop_, *cmdPauseContinue_, *cmdClose_, *cmdCopyToClipboard_;
+    QLabel *lblPausedDone_, *lblProgress_;
+    QProgressBar *fileBar_, *runBar_;
+    QWidget *progressRow_;
+    QTimer clock_;
+    int shownTextHeight_ = 0;
+};
+
+// frmConfirmOperation.
+class ConfirmOperationDialog : public QDialog {
+public:
+    ConfirmOperationDialog(const QString &description, const QString &question,
+                           QWidget *mainWindow);
+    bool blnDoIt = false;
+};
+
+// frmAntiVirusQuery: Yes, No or Don't know.
+class AntiVirusQueryDialog : public QDialog {
+public:
+    AntiVirusQueryDialog(const QString &question, QWidget *parent);
+    ui::Answer answer = ui::Answer::DontKnow;
+};
+
+// frmPurgeWarning.
+class PurgeWarningDialog : public QDialog {
+public:
+    PurgeWarningDialog(const QString &message, const QString &checkCaption, bool checked,
+                       QWidget *parent);
+    QCheckBox *chkDontShowAgain;
+};
+
+// Everything a run needs on the screen, made once for the program's life.
+class RunnerWindows {
+public:
+    // refreshMain redraws the main screen (its buttons are locked while a run
+    // is in progress).
+    RunnerWindows(setup::MainScreen &model, QWidget *mainWindow, ui::WidgetsUi &widgetsUi,
+                  std::function<void()> refreshMain);
+    ~RunnerWindows();
+
+    void DoIt();
+    void ReportScreen();
+    // An operation (its checks, dialogs and files) is in progress.
+    bool Busy() const { return busy_; }
+    // Quit was asked for during a run: the run stops after the file in the
+    // engine, and the status says so.
+    void StopForQuit();
+
+    ReportRun &report() { return run_; }
+    ReportWindow &window() { return *window_; }
+    OperationEnvironment environment;
+
+private:
+    ReportRun run_;
+    QWidget *main_;
+    ReportWindow *window_;
+    std::function<void()> refreshMain_;
+    bool busy_ = false;
+};
+
+} // namespace vorlix::runner
