@@ -1,0 +1,173 @@
+// Vorlix - "Do it!" in the real windows, offscreen: the confirmation, the
+// report window filling, Stop, Close, "Report screen" and the clipboard.
+#include "FilesTestSupport.h"
+
+#include "EngineBinding.h"
+#include "FormCommon.h"
+#include "KeyState.h"
+#include "MainWindow.h"
+#include "RunnerWindows.h"
+#include "WidgetsUi.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace vorlix::runner {
+namespace {
+
+using files::test::TempDrive;
+using setup::kInput;
+using setup::kOutput;
+
+class RunnerGui : public ::testing::Test {
+protected:
+    RunnerGui() {
+        static const bool loaded = LoadEngine().isEmpty() && AllocateBuffers();
+        EXPECT_TRUE(loaded);
+        for (const char *name : {"in/a.txt", "in/b.txt", "in/c.txt"}) {
+            d.file(name, std::string(3000, 'v'));
+        }
+        d.folder("out");
+        env.version = "1.01";
+        env.notSpecified = "(not specified)";
+        env.nextRunSetupPath = d.drive("vorlix.opn");
+        env.randomness = [](const QString &, int32_t) { return 0.5; };
+        env.eraseKey = [] {};
+        model = std::make_unique<setup::MainScreen>(env);
+        model->InitialiseSetup();
+        model->FinishStartup();
+        setup::MainWindow::Services services;
+        services.openHelp = [](int) {};
+        services.quit = [] {};
+        services.doIt = [this] { runs->DoIt(); };
+        services.reportScreen = [this] { runs->ReportScreen(); };
+        services.busy = [this] { return runs && runs->Busy(); };
+        window = std::make_unique<setup::MainWindow>(*model, services, "Vorlix 1.01");
+        ui::setCurrent(&widgetsUi);
+        runs = std::make_unique<RunnerWindows>(*model, window.get(), widgetsUi,
+                                               [this] { window->Refresh(); });
+        window->show();
+        const std::string key = "ABCDEFGHIJKLMNOPQRSTUVWX";
+        keys::TheKey().Key.assign(reinterpret_cast<const uint8_t *>(key.data()), key.size());
+        keys::TheKey().Source = keys::KeySource::Keyboard;
+        model->setup.astrDirpath[kInput] = d.drive("in\\");
+        model->setup.astrFilespec[kInput] = "*.txt";
+        model->setup.astrDirpath[kOutput] = d.drive("out\\");
+        model->setup.astrFilespec[kOutput] = "*.enc";
+    }
+    ~RunnerGui() override {
+        ui::SetModalInterceptor(nullptr);
+        ui::setCurrent(nullptr);
+        runs.reset();
+        keys::EraseKey();
+        keys::TheKey().Source = keys::KeySource::None;
+    }
+
+    // Answers the confirmation with a click (or a key) and keeps its texts.
+    void AnswerConfirmation(bool yes, bool byKey = false) {
+        ui::SetModalInterceptor([this, yes, byKey](QDialog &dialog) {
+            ASSERT_EQ(dialog.objectName(), "frmConfirmOperation");
+            description = dialog.findChild<QLabel *>("lblDescr")->text();
+            question = dialog.findChild<QLabel *>("lblPerformOperation")->text();
+            if (byKey) {
+                QTest::keyClick(&dialog, yes ? Qt::Key_Return : Qt::Key_Escape);
+            } else {
+                QTest::mouseClick(dialog.findChild<QPushButton *>(yes ? "cmdYes" : "cmdNo"),
+                                  Qt::LeftButton);
+            }
+        });
+    }
+
+    QWidget &report() { return runs->window(); }
+    QString reportText() { return report().findChild<QPlainTextEdit *>("txbText")->toPlainText(); }
+    QPushButton *reportButton(const char *name) { return report().findChild<QPushButton *>(name); }
+    QString status() { return report().findChild<QLabel *>("lblPausedDone")->text(); }
+    QPushButton *mainButton(const char *name) { return window->findChild<QPushButton *>(name); }
+
+    TempDrive d;
+    setup::MainScreen::Environment env;
+    std::unique_ptr<setup::MainScreen> model;
+    std::unique_ptr<setup::MainWindow> window;
+    ui::WidgetsUi widgetsUi;
+    std::unique_ptr<RunnerWindows> runs;
+    QString description, question;
+};
+
+TEST_F(RunnerGui, DoItConfirmRunCopyCloseReopen) {
+    EXPECT_TRUE(mainButton("cmdDoIt")->isEnabled());
+    AnswerConfirmation(true, true); // Enter is Yes
+    QTest::mouseClick(mainButton("cmdDoIt"), Qt::LeftButton);
+    EXPECT_EQ(description, "Encrypting *.txt in the folder D:\\in\\ (3 files) .  The output files "
+                           "are specified as *.enc in the folder D:\\out\\");
+    EXPECT_EQ(question, "Perform this encryption operation?");
+    ASSERT_TRUE(report().isVisible());
+    EXPECT_EQ(report().windowTitle(), "Encrypting *.txt");
+    const QString text = reportText();
+    EXPECT_TRUE(text.startsWith("Encrypting *.txt in D:\\in\\\na.txt         3,000 bytes   -> a.enc "))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("Number of files encrypted: 3\n"));
+    EXPECT_EQ(status(), "Done");
+    EXPECT_TRUE(std::filesystem::exists(d.host("out/c.enc")));
+    EXPECT_TRUE(mainButton("cmdFunction")->isEnabled()) << "the screen is free again";
+
+    ASSERT_TRUE(reportButton("cmdCopyToClipboard")->isVisible());
+    EXPECT_FALSE(reportButton("cmdStop")->isVisible());
+    QTest::mouseClick(reportButton("cmdCopyToClipboard"), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), runs->report().text());
+    EXPECT_EQ(status(), "");
+
+    QTest::mouseClick(reportButton("cmdClose"), Qt::LeftButton);
+    EXPECT_FALSE(report().isVisible());
+    QTest::mouseClick(mainButton("cmdReportScreen"), Qt::LeftButton);
+    EXPECT_TRUE(report().isVisible());
+    EXPECT_EQ(reportText(), text);
+    EXPECT_EQ(report().findChild<QPlainTextEdit *>("txbText")->textCursor().position(), 0);
+}
+
+TEST_F(RunnerGui, NoOrEscapeChangesNothing) {
+    AnswerConfirmation(false);
+    QTest::mouseClick(mainButton("cmdDoIt"), Qt::LeftButton);
+    AnswerConfirmation(false, true);
+    QTest::mouseClick(mainButton("cmdDoIt"), Qt::LeftButton);
+    EXPECT_TRUE(std::filesystem::is_empty(d.host("out")));
+    EXPECT_FALSE(report().isVisible());
+}
+
+TEST_F(RunnerGui, StopButtonEndsTheRunAtTheNextFile) {
+    AnswerConfirmation(true);
+    bool lockedDuringRun = false;
+    runs->report().services.onYield = [&] {
+        lockedDuringRun = !mainButton("cmdFunction")->isEnabled() &&
+                          !mainButton("cmdKeyFrom")->isEnabled() &&
+                          mainButton("cmdHelp")->isEnabled();
+        QPushButton *stop = reportButton("cmdStop");
+        if (stop->isVisible()) {
+            QTest::mouseClick(stop, Qt::LeftButton);
+        }
+    };
+    QTest::mouseClick(mainButton("cmdDoIt"), Qt::LeftButton);
+    EXPECT_TRUE(lockedDuringRun);
+    EXPECT_EQ(status(), "Stopped");
+    EXPECT_TRUE(std::filesystem::exists(d.host("out/a.enc")));
+    EXPECT_FALSE(std::filesystem::exists(d.host("out/b.enc")));
+    EXPECT_TRUE(reportButton("cmdClose")->isVisible());
+}
+
+TEST_F(RunnerGui, ClosingTheReportWindowStopsTheRun) {
+    AnswerConfirmation(true);
+    runs->report().services.onYield = [&] {
+        if (report().isVisible()) {
+            report().close();
+        }
+    };
+    QTest::mouseClick(mainButton("cmdDoIt"), Qt::LeftButton);
+    EXPECT_FALSE(report().isVisible());
+    EXPECT_FALSE(std::filesystem::exists(d.host("out/b.enc")));
+}
+
+} // namespace
+} // namespace vorlix::runner
