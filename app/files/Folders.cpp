@@ -4,6 +4,7 @@
 #include "DrivePaths.h"
 #include "FileSpec.h"
 #include "UiCommon.h"
+#include "safe_file.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -285,17 +286,8 @@ bool RenameReplacing(const QString &from, const QString &to) {
     if (!source || !target) {
         return false;
     }
-    // TODO(file layer): safefile::rename_replace
-    if (::rename(HostBytes(*source).constData(), HostBytes(*target).constData()) != 0) {
-        return false;
-    }
-    const QString folder = target->left(target->lastIndexOf(QLatin1Char('/')) + 1);
-    const int fd = ::open(HostBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-    return true;
+    return safefile::rename_replace(HostBytes(*source).constData(),
+                                    HostBytes(*target).constData()) == 0;
 }
 
 int64_t FileLength(const QString &path) {
