@@ -7,6 +7,8 @@
 #include "KeyDialogs.h"
 #include "KeyState.h"
 #include "MainWindow.h"
+#include "RandomnessMemo.h"
+#include "RandomnessMenuView.h"
 #include "RunnerWindows.h"
 #include "SpecifyFilesDialog.h"
 #include "WidgetsUi.h"
@@ -75,7 +77,10 @@ int main(int argc, char **argv) {
     env.notSpecified = files::ProgramText(7, false);
     env.nextRunSetupPath =
         files::AppDataFilePath(QStringLiteral("vorlix.opn"), files::ProgramText(310, false));
-    env.randomness = [](const QString &path, int32_t min) { return files::Fr(path, min); };
+    // Each file is measured once while it stays unchanged.
+    randomness::RandomnessMemo memo(
+        [](const QString &path, int32_t min) { return files::Fr(path, min); });
+    env.randomness = [&memo](const QString &path, int32_t min) { return memo(path, min); };
     QWidget *owner = nullptr;
     env.specDialog = [&owner](const setup::SpecDialogRequest &r) {
         setup::SpecifyFilesDialog dialog(r.side, owner);
@@ -130,6 +135,9 @@ int main(int argc, char **argv) {
     runs = std::make_unique<runner::RunnerWindows>(model, &window, widgetsUi,
                                                    [&window] { window.Refresh(); });
     owner = &window;
+    randomness::RandomnessMenu randomnessMenu(
+        model, randomness::WindowEnvironment(window, env.randomness));
+    randomness::RandomnessMenuView randomnessMenuView(window, randomnessMenu);
     widgetsUi.setOwner(&window);
     if (!runner::AllocateBuffers()) {
         return Fatal(QStringLiteral("Attempt to allocate buffers was unsuccessful!"));

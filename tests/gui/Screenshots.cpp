@@ -1,13 +1,21 @@
 // Vorlix - screenshots of the main windows for the README:
 //   vorlix_screenshots OUTPUT-FOLDER   (under Xvfb: scripts/screenshots.sh)
+#include "CompanionLibraries.h"
+#include "DrivePaths.h"
+#include "FileSpec.h"
+#include "GraphicWindow.h"
 #include "HelpWindow.h"
 #include "KeyDialogs.h"
 #include "MainWindow.h"
+#include "RandomnessMenuView.h"
 #include "SpecifyFilesDialog.h"
 #include "UiCommon.h"
+#include "vorlixcore.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -22,6 +30,56 @@ void Save(QWidget &w, const QString &folder, const QString &name) {
     QApplication::processEvents();
     QApplication::processEvents();
     w.grab().save(folder + QLatin1Char('/') + name);
+}
+
+// frmGraphic for a file (drive form), plotted; saved in both views.
+void SavePlot(const QString &path, const QString &folder, const QString &name) {
+    const double r = files::Fr(path, 256);
+    QFile f(files::ToHost(path).value_or(QString()));
+    randomness::GraphicSetup g;
+    g.length = f.size() - f.size() % 2;
+    g.caption = "Input file: " + files::FileNameOf(path, false);
+    g.filesize = "Filesize = " + randomness::GroupedNumber(g.length) + " bytes";
+    g.randomness = "Randomness = " + randomness::ValueText(r);
+    g.path = path;
+    randomness::GraphicWindow w(g);
+    w.show();
+    w.findChild<QPushButton *>("cmdDisplay")->click();
+    Save(w, folder, name + ".png");
+    w.findChild<QCheckBox *>("chkShaded")->setChecked(true);
+    Save(w, folder, name + "-shaded.png");
+}
+
+// A megabyte of Python's own sources, and that encrypted by the engine.
+void SaveRandomnessPlots(const QString &out) {
+    const QString text = QDir::tempPath() + "/vorlix-shot-text.py";
+    const QString encrypted = QDir::tempPath() + "/vorlix-shot-text.enc";
+    QFile t(text);
+    t.open(QIODevice::WriteOnly);
+    for (const QString &dir : QDir("/usr/lib").entryList({"python3*"}, QDir::Dirs)) {
+        for (const QString &name : QDir("/usr/lib/" + dir).entryList({"*.py"}, QDir::Files)) {
+            QFile source("/usr/lib/" + dir + "/" + name);
+            if (t.size() < 1000000 && source.open(QIODevice::ReadOnly)) {
+                t.write(source.read(1000000 - t.size()));
+            }
+        }
+    }
+    t.close();
+    uint8_t key[64];
+    for (int i = 0; i < 64; ++i) {
+        key[i] = uint8_t(33 + (i * 37) % 90);
+    }
+    if (allocate_buffers() == 1) {
+        operation_initialization(key, int32_t(t.size()));
+        if (encrypt_file(text.toUtf8().constData(), encrypted.toUtf8().constData()) != 0) {
+            std::fprintf(stderr, "encryption failed\n");
+        }
+        deallocate_buffers();
+    }
+    SavePlot(files::FromHost(text), out, "plot-text");
+    SavePlot(files::FromHost(encrypted), out, "plot-encrypted");
+    QFile::remove(text);
+    QFile::remove(encrypted);
 }
 
 } // namespace
@@ -47,6 +105,16 @@ int main(int argc, char **argv) {
     model.ShowBothStatus();
     MainWindow window(model, {[](int) {}, [] {}, {}}, "Vorlix 1.01");
     Save(window, out, "main-screen.png");
+
+    {
+        randomness::RandomnessMenu menu(model,
+                                        randomness::WindowEnvironment(window, env.randomness));
+        randomness::RandomnessMenuView view(window, menu);
+        view.Open();
+        Save(window, out, "randomness-menu.png");
+        menu.NotNow();
+    }
+    SaveRandomnessPlots(out);
 
     model.OpenSetupMenu();
     window.Refresh();

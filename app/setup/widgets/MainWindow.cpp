@@ -143,6 +143,12 @@ MainWindow::MainWindow(MainScreen &model, Services services, const QString &capt
         }
         line(b);
     }
+    cmdRandomnessReport_ = fraMenu_->findChild<MainButton *>("cmdRandomnessReport");
+    cmdRandomnessReport_->act = [this](bool fromMouse) {
+        if (randomnessReport_ && (!fromMouse || model_.AcceptsUserRelease(false))) {
+            randomnessReport_();
+        }
+    };
     line(Button("&Help", "cmdHelp", 13, [this] { services_.openHelp(0); }));
     cmdSetup_ = Button("S&etup", "cmdSetup", 11, [this] {
         model_.OpenSetupMenu();
@@ -376,6 +382,27 @@ void MainWindow::showEvent(QShowEvent *event) {
         fitted_ = true;
         ui::FitToScreen(this);
     }
+}
+
+void MainWindow::SetRandomnessReport(std::function<void()> open) {
+    randomnessReport_ = std::move(open);
+    cmdRandomnessReport_->setEnabled(bool(randomnessReport_));
+    cmdRandomnessReport_->setToolTip(QString());
+}
+
+void MainWindow::ShowStatusLabel(const QString &text) {
+    if (lblPerformingReliabilityTest_ == nullptr) {
+        lblPerformingReliabilityTest_ = new QLabel(this);
+        lblPerformingReliabilityTest_->setObjectName("lblPerformingReliabilityTest");
+        lblPerformingReliabilityTest_->setTextFormat(Qt::PlainText);
+    }
+    QLabel *l = lblPerformingReliabilityTest_;
+    l->setText(text);
+    l->adjustSize();
+    l->move(ui::TwipsToPixels(5000), ui::TwipsToPixels(3400));
+    l->raise();
+    l->setVisible(!text.isEmpty());
+    l->repaint();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event) {

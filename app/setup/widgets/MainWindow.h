@@ -59,6 +59,11 @@ public:
     // Rewrites every label from the model.
     void Refresh();
 
+    // Gives the "Randomness report" button its action and enables it.
+    void SetRandomnessReport(std::function<void()> open);
+    // lblPerformingReliabilityTest: shows text at once; empty hides it.
+    void ShowStatusLabel(const QString &text);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -83,6 +88,9 @@ private:
     QFrame *fraMenu_, *fraSetup_, *picSaveSetup_, *picKeyFrom_;
     QString savedKeyCaption_;
     MainButton *cmdKeyFrom_, *cmdSetup_;
+    MainButton *cmdRandomnessReport_ = nullptr;
+    std::function<void()> randomnessReport_;
+    QLabel *lblPerformingReliabilityTest_ = nullptr;
 };
 
 } // namespace vorlix::setup

@@ -1,0 +1,146 @@
+// Vorlix - the randomness report behind the main screen's button.
+#include "RandomnessReport.h"
+
+#include "DrivePaths.h"
+#include "FileSpec.h"
+#include "Folders.h"
+#include "UiCommon.h"
+
+#include <QLocale>
+
+#include <sys/stat.h>
+
+namespace vorlix::randomness {
+
+using setup::kInput;
+using setup::kMinFilesizeForRandomness;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Randomness report");
+
+int64_t FileLength(const QString &path) {
+    const std::optional<QString> host = files::ToHost(path);
+    struct stat st;
+    if (!host || ::stat(files::HostBytes(*host).constData(), &st) != 0) {
+        return 0;
+    }
+    return int64_t(st.st_size);
+}
+
+} // namespace
+
+QString GroupedNumber(int64_t n) {
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(qlonglong(n));
+}
+
+QString ValueText(double r) {
+    return QLocale().toString(r, 'f', 3);
+}
+
+RandomnessMenu::RandomnessMenu(setup::MainScreen &model, RandomnessEnvironment env)
+    : model_(model), env_(std::move(env)) {}
+
+bool RandomnessMenu::Open() {
+    const bool input = model_.IsInputSpecified();
+    const bool output = model_.IsOutputSpecified();
+    if (!input && !output) {
+        ui::ErrorBox(QStringLiteral("Neither input files nor output files are specified."));
+        return false;
+    }
+    open_ = true;
+    inputEnabled_ = input;
+    outputEnabled_ = output;
+    model_.labels.menuEnabled = false;
+    if (changed) {
+        changed();
+    }
+    return true;
+}
+
+void RandomnessMenu::Close() {
+    open_ = false;
+    model_.labels.menuEnabled = true;
+    if (changed) {
+        changed();
+    }
+}
+
+void RandomnessMenu::NotNow() {
+    Close();
+}
+
+void RandomnessMenu::Report(int side) {
+    const QString folder = model_.setup.astrDirpath[side];
+    const QString spec = model_.setup.astrFilespec[side];
+    const bool wildcards = files::HasWildcards(spec);
+    const bool subfolders = model_.setup.blnSubdirectories;
+    if (!subfolders) {
+        QString error;
+        int64_t total = 0;
+        if (files::CountFiles(folder, spec, true, false, error, total) < 1) {
+            const QString text =
+                wildcards ? QStringLiteral("There are no files in ") + folder +
+                                QStringLiteral(" matching ") + spec + QLatin1Char('.')
+                          : QStringLiteral("File ") + spec + QStringLiteral(" not found.");
+            ui::MsgBox(text, kTitle, ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Exclamation);
+            Close();
+            return;
+        }
+    }
+    open_ = false; // the menu goes; the main screen stays disabled meanwhile
+    if (changed) {
+        changed();
+    }
+    if (!subfolders && !wildcards) {
+        SingleFile(side, folder, spec);
+    } else if (env_.showSetReport) {
+        const QString caption =
+            QStringLiteral("Randomness report for ") +
+            (side == kInput ? QStringLiteral("input files") : QStringLiteral("output files")) +
+            QLatin1Char(' ') + spec;
+        env_.showSetReport(folder, spec, caption);
+    } else {
+        ui::MsgBox(QStringLiteral("A randomness report on several files is not available in "
+                                  "this version yet."),
+                   kTitle, ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Information);
+    }
+    Close();
+}
+
+void RandomnessMenu::SingleFile(int side, const QString &folder, const QString &spec) {
+    const QString path = folder + spec;
+    int64_t length = FileLength(path);
+    if (env_.showStatus) {
+        env_.showStatus(QStringLiteral("Checking file ..."));
+    }
+    const double r = env_.randomness(path, kMinFilesizeForRandomness);
+    if (env_.showStatus) {
+        env_.showStatus(QString());
+    }
+    if (r == -15) {
+        ui::MsgBox(spec + QStringLiteral(" is too small (") + QString::number(length) +
+                       QStringLiteral(" bytes) to have a randomness value."),
+                   kTitle, ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::None);
+        return;
+    }
+    if (r <= -11) {
+        ui::ErrorBox(QStringLiteral("Cannot give a randomness report for this file."));
+        return;
+    }
+    length -= length % 2; // the plot reads whole pairs
+    GraphicSetup g;
+    g.caption = (side == kInput ? QStringLiteral("Input") : QStringLiteral("Output")) +
+                QStringLiteral(" file: ") + files::FileNameOf(path, false);
+    g.filesize = QStringLiteral("Filesize = ") + GroupedNumber(length) + QStringLiteral(" bytes");
+    g.randomness = QStringLiteral("Randomness = ") + ValueText(r);
+    g.path = path;
+    g.length = length;
+    if (env_.showGraphic) {
+        env_.showGraphic(g);
+    }
+}
+
+} // namespace vorlix::randomness

@@ -1,0 +1,39 @@
+// Vorlix - picRandomnessReport: the menu beside the main screen's
+// "Randomness report" button, and the windows its choices open.
+#pragma once
+
+#include "RandomnessReport.h"
+
+#include <QFrame>
+
+class QPushButton;
+
+namespace vorlix::setup {
+class MainWindow;
+}
+
+namespace vorlix::randomness {
+
+// The environment of the menu on the real main screen: "Checking file ..."
+// in its status label and frmGraphic shown modally over it.
+RandomnessEnvironment WindowEnvironment(setup::MainWindow &window, setup::RandomnessOf randomness);
+
+class RandomnessMenuView : public QFrame {
+public:
+    // Builds the menu on window and gives its button the menu.
+    RandomnessMenuView(setup::MainWindow &window, RandomnessMenu &menu);
+
+    // cmdRandomnessReport.
+    void Open();
+
+private:
+    void Sync();
+    void Choose(int side);
+
+    setup::MainWindow &window_;
+    RandomnessMenu &menu_;
+    QPushButton *input_, *output_, *notNow_;
+    bool returnFocus_ = false;
+};
+
+} // namespace vorlix::randomness
