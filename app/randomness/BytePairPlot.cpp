@@ -3,13 +3,11 @@
 
 #include "DrivePaths.h"
 #include "UiCommon.h"
+#include "safe_file.h"
 
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace vorlix::randomness {
 
@@ -135,30 +133,19 @@ void GraphicModel::Plot() {
     }
 
     const std::optional<QString> host = files::ToHost(path_);
-    const int fd = host ? ::open(files::HostBytes(*host).constData(), O_RDONLY | O_CLOEXEC) : -1;
-    bool failed = fd < 0;
+    int fd = -1;
+    bool failed = !host || safefile::open_input(files::HostBytes(*host).constData(), fd) != 0;
     std::vector<uint8_t> buffer(kReadSize);
     QElapsedTimer sinceYield, sinceRepaint;
     sinceYield.start();
     sinceRepaint.start();
     int64_t offset = 0; // bytes plotted
     while (!failed && offset < filesize_ && state_ == State::Displaying) {
-        // Fill the buffer, so that only the file's end can leave an odd byte.
+        // A full buffer each time, so that only the file's end can leave an
+        // odd byte.
         const size_t want = size_t(std::min<int64_t>(int64_t(kReadSize), filesize_ - offset));
         size_t got = 0;
-        while (got < want) {
-            const ssize_t r = ::read(fd, buffer.data() + got, want - got);
-            if (r < 0 && errno == EINTR) {
-                continue;
-            }
-            if (r < 0) {
-                failed = true;
-            }
-            if (r <= 0) {
-                break;
-            }
-            got += size_t(r);
-        }
+        failed = safefile::read_up_to(fd, buffer.data(), want, got) != 0;
         if (failed || got == 0) {
             break; // a file that shrank ends the plot early
         }
@@ -183,9 +170,7 @@ void GraphicModel::Plot() {
             break;
         }
     }
-    if (fd >= 0) {
-        ::close(fd);
-    }
+    safefile::close_input(fd);
     if (hooks_.clock) {
         hooks_.clock(false);
     }
