@@ -248,13 +248,22 @@ TEST_F(MenuOnMainScreen, OpensBesideTheButtonAndNotNowCloses) {
     EXPECT_FALSE(Widget("fraMenu")->isEnabled());
     EXPECT_TRUE(Widget("cmdSpecifyFiles_2")->isEnabled());
     EXPECT_FALSE(Widget("cmdSpecifyFiles_3")->isEnabled());
-    EXPECT_EQ(Button(*view, "cmdSpecifyFiles_2")->text(), "Input file(s)");
-    EXPECT_EQ(Button(*view, "cmdSpecifyFiles_3")->text(), "Output file(s)");
+    EXPECT_EQ(Button(*view, "cmdSpecifyFiles_2")->text(), "&Input file(s)");
+    EXPECT_EQ(Button(*view, "cmdSpecifyFiles_3")->text(), "&Output file(s)");
 
-    QTest::mouseClick(Button(*view, "cmdNoRandomnessReport"), Qt::LeftButton);
-    EXPECT_FALSE(view->isVisible());
-    EXPECT_TRUE(Widget("fraMenu")->isEnabled());
-    EXPECT_EQ(window->focusWidget(), button);
+    // "Not now", and Escape as "Not now".
+    for (bool escape : {false, true}) {
+        if (escape) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            ASSERT_TRUE(view->isVisible());
+            QTest::keyClick(Widget("cmdSpecifyFiles_2"), Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(Button(*view, "cmdNoRandomnessReport"), Qt::LeftButton);
+        }
+        EXPECT_FALSE(view->isVisible());
+        EXPECT_TRUE(Widget("fraMenu")->isEnabled());
+        EXPECT_EQ(window->focusWidget(), button);
+    }
 }
 
 TEST_F(MenuOnMainScreen, InputFileOpensTheGraphicWindow) {

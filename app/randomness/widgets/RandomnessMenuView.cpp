@@ -6,6 +6,7 @@
 #include "GraphicWindow.h"
 #include "MainWindow.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -37,9 +38,9 @@ RandomnessMenuView::RandomnessMenuView(setup::MainWindow &window, RandomnessMenu
         return b;
     };
     // Elements 2 and 3 of the main screen's cmdSpecifyFiles.
-    input_ = button("Input file(s)", "cmdSpecifyFiles_2", [this] { Choose(setup::kInput); });
-    output_ = button("Output file(s)", "cmdSpecifyFiles_3", [this] { Choose(setup::kOutput); });
-    notNow_ = button("Not now", "cmdNoRandomnessReport", [this] { menu_.NotNow(); });
+    input_ = button("&Input file(s)", "cmdSpecifyFiles_2", [this] { Choose(setup::kInput); });
+    output_ = button("&Output file(s)", "cmdSpecifyFiles_3", [this] { Choose(setup::kOutput); });
+    notNow_ = button("&Not now", "cmdNoRandomnessReport", [this] { menu_.NotNow(); });
     ui::PrepareForm(this);
     hide();
     menu_.changed = [this] { Sync(); };
@@ -51,6 +52,14 @@ void RandomnessMenuView::Open() {
     if (isVisible()) {
         (input_->isEnabled() ? input_ : output_)->setFocus();
     }
+}
+
+void RandomnessMenuView::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape) {
+        menu_.NotNow(); // as "Not now"
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void RandomnessMenuView::Choose(int side) {

@@ -26,6 +26,9 @@ public:
     // cmdRandomnessReport.
     void Open();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void Sync();
     void Choose(int side);
