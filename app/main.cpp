@@ -15,10 +15,10 @@
 
 #include <QApplication>
 
-#include <memory>
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QTimer>
+#include <memory>
 
 #include <cstdio>
 
@@ -131,13 +131,16 @@ int main(int argc, char **argv) {
     services.reportScreen = [&runs] { runs->ReportScreen(); };
     services.busy = [&runs] { return runs && runs->Busy(); };
     services.stopForQuit = [&runs] { runs->StopForQuit(); };
+    std::unique_ptr<randomness::RandomnessMenu> randomnessMenu;
+    randomness::RandomnessMenuView *randomnessMenuView = nullptr; // the window owns it
+    services.randomnessReport = [&randomnessMenuView] { randomnessMenuView->Open(); };
     setup::MainWindow window(model, services, caption);
     runs = std::make_unique<runner::RunnerWindows>(model, &window, widgetsUi,
                                                    [&window] { window.Refresh(); });
     owner = &window;
-    randomness::RandomnessMenu randomnessMenu(
+    randomnessMenu = std::make_unique<randomness::RandomnessMenu>(
         model, randomness::WindowEnvironment(window, env.randomness));
-    randomness::RandomnessMenuView randomnessMenuView(window, randomnessMenu);
+    randomnessMenuView = new randomness::RandomnessMenuView(window, *randomnessMenu);
     widgetsUi.setOwner(&window);
     if (!runner::AllocateBuffers()) {
         return Fatal(QStringLiteral("Attempt to allocate buffers was unsuccessful!"));

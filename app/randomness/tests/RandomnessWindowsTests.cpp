@@ -211,8 +211,11 @@ protected:
         model = std::make_unique<setup::MainScreen>(env);
         model->InitialiseSetup();
         model->FinishStartup();
-        window = std::make_unique<setup::MainWindow>(
-            *model, setup::MainWindow::Services{[](int) {}, [] {}, {}}, "Vorlix 1.01");
+        setup::MainWindow::Services services;
+        services.openHelp = [](int) {};
+        services.quit = [] {};
+        services.randomnessReport = [this] { view->Open(); };
+        window = std::make_unique<setup::MainWindow>(*model, services, "Vorlix 1.01");
         menu = std::make_unique<RandomnessMenu>(*model, WindowEnvironment(*window, env.randomness));
         view = std::make_unique<RandomnessMenuView>(*window, *menu);
         window->show();

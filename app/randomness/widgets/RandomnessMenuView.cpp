@@ -44,7 +44,6 @@ RandomnessMenuView::RandomnessMenuView(setup::MainWindow &window, RandomnessMenu
     ui::PrepareForm(this);
     hide();
     menu_.changed = [this] { Sync(); };
-    window.SetRandomnessReport([this] { Open(); });
 }
 
 void RandomnessMenuView::Open() {

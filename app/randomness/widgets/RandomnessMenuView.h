@@ -20,7 +20,8 @@ RandomnessEnvironment WindowEnvironment(setup::MainWindow &window, setup::Random
 
 class RandomnessMenuView : public QFrame {
 public:
-    // Builds the menu on window and gives its button the menu.
+    // Builds the menu on window; the window's "Randomness report" service
+    // calls Open.
     RandomnessMenuView(setup::MainWindow &window, RandomnessMenu &menu);
 
     // cmdRandomnessReport.

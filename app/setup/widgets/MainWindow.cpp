@@ -143,12 +143,6 @@ MainWindow::MainWindow(MainScreen &model, Services services, const QString &capt
         }
         line(b);
     }
-    cmdRandomnessReport_ = fraMenu_->findChild<MainButton *>("cmdRandomnessReport");
-    cmdRandomnessReport_->act = [this](bool fromMouse) {
-        if (randomnessReport_ && (!fromMouse || model_.AcceptsUserRelease(false))) {
-            randomnessReport_();
-        }
-    };
     line(Button("&Help", "cmdHelp", 13, [this] { services_.openHelp(0); }));
     cmdSetup_ = Button("S&etup", "cmdSetup", 11, [this] {
         model_.OpenSetupMenu();
@@ -382,12 +376,6 @@ void MainWindow::showEvent(QShowEvent *event) {
         fitted_ = true;
         ui::FitToScreen(this);
     }
-}
-
-void MainWindow::SetRandomnessReport(std::function<void()> open) {
-    randomnessReport_ = std::move(open);
-    cmdRandomnessReport_->setEnabled(bool(randomnessReport_));
-    cmdRandomnessReport_->setToolTip(QString());
 }
 
 void MainWindow::ShowStatusLabel(const QString &text) {

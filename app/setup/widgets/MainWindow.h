@@ -59,8 +59,6 @@ public:
     // Rewrites every label from the model.
     void Refresh();
 
-    // Gives the "Randomness report" button its action and enables it.
-    void SetRandomnessReport(std::function<void()> open);
     // lblPerformingReliabilityTest: shows text at once; empty hides it.
     void ShowStatusLabel(const QString &text);
 
@@ -88,8 +86,6 @@ private:
     QFrame *fraMenu_, *fraSetup_, *picSaveSetup_, *picKeyFrom_;
     QString savedKeyCaption_;
     MainButton *cmdKeyFrom_, *cmdSetup_;
-    MainButton *cmdRandomnessReport_ = nullptr;
-    std::function<void()> randomnessReport_;
     QLabel *lblPerformingReliabilityTest_ = nullptr;
 };
 
