@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -16,7 +17,6 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-#include <algorithm>
 #include <vector>
 
 namespace vorlix::files {
@@ -26,6 +26,7 @@ struct Listing {
     QStringList files;
     std::vector<int64_t> sizes;
     QStringList folders;
+    QStringList unshown; // regular files whose names the drive form cannot hold
 };
 
 QString Description(int error) {
@@ -92,7 +93,17 @@ bool Read(const QString &folder, Listing &out, QString &errorText, bool wantSize
     errno = 0;
     while (const dirent *e = ::readdir(dir)) {
         const QByteArray raw(e->d_name);
-        if (raw == "." || raw == ".." || !IsDriveFormName(raw)) {
+        if (raw == "." || raw == "..") {
+            continue;
+        }
+        if (!IsDriveFormName(raw)) {
+            struct stat other;
+            if (e->d_type == DT_REG ||
+                (e->d_type == DT_UNKNOWN &&
+                 ::fstatat(fd, e->d_name, &other, AT_SYMLINK_NOFOLLOW) == 0 &&
+                 S_ISREG(other.st_mode))) {
+                out.unshown << QString::fromUtf8(raw);
+            }
             continue;
         }
         struct stat st;
@@ -118,6 +129,7 @@ bool Read(const QString &folder, Listing &out, QString &errorText, bool wantSize
         return false;
     }
     SortNames(out);
+    std::sort(out.unshown.begin(), out.unshown.end(), NameBefore);
     return true;
 }
 
@@ -297,6 +309,12 @@ int64_t FileLength(const QString &path) {
         return -1;
     }
     return int64_t(st.st_size);
+}
+
+QStringList ListUnshownFileNames(const QString &folder) {
+    Listing listing;
+    QString error;
+    return Read(folder, listing, error, false) ? listing.unshown : QStringList();
 }
 
 QStringList ListSubfolderNames(const QString &folder) {

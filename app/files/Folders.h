@@ -32,6 +32,10 @@ int32_t CountSubfolders(const QString &folder, bool excludeSystem, bool stopAtFi
                         QString &errorText);
 
 QStringList ListFileNames(const QString &folder);
+// The regular files left out of the listings because their names cannot be
+// written in drive form (they hold ":" or "\", or are not valid UTF-8), in
+// name order; the file list shows them as not choosable.
+QStringList ListUnshownFileNames(const QString &folder);
 // The file and subfolder names of folder in one reading; false with
 // errorText when it cannot be read.
 bool ListFolder(const QString &folder, QStringList &fileNames, QStringList &folderNames,

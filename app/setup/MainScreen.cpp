@@ -408,11 +408,15 @@ void MainScreen::OpenSaveMenu() {
 
 void MainScreen::SaveSetupAsOperationFile() {
     labels.saveMenuOpen = false;
-    const QString path =
-        DrivePathOf(ui::FileDialog(ui::FileDialogKind::Save, kOperationFiles,
-                                   QStringLiteral("Specify operation file to be saved"),
-                                   QStringLiteral("Operation files (*.opn) | *.opn")));
+    QString path = DrivePathOf(ui::FileDialog(ui::FileDialogKind::Save, kOperationFiles,
+                                              QStringLiteral("Specify operation file to be saved"),
+                                              QStringLiteral("Operation files (*.opn) | *.opn")));
     AfterFileDialog();
+    // A name without an extension gets ".opn", so that "Load setup" lists it.
+    if (!path.isEmpty() &&
+        !path.mid(path.lastIndexOf(QLatin1Char('\\')) + 1).contains(QLatin1Char('.'))) {
+        path += QStringLiteral(".opn");
+    }
     if (!path.isEmpty()) {
         const bool go =
             !files::FileExists(path) ||

@@ -301,6 +301,27 @@ TEST_F(Gui, SpecificationDialogKeys) {
     EXPECT_FALSE(dialog.Choice().has_value());
 }
 
+// Names the program cannot write as paths are listed greyed, with why.
+TEST_F(Gui, UnnameableFilesAreListedGreyed) {
+    d.file("docs/a:b.txt", "x");
+    d.file("docs/c\\d.txt", "x");
+    SpecifyFilesDialog dialog(kInput);
+    dialog.Activate(d.drive("docs\\"), 2, true);
+    auto *list = dialog.findChild<QListWidget *>("File");
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ(list->item(0)->text(), "notes");
+    EXPECT_EQ(list->item(1)->text(), "report.txt");
+    for (int i = 2; i < 4; ++i) {
+        const QListWidgetItem *item = list->item(i);
+        EXPECT_FALSE(item->flags() & Qt::ItemIsEnabled) << item->text();
+        EXPECT_FALSE(item->flags() & Qt::ItemIsSelectable) << item->text();
+        EXPECT_TRUE(item->toolTip().startsWith("This name holds \u201C:\u201D or \u201C\\\u201D"))
+            << item->text();
+    }
+    EXPECT_EQ(list->item(2)->text(), "a:b.txt");
+    EXPECT_EQ(list->item(3)->text(), "c\\d.txt");
+}
+
 // Long names are shortened in their label, with the whole text in the
 // tooltip; the window keeps its size and the remarks their column.
 TEST_F(Gui, LongNamesDoNotWidenTheWindow) {

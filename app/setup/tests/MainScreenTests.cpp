@@ -336,6 +336,29 @@ TEST_F(MainScreenTest, SaveAsOntoAnExistingFileAnsweredNoWritesNothing) {
     EXPECT_EQ(m->labels.lblSetupFilename, "earlier.opn");
 }
 
+TEST_F(MainScreenTest, SavedOperationFileWithoutExtensionGetsOpn) {
+    auto m = Start();
+    d.file("kept.opn", "precious");
+    for (const auto &[typed, saved, exists] :
+         {std::tuple{"weekly", "weekly.opn", false}, std::tuple{"kept", "kept.opn", true},
+          std::tuple{"setup.txt", "setup.txt", false}}) {
+        ui::ScriptedUi user;
+        user.chooseFile(QString::fromStdString(d.host(typed).string()));
+        if (exists) {
+            user.answerBox(Answer::No);
+        }
+        m->SaveSetupAsOperationFile();
+        if (exists) {
+            ASSERT_EQ(user.boxes().size(), 1u);
+            EXPECT_EQ(user.boxes()[0].text, "Overwrite existing file " + d.drive(saved) + "?");
+            continue;
+        }
+        EXPECT_TRUE(std::filesystem::exists(d.host(saved))) << saved;
+        EXPECT_FALSE(std::string(typed) != saved && std::filesystem::exists(d.host(typed)));
+        EXPECT_EQ(m->labels.lblSetupFilename, d.drive(saved));
+    }
+}
+
 TEST_F(MainScreenTest, NextRunSetupIsLoadedAtStart) {
     {
         auto m = Start();

@@ -134,6 +134,18 @@ void SpecifyFilesDialog::Activate(const QString &folder, int numFiles, bool encr
     (withFiles ? optSingleFile_ : optExtension_)->setChecked(true);
     file_->clear();
     file_->addItems(files::ListFileNames(folder));
+    // Files the program cannot name are shown, greyed, with the reason.
+    for (const QString &name : files::ListUnshownFileNames(folder)) {
+        auto *item = new QListWidgetItem(name, file_);
+        item->setFlags(Qt::NoItemFlags);
+        item->setToolTip(
+            name.contains(QLatin1Char(':')) || name.contains(QLatin1Char('\\'))
+                ? QStringLiteral(
+                      "This name holds \u201C:\u201D or \u201C\\\u201D, which paths in this "
+                      "program cannot hold; rename the file to work on it.")
+                : QStringLiteral("This name is not valid text, which paths in this program cannot "
+                                 "hold; rename the file to work on it."));
+    }
     if (side_ == 0) {
         findChild<QPushButton *>("cmdCancel")->setFocus();
     }
