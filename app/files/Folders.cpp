@@ -16,7 +16,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 #include <vector>
 
 namespace vorlix::files {
@@ -133,52 +132,6 @@ bool Read(const QString &folder, Listing &out, QString &errorText, bool wantSize
     return true;
 }
 
-bool CopyFile(const QString &fromHost, const QString &toHost, bool overwrite) {
-    const int in = ::open(HostBytes(fromHost).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (in < 0) {
-        return false;
-    }
-    struct stat st;
-    ::fstat(in, &st);
-    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
-    const int out = ::open(HostBytes(toHost).constData(), flags, st.st_mode & 0777);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    char buffer[65536];
-    bool ok = true;
-    for (;;) {
-        const ssize_t r = ::read(in, buffer, sizeof buffer);
-        if (r < 0 && errno == EINTR) {
-            continue;
-        }
-        if (r <= 0) {
-            ok = r == 0;
-            break;
-        }
-        for (ssize_t done = 0; done < r;) {
-            const ssize_t w = ::write(out, buffer + done, size_t(r - done));
-            if (w < 0 && errno == EINTR) {
-                continue;
-            }
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
-            done += w;
-        }
-        if (!ok) {
-            break;
-        }
-    }
-    ::close(in);
-    if (::close(out) != 0) {
-        ok = false;
-    }
-    return ok;
-}
-
 // The deepest existing folder of a host path.
 QString DeepestExistingFolder(QString host) {
     for (;;) {
@@ -208,9 +161,16 @@ bool FileExists(const QString &path) {
     if (path.isEmpty()) {
         return false;
     }
+    // Exactly what the opens accept: a regular file, or a link to one.
+    const std::optional<QString> host = ToHost(path);
+    int64_t size = 0;
+    return host && safefile::input_size(HostBytes(*host).constData(), size) == 0;
+}
+
+bool PathTaken(const QString &path) {
     const std::optional<QString> host = ToHost(path);
     struct stat st;
-    return host && ::lstat(HostBytes(*host).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return !path.isEmpty() && host && ::lstat(HostBytes(*host).constData(), &st) == 0;
 }
 
 bool FolderExists(const QString &path) {
@@ -304,11 +264,11 @@ bool RenameReplacing(const QString &from, const QString &to) {
 
 int64_t FileLength(const QString &path) {
     const std::optional<QString> host = ToHost(path);
-    struct stat st;
-    if (!host || ::stat(HostBytes(*host).constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    int64_t size = 0;
+    if (!host || safefile::input_size(HostBytes(*host).constData(), size) != 0) {
         return -1;
     }
-    return int64_t(st.st_size);
+    return size;
 }
 
 QStringList ListUnshownFileNames(const QString &folder) {
@@ -340,7 +300,8 @@ int32_t CopyMatchingFiles(const QString &src, const QString &inSpec, const QStri
         const std::optional<QString> source = ToHost(from + name);
         const std::optional<QString> target = ToHost(to + out.name);
         if (out.status < 0 || !source || !target || (!overwrite && FileExists(to + out.name)) ||
-            !CopyFile(*source, *target, overwrite)) {
+            safefile::copy_file(HostBytes(*source).constData(), HostBytes(*target).constData(),
+                                overwrite) != 0) {
             ++notCopied;
         }
     }

@@ -16,7 +16,11 @@ namespace vorlix::files {
 // Appends "\" to a non-empty path that lacks it.
 QString AddTrailingBackslash(const QString &path);
 
+// A regular file, or a link to one: what can be opened as an input. A
+// folder, a FIFO, a device or a dangling link is no file.
 bool FileExists(const QString &path);
+// Anything at all at path (a file, folder, link or special file).
+bool PathTaken(const QString &path);
 bool FolderExists(const QString &path);
 
 // Files of folder matching spec; -1 when the folder cannot be read (errorText
@@ -41,7 +45,9 @@ QStringList ListUnshownFileNames(const QString &folder);
 bool ListFolder(const QString &folder, QStringList &fileNames, QStringList &folderNames,
                 QString &errorText);
 // Renames from over to (both drive form, one file system), then flushes the
-// folder so the new name survives a crash; false when the rename failed.
+// folder so the new name survives a crash; a link at to is replaced, never
+// written through. False when the rename failed, or when the flush failed
+// (then the rename is done but may not survive a crash).
 bool RenameReplacing(const QString &from, const QString &to);
 // The length of a regular file (a link to one counts as the file); -1 when
 // there is none.
@@ -50,7 +56,9 @@ QStringList ListSubfolderNames(const QString &folder);
 
 // Copies the files of src matching inSpec to dst under names derived from
 // outSpec; returns the number of matching files not copied (-1 when src
-// cannot be read).
+// cannot be read). A copy is never made onto its source, through a link or
+// into a special file; copies are flushed, mode 0600, and a failed copy
+// leaves no partial target.
 int32_t CopyMatchingFiles(const QString &src, const QString &inSpec, const QString &dst,
                           const QString &outSpec, bool overwrite);
 

@@ -6,10 +6,11 @@
 #include "TextHelpers.h"
 #include "UiCommon.h"
 
+#include "safe_file.h"
+#include "secure_wipe.h"
+
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace vorlix::keys {
 namespace {
@@ -30,59 +31,32 @@ int ReadKeyfile(const QString &path, KeyText &bytes) {
     if (!host) {
         return ENOENT;
     }
-    const int fd = ::open(files::HostBytes(*host).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return errno;
+    // A link to a file is read as the file; a FIFO or device is refused.
+    int fd = -1;
+    if (const int e = safefile::open_input(files::HostBytes(*host).constData(), fd)) {
+        return e;
     }
     uint8_t buffer[kMaxKeyLength] = {};
     size_t got = 0;
-    while (got < sizeof buffer) {
-        const ssize_t r = ::read(fd, buffer + got, sizeof buffer - got);
-        if (r < 0 && errno == EINTR) {
-            continue;
-        }
-        if (r < 0) {
-            const int e = errno;
-            ::close(fd);
-            std::memset(buffer, 0, sizeof buffer);
-            return e;
-        }
-        if (r == 0) {
-            break;
-        }
-        got += size_t(r);
+    const int e = safefile::read_up_to(fd, buffer, sizeof buffer, got);
+    safefile::close_input(fd);
+    if (e == 0) {
+        bytes.assign(buffer, sizeof buffer); // missing bytes are zeros
     }
-    ::close(fd);
-    bytes.assign(buffer, sizeof buffer); // missing bytes are zeros
-    std::memset(buffer, 0, sizeof buffer);
-    return 0;
+    secure_wipe(buffer, sizeof buffer);
+    return e;
 }
 
-// Writes the 64 key bytes as the whole file, owner-only; 0 or an errno.
+// Writes the 64 key bytes as the whole file, owner-only, replacing an old
+// file atomically and never through a link. On success the file and its
+// folder are on the disk, so no file is ever encrypted with a key whose
+// keyfile a crash could lose. 0 or an errno.
 int WriteKeyfile(const QString &path, const KeyText &bytes) {
     const std::optional<QString> host = files::ToHost(path);
     if (!host) {
         return ENOENT;
     }
-    const int fd = ::open(files::HostBytes(*host).constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        return errno;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR) {
-            continue;
-        }
-        if (w <= 0) {
-            const int e = w < 0 ? errno : ENOSPC;
-            ::close(fd);
-            return e;
-        }
-        done += size_t(w);
-    }
-    return ::close(fd) == 0 ? 0 : errno;
+    return safefile::replace_whole(files::HostBytes(*host).constData(), bytes.data(), bytes.size());
 }
 
 // Zero bytes before the last non-zero byte become 128 - position (from 1).
@@ -143,7 +117,9 @@ void GetKeyFromKeyfile(int choice, const KeyfileServices &s) {
     const QString shown = files::DisplayForm(chosen);
     const bool exists = files::FileExists(chosen);
     bool makeNew = choice == kCreateRandomKey;
-    if (choice == kGetKeyFromKeyfile && !exists) {
+    // Something that is no file (a folder, a FIFO, a dangling link) is not
+    // offered for creation: reading it fails with its reason.
+    if (choice == kGetKeyFromKeyfile && !exists && !files::PathTaken(chosen)) {
         if (ui::MsgBox(QStringLiteral("Do you wish to create ") + shown +
                            QStringLiteral(" as a new random keyfile?"),
                        QStringLiteral("Keyfile does not exist."), Buttons::YesNo,

@@ -1,7 +1,8 @@
 // Vorlix - operation files.
 #include "OperationFile.h"
 
-#include <QFile>
+#include "DrivePaths.h"
+#include "safe_file.h"
 
 namespace vorlix::setup {
 namespace {
@@ -84,30 +85,39 @@ QByteArray Quoted(const QString &s) {
     return '"' + s.toUtf8() + "\"\r\n";
 }
 
+// Operation files are a few lines; anything far larger is no operation file.
+constexpr size_t kMaxFileSize = 1 << 20;
+
 } // namespace
 
 bool SaveSetupFile(const QString &hostPath, const QString &version, const SetupRecord &setup) {
-    QFile f(hostPath);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return false;
-    }
     QByteArray data = version.toUtf8() + "\r\n";
     data += Flag(setup.blnEncrypt) + Flag(setup.blnConfirmFiles) + Flag(setup.blnOutputFilesSame) +
             Flag(setup.blnSubdirectories);
     for (int side = 0; side < 2; ++side) {
         data += Quoted(setup.astrDirpath[side]) + Quoted(setup.astrFilespec[side]);
     }
-    const bool written = f.write(data) == data.size();
-    f.close();
-    return written && f.error() == QFileDevice::NoError;
+    // Written whole or not at all: a failed save keeps the previous file, and
+    // a link at the path is refused rather than written through.
+    return safefile::replace_whole(files::HostBytes(hostPath).constData(), data.constData(),
+                                   size_t(data.size())) == 0;
 }
 
 std::optional<OperationFile> ReadSetupFile(const QString &hostPath) {
-    QFile f(hostPath);
-    if (!f.open(QIODevice::ReadOnly)) {
+    // A link to a file is read as the file; a FIFO or device is refused.
+    int fd = -1;
+    if (safefile::open_input(files::HostBytes(hostPath).constData(), fd) != 0) {
         return std::nullopt;
     }
-    FieldReader reader(f.readAll());
+    QByteArray data(qsizetype(kMaxFileSize) + 1, Qt::Uninitialized);
+    size_t got = 0;
+    const int e = safefile::read_up_to(fd, data.data(), size_t(data.size()), got);
+    safefile::close_input(fd);
+    if (e != 0 || got > kMaxFileSize) {
+        return std::nullopt;
+    }
+    data.truncate(qsizetype(got));
+    FieldReader reader(data);
     OperationFile file;
     const auto version = reader.line();
     if (!version) {

@@ -29,11 +29,13 @@ struct OperationFile {
     QString spec[2];
 };
 
-// Writes the setup to hostPath; false when any part could not be written.
+// Writes the setup to hostPath, replacing an old file whole (mode 0600); false
+// when it could not be written, and then the old file is kept as it was. A
+// link at hostPath is refused, never written through.
 bool SaveSetupFile(const QString &hostPath, const QString &version, const SetupRecord &setup);
 
-// Reads an operation file; nothing when it is missing, short, or holds a
-// flag other than 0 or 1.
+// Reads an operation file (a link to one is read as the file); nothing when
+// it is missing, no regular file, short, or holds a flag other than 0 or 1.
 std::optional<OperationFile> ReadSetupFile(const QString &hostPath);
 
 } // namespace vorlix::setup

@@ -61,9 +61,17 @@ TEST(Folders, ListingsLeaveOutLinksAndSpecialFiles) {
     ASSERT_EQ(::mkfifo(d.host("f/fifo").c_str(), 0600), 0);
     EXPECT_EQ(ListFileNames(d.drive("f")), QStringList{"real.txt"});
     EXPECT_EQ(ListSubfolderNames(d.drive("f")), QStringList{"realdir"});
-    // A link to a folder is not a folder: nothing is read through it.
+    // A link to a folder is not a folder: nothing is read through it. A link
+    // to a file exists as the file, as the opens read it; a FIFO and a link
+    // to nothing are no files, but something is there.
     EXPECT_FALSE(FolderExists(d.drive("f\\linkdir")));
-    EXPECT_FALSE(FileExists(d.drive("f\\link.txt")));
+    EXPECT_TRUE(FileExists(d.drive("f\\link.txt")));
+    fs::create_symlink(d.host("f/gone"), d.host("f/dangling"));
+    for (const char *name : {"fifo", "dangling", "realdir"}) {
+        EXPECT_FALSE(FileExists(d.drive("f\\") + name)) << name;
+        EXPECT_TRUE(PathTaken(d.drive("f\\") + name)) << name;
+    }
+    EXPECT_FALSE(PathTaken(d.drive("f\\gone")));
     EXPECT_TRUE(ListFileNames(d.drive("f\\linkdir")).isEmpty());
     QString error;
     int64_t total = -1;
@@ -73,14 +81,23 @@ TEST(Folders, ListingsLeaveOutLinksAndSpecialFiles) {
     EXPECT_TRUE(FolderExists(d.drive("f")));
 }
 
-TEST(Folders, ListingOrderIsTheFileSystemsAndStable) {
+TEST(Folders, ListingsAreInNameOrderRegardlessOfCase) {
     TempDrive d;
-    for (int i = 0; i < 50; ++i) {
-        d.file("many/file" + std::to_string(i * 7 % 50) + ".dat");
+    for (const char *name : {"b.txt", "a.txt", "C.txt", "A.txt", "B.TXT", "10.txt", "9.txt"}) {
+        d.file(std::string("many/") + name);
     }
-    const QStringList first = ListFileNames(d.drive("many"));
-    EXPECT_EQ(first.size(), 50);
-    EXPECT_EQ(ListFileNames(d.drive("many")), first);
+    for (const char *name : {"zeta", "Alpha", "beta"}) {
+        d.folder(std::string("many/") + name);
+    }
+    // Equal but for case: the capital first (byte order).
+    EXPECT_EQ(ListFileNames(d.drive("many")),
+              QStringList({"10.txt", "9.txt", "A.txt", "a.txt", "B.TXT", "b.txt", "C.txt"}));
+    EXPECT_EQ(ListSubfolderNames(d.drive("many")), QStringList({"Alpha", "beta", "zeta"}));
+    QStringList files, folders;
+    QString error;
+    ASSERT_TRUE(ListFolder(d.drive("many"), files, folders, error));
+    EXPECT_EQ(files.first(), "10.txt");
+    EXPECT_EQ(folders.first(), "Alpha");
 }
 
 TEST(Folders, CountSubfoldersLeavesOutUnreadableOnes) {
@@ -137,6 +154,24 @@ TEST(Folders, CopyMatchingFiles) {
     // A spec whose output name comes out empty: every file fails.
     EXPECT_EQ(CopyMatchingFiles(d.drive("src"), "*.tst", d.drive("dst"), ".", true), 2);
     EXPECT_FALSE(fs::exists(d.host("dst/c.bak")));
+    EXPECT_EQ(fs::status(d.host("dst/a.bak")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(Folders, CopyMatchingFilesNeverOntoItsSourceOrThroughALink) {
+    TempDrive d;
+    d.file("src/a.tst", "alpha");
+    d.file("victim.txt", "victim");
+    d.folder("dst");
+    fs::create_symlink(d.host("victim.txt"), d.host("dst/a.bak"));
+    // Onto itself: truncating the target would destroy the source.
+    EXPECT_EQ(CopyMatchingFiles(d.drive("src"), "*.tst", d.drive("src"), "*.tst", true), 1);
+    // Onto a link: refused, the link and its target as they were.
+    EXPECT_EQ(CopyMatchingFiles(d.drive("src"), "*.tst", d.drive("dst"), "*.bak", true), 1);
+    std::ifstream a(d.host("src/a.tst")), v(d.host("victim.txt"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), "alpha");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(v), {}), "victim");
+    EXPECT_TRUE(fs::is_symlink(d.host("dst/a.bak")));
 }
 
 TEST(Folders, BrowseForFolderGivesDriveForm) {
