@@ -127,7 +127,7 @@ TEST(Library, LinksAndSpecialFilesThroughTheExports) {
     ::chmod((dir.path / "victim").c_str(), 0644);
     fs::create_symlink(dir.path / "victim", dir.path / "link");
     ASSERT_EQ(::mkfifo((dir.path / "fifo").c_str(), 0600), 0);
-    ::alarm(10); // a blocked call ends the binary instead of hanging it
+    const vorlix::test::NoHang no_hang; // a blocked call ends the binary
     for (bool enc : {true, false}) {
         EXPECT_EQ(e.run(enc, key, dir.path / "plain", dir.path / "link"), -5);
         EXPECT_EQ(e.run(enc, key, dir.path / "plain", dir.path / "fifo"), -5);
@@ -135,7 +135,6 @@ TEST(Library, LinksAndSpecialFilesThroughTheExports) {
         EXPECT_EQ(e.run(enc, key, "/dev/zero", dir.path / "out"), -4);
         EXPECT_EQ(e.run(enc, key, dir.path, dir.path / "out"), -4);
     }
-    ::alarm(0);
     EXPECT_EQ(read_file(dir.path / "victim"), "victim");
     EXPECT_TRUE(fs::is_symlink(dir.path / "link"));
     EXPECT_FALSE(fs::exists(dir.path / "out"));

@@ -65,8 +65,7 @@ TEST_F(ResultCodes, InputNotFoundCreatesNoOutput) {
 }
 
 TEST_F(ResultCodes, InputThatCannotBeOpened) {
-    // A call that blocks ends the test binary (SIGALRM) instead of hanging.
-    ::alarm(10);
+    const vorlix::test::NoHang no_hang; // a blocked call ends the binary
     // A path through a regular file, a path longer than 255 bytes, and
     // inputs that are no regular files: a folder, a FIFO without a writer
     // (opening it would block), a device that never ends, a socket.
@@ -79,7 +78,6 @@ TEST_F(ResultCodes, InputThatCannotBeOpened) {
         EXPECT_EQ(encrypt(key, in, dir / "out"), -4) << in;
         EXPECT_EQ(decrypt(key, in, dir / "out"), -4) << in;
     }
-    ::alarm(0);
     EXPECT_FALSE(out_exists());
 }
 

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace vorlix::test {
@@ -24,6 +26,39 @@ inline uint32_t TestSeed() {
     }();
     return seed;
 }
+
+// While it lives, a call that blocks ends the test binary (SIGALRM) instead
+// of hanging the suite: for FIFOs and devices that must be refused at once.
+struct NoHang {
+    NoHang() { ::alarm(10); }
+    ~NoHang() { ::alarm(0); }
+    NoHang(const NoHang &) = delete;
+    NoHang &operator=(const NoHang &) = delete;
+};
+
+// While it lives, writes that would make a file longer than limit bytes fail
+// with EFBIG: a disk that fills up in the middle of a write, on a real file
+// system.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit r = saved_;
+        r.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    struct rlimit saved_ {};
+    void (*previous_)(int) = nullptr;
+};
 
 // A folder of the running test's own, removed with everything in it.
 class TempFolder {

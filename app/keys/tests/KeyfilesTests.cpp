@@ -7,6 +7,9 @@
 #include "ScriptedUi.h"
 #include "TextHelpers.h"
 
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 
@@ -170,7 +173,8 @@ TEST_F(Keyfiles, MissingFileOffersCreationAndNoKeepsThePreviousKey) {
     user.answerBox(Answer::No);
     GetKeyFromKeyfile(kGetKeyFromKeyfile, services);
     EXPECT_EQ(user.boxes()[0].title, "Keyfile does not exist.");
-    EXPECT_EQ(user.boxes()[0].text, "Do you wish to create " + files::DisplayForm(d.drive("missing.key")) +
+    EXPECT_EQ(user.boxes()[0].text, "Do you wish to create " +
+                                        files::DisplayForm(d.drive("missing.key")) +
                                         " as a new random keyfile?");
     EXPECT_TRUE(TheKey().ChoiceCancelled);
     EXPECT_EQ(TheKey().Source, KeySource::Keyboard);
@@ -204,6 +208,126 @@ TEST_F(Keyfiles, NotRandomEnoughOffersRetry) {
     EXPECT_EQ(user.boxes()[0].text, "Attempt at creating random key unsuccessful.  Please repeat.");
     EXPECT_EQ(tries, 2);
     EXPECT_EQ(TheKey().Source, KeySource::Keyfile);
+}
+
+TEST_F(Keyfiles, CreatingOverAnExistingFile) {
+    d.file("old.key", std::string(200, 'o'));
+    TheKey().Source = KeySource::Keyboard;
+    TheKey().Checksum = 4321;
+    ui::ScriptedUi user;
+    // No: nothing written, the previous key kept.
+    user.chooseFile(host("old.key"));
+    user.answerBox(Answer::No);
+    GetKeyFromKeyfile(kCreateRandomKey, services);
+    EXPECT_EQ(user.boxes()[0].title, "File exists already.");
+    EXPECT_EQ(user.boxes()[0].text, "Overwrite existing file " + d.drive("old.key") + "?");
+    EXPECT_TRUE(TheKey().ChoiceCancelled);
+    EXPECT_EQ(TheKey().Source, KeySource::Keyboard);
+    EXPECT_EQ(TheKey().Checksum, 4321);
+    EXPECT_EQ(windowsShown, 0);
+    EXPECT_EQ(fs::file_size(d.host("old.key")), 200u);
+    // Yes: the file becomes exactly the 64 new key bytes, owner-only.
+    user.chooseFile(host("old.key"));
+    user.answerBox(Answer::Yes);
+    user.answerBox(Answer::No); // inspect
+    GetKeyFromKeyfile(kCreateRandomKey, services);
+    ASSERT_EQ(TheKey().Source, KeySource::Keyfile);
+    std::ifstream f(d.host("old.key"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), Bytes(TheKey().KeyBytes));
+    EXPECT_EQ(fs::status(d.host("old.key")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(Keyfiles, NoUsableRandomKeyAndCancelLeavesNoKeyAndNoFile) {
+    // The window closed before 64 bytes, or bytes that are not random.
+    const std::optional<KeyText> notRandom = [] {
+        KeyText k;
+        for (size_t i = 0; i < kMaxKeyLength; ++i) {
+            k.push_back(uint8_t('A' + i % 4));
+        }
+        return k;
+    }();
+    for (const std::optional<KeyText> &made : {std::optional<KeyText>(), notRandom}) {
+        TheKey().Source = KeySource::Keyboard;
+        services.randomKeyWindow = [&] { return made; };
+        ui::ScriptedUi user;
+        user.chooseFile(host("none.key"));
+        user.answerBox(Answer::Cancel);
+        GetKeyFromKeyfile(kCreateRandomKey, services);
+        ASSERT_EQ(user.boxes().size(), 1u);
+        EXPECT_EQ(user.boxes()[0].title, "Key not sufficiently random");
+        EXPECT_EQ(TheKey().Source, KeySource::None);
+        EXPECT_FALSE(TheKey().ChoiceCancelled);
+        EXPECT_FALSE(fs::exists(d.host("none.key")));
+    }
+}
+
+// A keyfile that cannot be written refuses the key: no file encrypted with
+// it could ever be decrypted.
+TEST_F(Keyfiles, AKeyfileThatCannotBeWrittenRefusesTheKey) {
+    d.file("victim.txt", "victim");
+    fs::create_symlink(d.host("victim.txt"), d.host("link.key"));
+    const struct {
+        const char *name;
+        const char *error;
+        bool diskFull;
+    } cases[] = {
+        {"link.key", "Too many levels of symbolic links", false}, // never written through
+        {"full.key", "File too large", true},
+    };
+    for (const auto &c : cases) {
+        TheKey().Source = KeySource::Keyboard;
+        ui::ScriptedUi user;
+        user.chooseFile(host(c.name));
+        if (fs::exists(d.host(c.name))) {
+            user.answerBox(Answer::Yes); // overwrite the link's file?
+        }
+        user.answerBox(Answer::No); // inspect
+        user.answerBox(Answer::Ok); // the error
+        {
+            const std::optional<vorlix::test::FileSizeLimit> full =
+                c.diskFull ? std::make_optional<vorlix::test::FileSizeLimit>(10) : std::nullopt;
+            GetKeyFromKeyfile(kCreateRandomKey, services);
+        }
+        const ui::MessageBoxRequest &error = user.boxes().back();
+        EXPECT_EQ(error.title, "Keyfile error") << c.name;
+        EXPECT_EQ(error.text, c.error) << c.name;
+        EXPECT_EQ(error.icon, ui::Icon::Critical);
+        EXPECT_EQ(TheKey().Source, KeySource::None) << c.name;
+    }
+    std::ifstream v(d.host("victim.txt"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(v), {}), "victim");
+    EXPECT_TRUE(fs::is_symlink(d.host("link.key")));
+    EXPECT_FALSE(fs::exists(d.host("full.key")));
+    // No temporary file stayed behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(d.host()), fs::directory_iterator{}), 2);
+}
+
+// A link to a keyfile is read as the file (never "does not exist"); a FIFO
+// or a folder is refused at once with its reason.
+TEST_F(Keyfiles, LinksAreReadAsTheirFileSpecialFilesRefused) {
+    d.file("real.txt", "abcdefghijklmnopqrst");
+    fs::create_symlink(d.host("real.txt"), d.host("link.txt"));
+    ASSERT_EQ(::mkfifo(d.host("fifo").c_str(), 0600), 0);
+    d.folder("folder");
+    const vorlix::test::NoHang noHang;
+    ui::ScriptedUi user;
+    user.chooseFile(host("link.txt"));
+    user.answerBox(Answer::No); // inspect
+    GetKeyFromKeyfile(kGetKeyFromKeyfile, services);
+    EXPECT_EQ(user.boxes()[0].text, "Inspect the key?");
+    EXPECT_EQ(TheKey().Source, KeySource::Keyfile);
+    EXPECT_EQ(Bytes(TheKey().Key), "ABCDEFGHIJKLMNOPQRST");
+    for (const char *name : {"fifo", "folder"}) {
+        ui::ScriptedUi other;
+        other.chooseFile(host(name));
+        other.answerBox(Answer::Ok);
+        GetKeyFromKeyfile(kGetKeyFromKeyfile, services);
+        ASSERT_EQ(other.boxes().size(), 1u) << name;
+        EXPECT_EQ(other.boxes()[0].title, "Keyfile error") << name;
+        EXPECT_EQ(TheKey().Source, KeySource::None) << name;
+    }
+    EXPECT_EQ(windowsShown, 0);
 }
 
 } // namespace

@@ -126,13 +126,12 @@ TEST(CompareFiles, Results) {
     }
     // Only regular files are opened: a folder, a FIFO without a writer and
     // an endless device are refused at once; a link is read as its file.
-    ::alarm(10); // a blocked call ends the binary instead of hanging it
+    const vorlix::test::NoHang no_hang; // a blocked call ends the binary
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     for (const std::string &other : {dir.path.string(), dir / "fifo", std::string("/dev/zero")}) {
         EXPECT_EQ(compare_files(other.c_str(), (dir / "a").c_str()), -11) << other;
         EXPECT_EQ(compare_files((dir / "a").c_str(), other.c_str()), -12) << other;
     }
-    ::alarm(0);
     fs::create_symlink(dir / "same", dir / "link");
     EXPECT_EQ(compare_files((dir / "link").c_str(), (dir / "changed").c_str()), 150001);
 }
@@ -185,11 +184,10 @@ TEST(PurgeFile, RefusesWhatIsNotARegularFile) {
     fs::create_symlink(dir / "target", dir / "link");
     fs::create_directory(dir / "folder");
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    ::alarm(10); // opening the FIFO for writing would block
+    const vorlix::test::NoHang no_hang; // a blocked call ends the binary
     for (const char *name : {"link", "folder", "fifo"}) {
         EXPECT_EQ(purge_file((dir / name).c_str(), 1000, 0, -1), -4) << name;
     }
-    ::alarm(0);
     EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
     EXPECT_EQ(purge_file((dir / "nothing").c_str(), 1000, 0, -1), -1);
     EXPECT_EQ(read_file(dir / "target"), Bytes({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));

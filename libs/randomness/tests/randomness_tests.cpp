@@ -123,11 +123,10 @@ TEST(Randomness, FileResultCodes) {
     EXPECT_GT(file_value(ok.c_str(), 256), 0.89);
     // A FIFO without a writer and an endless device are unreadable at once;
     // a link to a file is measured as the file.
-    ::alarm(10); // a blocked call ends the binary instead of hanging it
+    const vorlix::test::NoHang no_hang; // a blocked call ends the binary
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     EXPECT_EQ(file_value((dir / "fifo").c_str(), 256), kUnreadable);
     EXPECT_EQ(file_value("/dev/zero", 256), kUnreadable);
-    ::alarm(0);
     fs::create_symlink(dir / "ok", dir / "link");
     EXPECT_EQ(file_value((dir / "link").c_str(), 256), file_value(ok.c_str(), 256));
 }

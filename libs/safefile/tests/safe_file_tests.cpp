@@ -5,12 +5,10 @@
 #include "vorlix_test_support.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -45,30 +43,8 @@ std::set<std::string> Names(const fs::path &folder) {
     return names;
 }
 
-// A call that blocks fails the test (SIGALRM ends the process) instead of
-// hanging the suite.
-struct NoHang {
-    NoHang() { ::alarm(10); }
-    ~NoHang() { ::alarm(0); }
-};
-
-// Writes past limit bytes fail with EFBIG while this lives: a disk that
-// fills up halfway through a write.
-struct FileSizeLimit {
-    explicit FileSizeLimit(rlim_t limit) {
-        ::getrlimit(RLIMIT_FSIZE, &saved);
-        previous = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit r = saved;
-        r.rlim_cur = limit;
-        ::setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previous);
-    }
-    struct rlimit saved {};
-    void (*previous)(int) = nullptr;
-};
+using vorlix::test::FileSizeLimit;
+using vorlix::test::NoHang;
 
 class SafeFile : public ::testing::Test {
 protected:
