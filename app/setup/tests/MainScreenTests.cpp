@@ -11,12 +11,14 @@
 #include <QFile>
 
 #include <random>
+#include <sys/stat.h>
 
 namespace vorlix::setup {
 namespace {
 
 using files::test::TempDrive;
 using ui::Answer;
+namespace fs = std::filesystem;
 
 const QString kNone = "(not specified)";
 
@@ -311,12 +313,18 @@ TEST_F(MainScreenTest, LoadRefusalsChangeNothing) {
                   "Error when attempting to load setup from file " + d.drive(name) + "!");
         EXPECT_EQ(m->setup, before) << name;
     }
-    ui::ScriptedUi user;
-    user.chooseFile(QString::fromStdString(d.host("gone.opn").string()));
-    user.answerBox(Answer::Ok);
-    m->LoadSetup();
-    EXPECT_EQ(user.boxes()[0].title, "Error when attempting to load setup.");
-    EXPECT_EQ(user.boxes()[0].text, "File " + d.drive("gone.opn") + " not found!");
+    // Nothing there, or no file to read (a FIFO would block a reader).
+    ASSERT_EQ(::mkfifo(d.host("fifo.opn").c_str(), 0600), 0);
+    const vorlix::test::NoHang noHang;
+    for (const char *name : {"gone.opn", "fifo.opn"}) {
+        ui::ScriptedUi user;
+        user.chooseFile(QString::fromStdString(d.host(name).string()));
+        user.answerBox(Answer::Ok);
+        m->LoadSetup();
+        EXPECT_EQ(user.boxes()[0].title, "Error when attempting to load setup.");
+        EXPECT_EQ(user.boxes()[0].text, "File " + d.drive(name) + " not found!");
+        EXPECT_EQ(m->setup, before) << name;
+    }
 }
 
 TEST_F(MainScreenTest, SaveAsOntoAnExistingFileAnsweredNoWritesNothing) {
@@ -357,6 +365,63 @@ TEST_F(MainScreenTest, SavedOperationFileWithoutExtensionGetsOpn) {
         EXPECT_FALSE(std::string(typed) != saved && std::filesystem::exists(d.host(typed)));
         EXPECT_EQ(m->labels.lblSetupFilename, d.drive(saved));
     }
+}
+
+// A save that cannot be completed says so and keeps the previous file whole;
+// a link where the file should go is refused and stays, with its target.
+TEST_F(MainScreenTest, FailedSavesKeepThePreviousFile) {
+    auto m = Start();
+    d.file("old.opn", "old operation file");
+    d.file("victim.txt", "victim");
+    fs::create_symlink(d.host("victim.txt"), d.host("link.opn"));
+    for (const char *name : {"old.opn", "link.opn"}) {
+        m->labels.lblSetupFilename = "earlier.opn";
+        ui::ScriptedUi user;
+        user.chooseFile(QString::fromStdString(d.host(name).string()));
+        user.answerBox(Answer::Yes); // overwrite
+        user.answerBox(Answer::Ok);
+        {
+            // The disk fills up 10 bytes into the file.
+            const vorlix::test::FileSizeLimit full(10);
+            m->SaveSetupAsOperationFile();
+        }
+        ASSERT_EQ(user.boxes().size(), 2u) << name;
+        EXPECT_EQ(user.boxes()[1].title, "Error");
+        EXPECT_EQ(user.boxes()[1].text,
+                  "Cannot save setup in operation file " + d.drive(name) + "!");
+        EXPECT_EQ(user.boxes()[1].icon, ui::Icon::Exclamation);
+        EXPECT_EQ(m->labels.lblSetupFilename, "");
+    }
+    std::ifstream old(d.host("old.opn")), victim(d.host("victim.txt"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "old operation file");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "victim");
+    EXPECT_TRUE(fs::is_symlink(d.host("link.opn")));
+
+    // The setup for the next run: the same, with its own box.
+    m->SaveSetupForNextRun();
+    const QByteArray saved = [&] {
+        QFile f(QString::fromStdString(d.host("app/vorlix.opn").string()));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    ASSERT_FALSE(saved.isEmpty());
+    m->setup.astrDirpath[kInput] = d.drive("flat\\");
+    ui::ScriptedUi user;
+    user.answerBox(Answer::Ok);
+    {
+        const vorlix::test::FileSizeLimit full(10);
+        m->SaveSetupForNextRun();
+    }
+    ASSERT_EQ(user.boxes().size(), 1u);
+    EXPECT_EQ(user.boxes()[0].title, "Error");
+    EXPECT_EQ(user.boxes()[0].text, "Cannot save setup!");
+    QFile f(QString::fromStdString(d.host("app/vorlix.opn").string()));
+    f.open(QIODevice::ReadOnly);
+    EXPECT_EQ(f.readAll(), saved);
+    // No temporary file stayed behind.
+    EXPECT_EQ(QDir(QString::fromStdString(d.host("app").string()))
+                  .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+              QStringList{"vorlix.opn"});
 }
 
 TEST_F(MainScreenTest, NextRunSetupIsLoadedAtStart) {

@@ -5,10 +5,13 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace vorlix::setup {
 namespace {
 
 using files::test::TempDrive;
+namespace fs = std::filesystem;
 
 QByteArray ReadAll(const std::string &path) {
     QFile f(QString::fromStdString(path));
@@ -68,6 +71,32 @@ TEST(OperationFile, ReadingRefusesWhatIsNotNineGoodLines) {
     ASSERT_TRUE(commas.has_value());
     EXPECT_EQ(commas->folder[0], "C:\\a, b\\");
     EXPECT_FALSE(ReadSetupFile(QString::fromStdString(d.host("missing").string())).has_value());
+}
+
+TEST(OperationFile, LinksAreReadAsTheirFileAndNeverWrittenThrough) {
+    TempDrive d;
+    SetupRecord s;
+    s.astrFilespec[0] = "*.doc";
+    const QString real = QString::fromStdString(d.host("real.opn").string());
+    const QString link = QString::fromStdString(d.host("link.opn").string());
+    ASSERT_TRUE(SaveSetupFile(real, "1.01", s));
+    fs::create_symlink(d.host("real.opn"), d.host("link.opn"));
+    const auto read = ReadSetupFile(link);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->spec[0], "*.doc");
+    s.astrFilespec[0] = "*.xls";
+    EXPECT_FALSE(SaveSetupFile(link, "1.01", s));
+    EXPECT_EQ(ReadSetupFile(real)->spec[0], "*.doc");
+    EXPECT_TRUE(fs::is_symlink(d.host("link.opn")));
+    // Special files are refused at once; so is a file far too large to be one.
+    const vorlix::test::NoHang noHang;
+    ASSERT_EQ(::mkfifo(d.host("fifo").c_str(), 0600), 0);
+    d.file("huge", std::string((1 << 20) + 1, ' '));
+    for (const QString &path :
+         {QString::fromStdString(d.host("fifo").string()), QStringLiteral("/dev/zero"),
+          QString::fromStdString(d.host("huge").string())}) {
+        EXPECT_FALSE(ReadSetupFile(path).has_value()) << path;
+    }
 }
 
 } // namespace
