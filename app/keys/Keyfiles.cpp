@@ -106,8 +106,9 @@ void GetKeyFromKeyfile(int choice, const KeyfileServices &s) {
                                     files::TxtEncDec(QStringLiteral("encryption"), s.encrypting) +
                                     QStringLiteral(" key from keyfile")
                               : QStringLiteral("Specify new keyfile");
-    const QString host = ui::FileDialog(ui::FileDialogKind::Open, QStringLiteral("keyfile"), title,
-                                        QStringLiteral("All files (*.*) | *.*"));
+    // The open dialog, which also takes a new name: a keyfile to be made.
+    const QString host = ui::FileDialog(ui::FileDialogKind::OpenOrNew, QStringLiteral("keyfile"),
+                                        title, QStringLiteral("All files (*.*) | *.*"));
     const QString chosen = host.isEmpty() ? QString() : files::FromHost(host);
     if (chosen.isEmpty()) {
         k.ChoiceCancelled = true;
@@ -131,7 +132,7 @@ void GetKeyFromKeyfile(int choice, const KeyfileServices &s) {
     } else if (choice == kCreateRandomKey && exists) {
         if (ui::MsgBox(QStringLiteral("Overwrite existing file ") + shown + QLatin1Char('?'),
                        QStringLiteral("File exists already."), Buttons::YesNo,
-                       Answer::Yes) != Answer::Yes) {
+                       Answer::No) != Answer::Yes) {
             k.ChoiceCancelled = true;
             return;
         }
@@ -180,8 +181,8 @@ void GetKeyFromKeyfile(int choice, const KeyfileServices &s) {
                          size_t(chosen.toUtf8().size()));
     const KeyText normalised = NormaliseKey(bytes.data(), bytes.size());
     const QString titlePath = shown.size() > 60 ? files::ShortenPath(shown, 60) : shown;
-    if (ui::MsgBox(QStringLiteral("Inspect the key?"), titlePath, Buttons::YesNo, Answer::Yes) ==
-        Answer::Yes) {
+    if (ui::MsgBox(shown + QStringLiteral("\n\nInspect the key?"), titlePath, Buttons::YesNo,
+                   Answer::Yes) == Answer::Yes) {
         const QString dialogPath = shown.size() >= 66 ? files::ShortenPath(shown, 66) : shown;
         if (!s.inspect(KindLine(k), dialogPath)) {
             k.Source = KeySource::None;

@@ -7,7 +7,10 @@
 #include "KeyDialogs.h"
 #include "MainWindow.h"
 #include "ScriptedUi.h"
+#include "TextHelpers.h"
+#include "WidgetsUi.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -114,7 +117,10 @@ TEST_F(KeyWindows, RefusedCharacterIsReportedOnceWithoutABox) {
             QApplication::sendEvent(box, &press);
         }
         EXPECT_EQ(box->text(), "abcd");
-        EXPECT_TRUE(d.findChild<QLabel *>("lblNotice")->text().contains(QChar(0x03A9)));
+        EXPECT_EQ(
+            d.findChild<QLabel *>("lblNotice")->text(),
+            QString::fromUtf8("\u201C\u03A9\u201D cannot be part of a key: letters of Western "
+                              "European languages only."));
         QTest::mouseClick(d.findChild<QPushButton *>("cmdCancel"), Qt::LeftButton);
     });
     EnterKeyWithDisplay(true, nullptr);
@@ -206,6 +212,149 @@ TEST_F(KeyWindows, InspectionViews) {
     ASSERT_EQ(user.boxes().size(), 1u);
     EXPECT_EQ(user.boxes()[0].text, "Be sure to remember the name of the keyfile!");
     EXPECT_EQ(user.boxes()[0].title, "Key selected");
+}
+
+// The real file dialog of the keyfile entries takes a name that does not
+// exist yet, and still lists the existing files.
+TEST_F(KeyWindows, KeyfileDialogTakesANewName) {
+    files::test::TempDrive d;
+    d.file("keys/old.key", "x");
+    const QString folder = QString::fromStdString(d.host("keys").string());
+    ui::WidgetsUi real;
+    QStringList listed;
+    ui::SetModalInterceptor([&](QDialog &dialog) {
+        auto *name = dialog.findChild<QLineEdit *>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        auto *view = dialog.findChild<QAbstractItemView *>("listView");
+        QTRY_VERIFY(view->model()->rowCount(view->rootIndex()) > 0);
+        for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r) {
+            listed << view->model()->index(r, 0, view->rootIndex()).data().toString();
+        }
+        name->setText("new.key");
+        dialog.accept();
+        if (dialog.isVisible()) {
+            dialog.reject(); // refused the name
+        }
+    });
+    const QString chosen = real.fileDialog(
+        {ui::FileDialogKind::OpenOrNew, "Specify new keyfile", "All files (*.*) | *.*", folder});
+    EXPECT_EQ(chosen, folder + "/new.key");
+    EXPECT_EQ(listed, QStringList{"old.key"});
+}
+
+TEST_F(KeyWindows, EnterAcceptsAndEscapeCancelsTheKeyDialogs) {
+    auto show = [](QDialog &d) { EXPECT_TRUE(QTest::qWaitForWindowActive(&d)); };
+    // With display: Enter does nothing until the key is long enough.
+    ui::SetModalInterceptor([&](QDialog &d) {
+        show(d);
+        auto *box = d.findChild<QLineEdit *>("txbKey");
+        QTest::keyClicks(box, "fifteen letters!");
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible());
+        QTest::keyClicks(box, "?");
+        QTest::keyClick(box, Qt::Key_Return);
+        if (d.isVisible()) {
+            ADD_FAILURE() << "Enter did not accept";
+            d.reject();
+        }
+    });
+    EnterKeyWithDisplay(true, nullptr);
+    EXPECT_EQ(TheKey().Source, KeySource::Keyboard);
+    EXPECT_TRUE(TheKey().Key.equals(reinterpret_cast<const uint8_t *>("FIFTEENLETTERS!?"), 16));
+    const uint16_t checksum = TheKey().Checksum;
+    ui::SetModalInterceptor([&](QDialog &d) {
+        show(d);
+        QTest::keyClicks(d.findChild<QLineEdit *>("txbKey"), "a different key typed");
+        QTest::keyClick(d.findChild<QLineEdit *>("txbKey"), Qt::Key_Escape);
+        if (d.isVisible()) {
+            ADD_FAILURE() << "Escape did not cancel";
+            d.reject();
+        }
+    });
+    EnterKeyWithDisplay(true, nullptr);
+    EXPECT_EQ(TheKey().Checksum, checksum) << "Escape is Cancel";
+
+    // Without display: Enter goes on to the repeat box, then OK.
+    ui::ScriptedUi user;
+    user.answerBox(Answer::No); // Inspect the key?
+    ui::SetModalInterceptor([&](QDialog &d) {
+        show(d);
+        auto *first = d.findChild<QLineEdit *>("txbKey_0");
+        auto *second = d.findChild<QLineEdit *>("txbKey_1");
+        QTest::keyClicks(first, "sixteen letters!!");
+        QTest::keyClick(first, Qt::Key_Return);
+        EXPECT_TRUE(second->hasFocus());
+        QTest::keyClicks(second, "Sixteen Letters!!");
+        QTest::keyClick(second, Qt::Key_Return);
+        if (d.isVisible()) {
+            ADD_FAILURE() << "Enter did not accept";
+            d.reject();
+        }
+    });
+    EnterKeyWithoutDisplay(true, nullptr, [](const QString &, const QString &) { return false; });
+    EXPECT_TRUE(TheKey().Key.equals(reinterpret_cast<const uint8_t *>("SIXTEENLETTERS!!"), 16));
+    ui::SetModalInterceptor([&](QDialog &d) {
+        show(d);
+        QTest::keyClick(d.findChild<QLineEdit *>("txbKey_0"), Qt::Key_Escape);
+        if (d.isVisible()) {
+            ADD_FAILURE() << "Escape did not cancel";
+            d.reject();
+        }
+    });
+    EnterKeyWithoutDisplay(true, nullptr, [](const QString &, const QString &) { return true; });
+    EXPECT_TRUE(TheKey().Key.equals(reinterpret_cast<const uint8_t *>("SIXTEENLETTERS!!"), 16));
+    ui::SetModalInterceptor(nullptr);
+
+    // Inspection: Enter is Yes, Escape is No.
+    for (const auto &[key, used] :
+         {std::pair{Qt::Key_Return, true}, std::pair{Qt::Key_Escape, false}}) {
+        InspectKeyDialog d("Key entered at keyboard", "", 0.5);
+        d.show();
+        show(d);
+        QTest::keyClick(d.findChild<QRadioButton *>("optASCII"), key);
+        EXPECT_EQ(d.blnUseThisKey, used);
+        EXPECT_FALSE(d.isVisible());
+    }
+}
+
+TEST_F(KeyWindows, RandomKeyWindowCancelEndsTheAttemptAsClosingDoes) {
+    files::test::TempDrive d;
+    ui::ScriptedUi user;
+    user.chooseFile(QString::fromStdString(d.host("new.key").string()));
+    user.answerBox(Answer::Cancel); // "Key not sufficiently random": Cancel
+    ui::SetModalInterceptor([](QDialog &dialog) {
+        EXPECT_EQ(dialog.objectName(), "frmRandomKey");
+        QTest::mouseClick(dialog.findChild<QPushButton *>("cmdCancel"), Qt::LeftButton);
+    });
+    KeyMenuEnvironment env;
+    env.keyIsText = [](const uint8_t *b, int32_t n) { return runner::KeyIsText(b, n); };
+    env.randomness = [](const uint8_t *b, int32_t n) { return files::RandomnessMeasure(b, n); };
+    env.noKey = "(none)";
+    EXPECT_EQ(ApplyKeyChoice(KeyChoice::RandomKey, "before", env), "(none)");
+    ASSERT_EQ(user.boxes().size(), 1u);
+    EXPECT_EQ(user.boxes()[0].text, "Attempt at creating random key unsuccessful.  Please repeat.");
+    EXPECT_EQ(TheKey().Source, KeySource::None);
+    EXPECT_FALSE(std::filesystem::exists(d.host("new.key")));
+}
+
+TEST_F(KeyWindows, InspectionKeepsItsSizeAcrossViewsAndShowsTheWholePath) {
+    const char text[] = "A typed key\r\nwith two lines and a good many characters in it";
+    TheKey().KeyBytes.assign(reinterpret_cast<const uint8_t *>(text), sizeof text - 1);
+    TheKey().IsText = true;
+    const QString whole =
+        "D:\\some\\rather\\long\\folder\\names\\that\\do\\not\\fit\\the\\line\\k.key";
+    TheKey().KeyfilePath.assign(reinterpret_cast<const uint8_t *>(whole.toUtf8().constData()),
+                                size_t(whole.toUtf8().size()));
+    InspectKeyDialog d("Text key from file", "D:\\some\\...\\k.key", 0.5);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    const QSize size = d.size();
+    for (const char *view : {"optDecimal", "optHexadecimal", "optASCII", "optHexadecimal"}) {
+        QTest::mouseClick(d.findChild<QRadioButton *>(view), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(d.size(), size) << view;
+    }
+    EXPECT_EQ(d.findChild<QLabel *>("lblKeyFile")->toolTip(), files::DisplayForm(whole));
 }
 
 TEST_F(KeyWindows, KeyNeverReachesAnOperationFile) {

@@ -63,9 +63,12 @@ TEST_F(Keyfiles, ShortTextFileDecliningInspection) {
     user.chooseFile(host("short.txt"));
     user.answerBox(Answer::No); // Inspect the key?
     GetKeyFromKeyfile(kGetKeyFromKeyfile, services);
+    // The open dialog that also takes a new name, so that a keyfile can be made.
     EXPECT_EQ(user.fileDialogs(),
-              QStringList{"open: Get encryption key from keyfile | All files (*.*) | *.*"});
-    EXPECT_EQ(user.boxes()[0].text, "Inspect the key?");
+              QStringList{"open or new: Get encryption key from keyfile | All files (*.*) | *.*"});
+    // The path is in the question too, not only in its title.
+    EXPECT_EQ(user.boxes()[0].text,
+              files::DisplayForm(d.drive("short.txt")) + "\n\nInspect the key?");
     EXPECT_EQ(user.boxes()[0].title, files::DisplayForm(d.drive("short.txt")));
     const KeyState &k = TheKey();
     EXPECT_EQ(k.Source, KeySource::Keyfile);
@@ -121,12 +124,30 @@ TEST_F(Keyfiles, MoreThanThreeLineBreaksIsNotText) {
     EXPECT_TRUE(inspected[0].startsWith("Non-random non-text key from file | "));
 }
 
+TEST_F(Keyfiles, OverwritingAnExistingFileIsAskedWithNoAsDefault) {
+    d.file("old.key", "the old key material of this file");
+    ui::ScriptedUi user;
+    user.chooseFile(host("old.key"));
+    user.answerBox(Answer::No);
+    GetKeyFromKeyfile(kCreateRandomKey, services);
+    ASSERT_EQ(user.boxes().size(), 1u);
+    EXPECT_EQ(user.boxes()[0].title, "File exists already.");
+    EXPECT_EQ(user.boxes()[0].buttons, ui::Buttons::YesNo);
+    EXPECT_EQ(user.boxes()[0].defaultButton, Answer::No);
+    EXPECT_TRUE(TheKey().ChoiceCancelled);
+    EXPECT_EQ(windowsShown, 0);
+    std::ifstream f(d.host("old.key"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}),
+              "the old key material of this file");
+}
+
 TEST_F(Keyfiles, NewRandomKeyfileIsWrittenAfterAcceptanceAndReadsBack) {
     ui::ScriptedUi user;
     user.chooseFile(host("new.key"));
     user.answerBox(Answer::Yes); // inspect
     GetKeyFromKeyfile(kCreateRandomKey, services);
-    EXPECT_EQ(user.fileDialogs(), QStringList{"open: Specify new keyfile | All files (*.*) | *.*"});
+    EXPECT_EQ(user.fileDialogs(),
+              QStringList{"open or new: Specify new keyfile | All files (*.*) | *.*"});
     KeyState &k = TheKey();
     ASSERT_EQ(k.Source, KeySource::Keyfile);
     EXPECT_TRUE(k.IsNewRandom);

@@ -79,8 +79,8 @@ QString ChecksumText(const KeyText &normalised) {
 std::function<void(QChar)> NoticeOnce(QLabel *notice) {
     return [notice](QChar c) {
         if (notice->text().isEmpty()) {
-            notice->setText(QStringLiteral("\u201C%1\u201D cannot be part of a key: keys hold the "
-                                           "characters of Windows-1252 only.")
+            notice->setText(QStringLiteral("\u201C%1\u201D cannot be part of a key: letters of "
+                                           "Western European languages only.")
                                 .arg(c));
         }
     };
@@ -138,8 +138,16 @@ RandomKeyDialog::RandomKeyDialog(QWidget *parent) : QDialog(parent) {
     progress_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     v->addWidget(label1);
     v->addWidget(progress_);
+    // Cancel ends the attempt as closing the window does.
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    QPushButton *cancel = Button(this, "cmdCancel", "&Cancel");
+    row->addWidget(cancel);
+    v->addLayout(row);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     setMouseTracking(true);
-    for (QWidget *w : {static_cast<QWidget *>(label1), static_cast<QWidget *>(progress_)}) {
+    for (QWidget *w : {static_cast<QWidget *>(label1), static_cast<QWidget *>(progress_),
+                       static_cast<QWidget *>(cancel)}) {
         w->setMouseTracking(true);
         w->installEventFilter(this);
     }
@@ -194,19 +202,31 @@ InspectKeyDialog::InspectKeyDialog(const QString &kindLine, const QString &path,
     const InspectionSetup setup = PrepareInspection(k, randomness);
     auto *grid = new QGridLayout(this);
     grid->addWidget(Label(this, "lbl64Byte", kindLine), 0, 0, 1, 3);
-    grid->addWidget(Label(this, "lblKeyFile", path), 1, 0, 1, 3);
+    QLabel *keyFile = Label(this, "lblKeyFile", path);
+    // A shortened path has the whole path in its tooltip.
+    const QString whole = files::DisplayForm(QString::fromUtf8(
+        reinterpret_cast<const char *>(k.KeyfilePath.data()), qsizetype(k.KeyfilePath.size())));
+    if (!path.isEmpty() && whole != path) {
+        keyFile->setToolTip(whole);
+    }
+    grid->addWidget(keyFile, 1, 0, 1, 3);
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // Room for the widest view (64 characters a line), so that switching
+    // views keeps the dialog's size.
+    const QFontMetrics metrics(fixed);
     for (int i = 0; i < 4; ++i) {
         lines_[i] = Label(this, QStringLiteral("lblKey_%1").arg(i).toLatin1().constData());
         lines_[i]->setFont(fixed);
         lines_[i]->setTextFormat(Qt::PlainText);
+        lines_[i]->setMinimumSize(metrics.horizontalAdvance(QString(64, QLatin1Char('0'))),
+                                  metrics.height());
         grid->addWidget(lines_[i], 2 + i, 0, 1, 3);
     }
-    auto *ascii = new QRadioButton("ASCII", this);
+    auto *ascii = new QRadioButton("&ASCII", this);
     ascii->setObjectName("optASCII");
-    auto *decimal = new QRadioButton("Decimal", this);
+    auto *decimal = new QRadioButton("&Decimal", this);
     decimal->setObjectName("optDecimal");
-    auto *hex = new QRadioButton("Hexadecimal", this);
+    auto *hex = new QRadioButton("&Hexadecimal", this);
     hex->setObjectName("optHexadecimal");
     grid->addWidget(ascii, 6, 0);
     grid->addWidget(decimal, 6, 1);
@@ -218,8 +238,9 @@ InspectKeyDialog::InspectKeyDialog(const QString &kindLine, const QString &path,
     auto *row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(Label(this, "lblUseThisKey", "Use this key?"));
-    QPushButton *yes = Button(this, "cmdYes", "Yes");
-    QPushButton *no = Button(this, "cmdNo", "No");
+    QPushButton *yes = Button(this, "cmdYes", "&Yes");
+    QPushButton *no = Button(this, "cmdNo", "&No");
+    yes->setDefault(true); // Enter: Yes; Escape: No
     row->addWidget(yes);
     row->addWidget(no);
     grid->addLayout(row, 9, 0, 1, 3);
@@ -272,9 +293,10 @@ KeyboardWithDisplayDialog::KeyboardWithDisplayDialog(bool encrypting, QWidget *p
     lblChecksumIs_ = Label(this, "lblChecksumIs");
     grid->addWidget(lblChecksumIs_, 3, 0, 1, 5);
     lblUseThisKey_ = Label(this, "lblUseThisKey", "Use this key?");
-    cmdYes_ = Button(this, "cmdYes", "Yes");
-    cmdNo_ = Button(this, "cmdNo", "No");
-    QPushButton *cancel = Button(this, "cmdCancel", "Cancel");
+    cmdYes_ = Button(this, "cmdYes", "&Yes");
+    cmdNo_ = Button(this, "cmdNo", "&No");
+    cmdYes_->setDefault(true); // Enter: Yes once shown; Escape: Cancel
+    QPushButton *cancel = Button(this, "cmdCancel", "&Cancel");
     grid->setColumnStretch(0, 1);
     grid->addWidget(lblUseThisKey_, 4, 1);
     grid->addWidget(cmdYes_, 4, 2);
@@ -372,8 +394,15 @@ KeyboardWithoutDisplayDialog::KeyboardWithoutDisplayDialog(bool encrypting, QWid
     v->addWidget(lblChecksumIs_);
     auto *row = new QHBoxLayout;
     row->addStretch();
-    cmdOK_ = Button(this, "cmdOK", "OK");
-    QPushButton *cancel = Button(this, "cmdCancel", "Cancel");
+    cmdOK_ = Button(this, "cmdOK", "&OK");
+    cmdOK_->setDefault(true); // Enter: OK once enabled; Escape: Cancel
+    QPushButton *cancel = Button(this, "cmdCancel", "&Cancel");
+    // Enter in the first box goes on to the repeat box.
+    connect(txbKey[0], &QLineEdit::returnPressed, this, [this] {
+        if (txbKey[1]->isEnabled() && !cmdOK_->isEnabled()) {
+            txbKey[1]->setFocus();
+        }
+    });
     row->addWidget(cmdOK_);
     row->addWidget(cancel);
     v->addLayout(row);
