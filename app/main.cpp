@@ -139,7 +139,7 @@ int main(int argc, char **argv) {
                                                    [&window] { window.Refresh(); });
     owner = &window;
     randomnessMenu = std::make_unique<randomness::RandomnessMenu>(
-        model, randomness::WindowEnvironment(window, env.randomness));
+        model, randomness::WindowEnvironment(window, model, *runs, env.randomness));
     randomnessMenuView = new randomness::RandomnessMenuView(window, *randomnessMenu);
     widgetsUi.setOwner(&window);
     if (!runner::AllocateBuffers()) {

@@ -8,14 +8,18 @@
 #include "KeyDialogs.h"
 #include "MainWindow.h"
 #include "RandomnessMenuView.h"
+#include "RunnerWindows.h"
+#include "SetReport.h"
 #include "SpecifyFilesDialog.h"
 #include "UiCommon.h"
+#include "WidgetsUi.h"
 #include "vorlixcore.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -50,6 +54,21 @@ void SavePlot(const QString &path, const QString &folder, const QString &name) {
     Save(w, folder, name + "-shaded.png");
 }
 
+// Encrypts plain into encrypted with the engine under a fixed key.
+void Encrypt(const QString &plain, const QString &encrypted) {
+    uint8_t key[64];
+    for (int i = 0; i < 64; ++i) {
+        key[i] = uint8_t(33 + (i * 37) % 90);
+    }
+    if (allocate_buffers() == 1) {
+        operation_initialization(key, int32_t(QFileInfo(plain).size()));
+        if (encrypt_file(plain.toUtf8().constData(), encrypted.toUtf8().constData()) != 0) {
+            std::fprintf(stderr, "encryption failed\n");
+        }
+        deallocate_buffers();
+    }
+}
+
 // A megabyte of Python's own sources, and that encrypted by the engine.
 void SaveRandomnessPlots(const QString &out) {
     const QString text = QDir::tempPath() + "/vorlix-shot-text.py";
@@ -65,21 +84,32 @@ void SaveRandomnessPlots(const QString &out) {
         }
     }
     t.close();
-    uint8_t key[64];
-    for (int i = 0; i < 64; ++i) {
-        key[i] = uint8_t(33 + (i * 37) % 90);
-    }
-    if (allocate_buffers() == 1) {
-        operation_initialization(key, int32_t(t.size()));
-        if (encrypt_file(text.toUtf8().constData(), encrypted.toUtf8().constData()) != 0) {
-            std::fprintf(stderr, "encryption failed\n");
-        }
-        deallocate_buffers();
-    }
+    Encrypt(text, encrypted);
     SavePlot(files::FromHost(text), out, "plot-text");
     SavePlot(files::FromHost(encrypted), out, "plot-encrypted");
     QFile::remove(text);
     QFile::remove(encrypted);
+}
+
+// A folder of a text, its encryption, a compressed file, a small note and a
+// subfolder, for the set report.
+QString MakeSetReportFolder() {
+    const QString folder = QDir::tempPath() + "/vorlix-shot-set";
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder + "/Manuals");
+    QFile::copy("/usr/share/common-licenses/GPL-3", folder + "/Licence.txt");
+    QFile::copy("/usr/share/common-licenses/Apache-2.0", folder + "/Manuals/apache.txt");
+    Encrypt(folder + "/Licence.txt", folder + "/Licence.enc");
+    for (const QString &dir : QDir("/usr/share/doc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (QFile::copy("/usr/share/doc/" + dir + "/changelog.Debian.gz",
+                        folder + "/changelog.gz")) {
+            break;
+        }
+    }
+    QFile note(folder + "/note.txt");
+    note.open(QIODevice::WriteOnly);
+    note.write("Back up the keyfile before the trip.\n");
+    return files::FromHost(folder + "/");
 }
 
 } // namespace
@@ -107,12 +137,23 @@ int main(int argc, char **argv) {
     Save(window, out, "main-screen.png");
 
     {
-        randomness::RandomnessMenu menu(model,
-                                        randomness::WindowEnvironment(window, env.randomness));
+        ui::WidgetsUi widgetsUi;
+        runner::RunnerWindows runs(model, &window, widgetsUi, [] {});
+        randomness::RandomnessMenu menu(
+            model, randomness::WindowEnvironment(window, model, runs, env.randomness));
         randomness::RandomnessMenuView view(window, menu);
         view.Open();
         Save(window, out, "randomness-menu.png");
         menu.NotNow();
+        // A set report of a folder with its subfolder.
+        const QString set = MakeSetReportFolder();
+        runs.report().services.listRandomness = [&](const QString &folder, const QString &spec) {
+            randomness::ListRandomness(runs.report(), true, folder, spec, files::Fr);
+        };
+        runs.RandomnessReport(set, "*.*", "Randomness report for input files *.*");
+        Save(runs.window(), out, "randomness-set-report.png");
+        QDir(files::ToHost(set).value_or(QString())).removeRecursively();
+        runs.window().hide();
     }
     SaveRandomnessPlots(out);
 

@@ -1,5 +1,5 @@
-// Vorlix - randomness tests run offscreen, with the C locale unless a test
-// sets another.
+// Vorlix - randomness tests run offscreen, in a fixed locale, so that digit
+// grouping reads "1,234".
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,7 +10,7 @@ int main(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    QLocale::setDefault(QLocale::c());
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -57,6 +57,7 @@ void ExpectCrafted(const BytePairCounts &counts) {
 }
 
 TEST(RandomnessTexts, GroupingAndDecimals) {
+    QLocale::setDefault(QLocale::c()); // groups as English does
     EXPECT_EQ(GroupedNumber(1000), "1,000");
     EXPECT_EQ(GroupedNumber(999), "999");
     EXPECT_EQ(GroupedNumber(1234567890123), "1,234,567,890,123");
@@ -65,7 +66,7 @@ TEST(RandomnessTexts, GroupingAndDecimals) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(GroupedNumber(1000), "1.000");
     EXPECT_EQ(ValueText(0.5), "0,500");
-    QLocale::setDefault(QLocale::c());
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 TEST(BytePairCounts, CountsPairsAtEvenOffsets) {

@@ -7,11 +7,14 @@
 #include "GraphicWindow.h"
 #include "MainWindow.h"
 #include "RandomnessMenuView.h"
+#include "RunnerWindows.h"
 #include "ScriptedUi.h"
+#include "WidgetsUi.h"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -215,8 +218,12 @@ protected:
         services.openHelp = [](int) {};
         services.quit = [] {};
         services.randomnessReport = [this] { view->Open(); };
+        services.busy = [this] { return runs && runs->Busy(); };
         window = std::make_unique<setup::MainWindow>(*model, services, "Vorlix 1.01");
-        menu = std::make_unique<RandomnessMenu>(*model, WindowEnvironment(*window, env.randomness));
+        runs = std::make_unique<runner::RunnerWindows>(*model, window.get(), widgetsUi,
+                                                       [this] { window->Refresh(); });
+        menu = std::make_unique<RandomnessMenu>(
+            *model, WindowEnvironment(*window, *model, *runs, env.randomness));
         view = std::make_unique<RandomnessMenuView>(*window, *menu);
         window->show();
     }
@@ -225,6 +232,8 @@ protected:
 
     std::unique_ptr<setup::MainScreen> model;
     std::unique_ptr<setup::MainWindow> window;
+    ui::WidgetsUi widgetsUi;
+    std::unique_ptr<runner::RunnerWindows> runs;
     std::unique_ptr<RandomnessMenu> menu;
     std::unique_ptr<RandomnessMenuView> view;
 };
@@ -295,6 +304,27 @@ TEST_F(MenuOnMainScreen, InputFileOpensTheGraphicWindow) {
     EXPECT_FALSE(view->isVisible());
     EXPECT_TRUE(Widget("fraMenu")->isEnabled());
     EXPECT_EQ(window->focusWidget(), Widget("cmdRandomnessReport"));
+}
+
+TEST_F(MenuOnMainScreen, OutputFilesGiveTheSetReportInTheReportWindow) {
+    model->setup.astrDirpath[setup::kOutput] = d.drive("f\\");
+    model->setup.astrFilespec[setup::kOutput] = "*.txt";
+    bool lockedDuringListing = false;
+    runs->report().services.onYield = [&] {
+        lockedDuringListing = !Widget("cmdRandomnessReport")->isEnabled();
+    };
+    QTest::mouseClick(Widget("cmdRandomnessReport"), Qt::LeftButton);
+    ASSERT_TRUE(Widget("cmdSpecifyFiles_3")->isEnabled());
+    QTest::mouseClick(Widget("cmdSpecifyFiles_3"), Qt::LeftButton);
+    QWidget &report = runs->window();
+    EXPECT_TRUE(report.isVisible());
+    EXPECT_EQ(report.windowTitle(), "Randomness report for output files *.txt");
+    const QString text = report.findChild<QPlainTextEdit *>("txbText")->toPlainText();
+    EXPECT_TRUE(text.startsWith("D:\\f\\\n        text.txt (40 bytes)   \n\n")) << text;
+    EXPECT_TRUE(lockedDuringListing);
+    EXPECT_TRUE(Widget("cmdRandomnessReport")->isEnabled());
+    EXPECT_TRUE(Widget("fraMenu")->isEnabled());
+    EXPECT_FALSE(runs->Busy());
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "FormCommon.h"
 #include "GraphicWindow.h"
 #include "MainWindow.h"
+#include "RunnerWindows.h"
+#include "SetReport.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -12,13 +14,24 @@
 
 namespace vorlix::randomness {
 
-RandomnessEnvironment WindowEnvironment(setup::MainWindow &window, setup::RandomnessOf randomness) {
+RandomnessEnvironment WindowEnvironment(setup::MainWindow &window, setup::MainScreen &model,
+                                        runner::RunnerWindows &runs,
+                                        setup::RandomnessOf randomness) {
     RandomnessEnvironment env;
-    env.randomness = std::move(randomness);
+    env.randomness = randomness;
     env.showStatus = [&window](const QString &text) { window.ShowStatusLabel(text); };
     env.showGraphic = [&window](const GraphicSetup &setup) {
         GraphicWindow graphic(setup, &window); // centred over the main window
         ui::ShowModal(graphic);
+    };
+    runner::ReportRun &run = runs.report();
+    run.services.listRandomness = [&run, &model, randomness](const QString &folder,
+                                                             const QString &spec) {
+        ListRandomness(run, model.setup.blnSubdirectories, folder, spec, randomness);
+    };
+    env.showSetReport = [&runs](const QString &folder, const QString &spec,
+                                const QString &caption) {
+        runs.RandomnessReport(folder, spec, caption);
     };
     return env;
 }

@@ -11,12 +11,18 @@ class QPushButton;
 namespace vorlix::setup {
 class MainWindow;
 }
+namespace vorlix::runner {
+class RunnerWindows;
+}
 
 namespace vorlix::randomness {
 
 // The environment of the menu on the real main screen: "Checking file ..."
-// in its status label and frmGraphic shown modally over it.
-RandomnessEnvironment WindowEnvironment(setup::MainWindow &window, setup::RandomnessOf randomness);
+// in its status label, frmGraphic shown modally over it, and the set report
+// listed by the report window of runs.
+RandomnessEnvironment WindowEnvironment(setup::MainWindow &window, setup::MainScreen &model,
+                                        runner::RunnerWindows &runs,
+                                        setup::RandomnessOf randomness);
 
 class RandomnessMenuView : public QFrame {
 public:

@@ -423,6 +423,29 @@ void RunnerWindows::DoIt() {
     }
 }
 
+void RunnerWindows::RandomnessReport(const QString &folder, const QString &spec,
+                                     const QString &caption) {
+    if (busy_) {
+        return;
+    }
+    busy_ = true;
+    if (refreshMain_) {
+        refreshMain_();
+    }
+    run_.strNextDirPath = folder;
+    run_.strCurrentFileSpec = spec;
+    run_.caption = caption;
+    run_.blnGettingInputFilesizes = false;
+    run_.blnPerformingOperation = false;
+    run_.blnRandomnessReport = true;
+    window_->showWindow();
+    run_.ProcessFiles();
+    busy_ = false;
+    if (refreshMain_) {
+        refreshMain_();
+    }
+}
+
 void RunnerWindows::ReportScreen() {
     run_.ReopenReport();
 }

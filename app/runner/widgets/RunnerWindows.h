@@ -94,6 +94,9 @@ public:
 
     void DoIt();
     void ReportScreen();
+    // A randomness report of a set of files in the report window, run as
+    // an operation is (the main screen locked until it ends).
+    void RandomnessReport(const QString &folder, const QString &spec, const QString &caption);
     // An operation (its checks, dialogs and files) is in progress.
     bool Busy() const { return busy_; }
     // Quit was asked for during a run: the run stops after the file in the

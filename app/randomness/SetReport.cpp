@@ -1,0 +1,87 @@
+// Vorlix - the randomness report of a set of files.
+#include "SetReport.h"
+
+#include "DrivePaths.h"
+#include "FileSpec.h"
+#include "Folders.h"
+#include "RandomnessReport.h"
+#include "ReportRun.h"
+
+#include <cmath>
+#include <sys/stat.h>
+
+namespace vorlix::randomness {
+
+using setup::kMinFilesizeForRandomness;
+using setup::kMinVorlixRandomness;
+
+namespace {
+
+// Length of a file of the folder whose host path is hostFolder; -1 when it
+// cannot be had.
+int64_t LengthOf(const QString &hostFolder, const QString &name) {
+    struct stat st;
+    const QString path = hostFolder + QLatin1Char('/') + name;
+    if (::stat(files::HostBytes(path).constData(), &st) != 0) {
+        return -1;
+    }
+    return int64_t(st.st_size);
+}
+
+} // namespace
+
+QString ListingLine(double r, int64_t length, const QString &name) {
+    QString line;
+    if (length < kMinFilesizeForRandomness) {
+        line = QStringLiteral("     ");
+        r = -0.5;
+    } else if (r <= -11) {
+        line = QLatin1Char('[') + QString::number(std::lround(r)) + QLatin1Char(']');
+    } else {
+        line = ValueText(r);
+    }
+    line += r > kMinVorlixRandomness ? QStringLiteral(" * ") : QStringLiteral("   ");
+    return line + name.toLower() + QStringLiteral(" (") + GroupedNumber(length) +
+           QStringLiteral(" bytes)   \n");
+}
+
+void ListRandomness(runner::ReportRun &run, bool subfolders, QString folder, const QString &spec,
+                    const setup::RandomnessOf &fr) {
+    folder = files::AddTrailingBackslash(folder);
+    QString error;
+    int64_t total = 0;
+    const int32_t numFiles = files::CountFiles(folder, spec, false, false, error, total);
+    const bool hasSubfolders = files::CountSubfolders(folder, false, true, error) > 0;
+    if (numFiles >= 1) {
+        run.AppendToReport(folder + QLatin1Char('\n'), true); // the heading
+        const QString host = files::ToHost(folder).value_or(QString());
+        for (const QString &name : files::ListFileNames(folder)) {
+            if (files::MatchesSpec(name, spec, false)) {
+                ++run.intNumFilesListed;
+                const int64_t length = LengthOf(host, name);
+                const double r = length >= kMinFilesizeForRandomness
+                                     ? fr(folder + name, kMinFilesizeForRandomness)
+                                     : -0.5;
+                run.AppendToReport(ListingLine(r, std::max<int64_t>(length, 0), name), true);
+                ++run.intNumReportLines;
+            }
+            run.CheckPauseOrStop();
+            if (run.blnStop) {
+                return;
+            }
+        }
+        run.AppendToReport(QStringLiteral("\n"), true);
+        ++run.intNumReportLines;
+    }
+    if (subfolders && hasSubfolders) {
+        for (const QString &sub : files::ListSubfolderNames(folder)) {
+            ListRandomness(run, subfolders, folder + sub, spec, fr);
+            run.CheckPauseOrStop();
+            if (run.blnStop) {
+                return;
+            }
+        }
+    }
+}
+
+} // namespace vorlix::randomness
