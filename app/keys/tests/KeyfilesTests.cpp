@@ -336,7 +336,8 @@ TEST_F(Keyfiles, LinksAreReadAsTheirFileSpecialFilesRefused) {
     user.chooseFile(host("link.txt"));
     user.answerBox(Answer::No); // inspect
     GetKeyFromKeyfile(kGetKeyFromKeyfile, services);
-    EXPECT_EQ(user.boxes()[0].text, "Inspect the key?");
+    EXPECT_EQ(user.boxes()[0].text,
+              files::DisplayForm(d.drive("link.txt")) + "\n\nInspect the key?");
     EXPECT_EQ(TheKey().Source, KeySource::Keyfile);
     EXPECT_EQ(Bytes(TheKey().Key), "ABCDEFGHIJKLMNOPQRST");
     for (const char *name : {"fifo", "folder"}) {
