@@ -101,10 +101,7 @@ int main(int argc, char **argv) {
         ui::ShowModal(dialog);
         return dialog.Choice();
     };
-    env.eraseKey = [] {
-        keys::EraseKey();
-        keys::TheKey().Source = keys::KeySource::None;
-    };
+    env.eraseKey = [] { keys::ForgetKey(); };
     setup::MainScreen model(env);
     model.InitialiseSetup();
 

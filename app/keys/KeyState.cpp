@@ -13,7 +13,6 @@ KeyState &TheKey() {
 }
 
 KeyText NormaliseKey(const uint8_t *text, size_t length) {
-    TheKey().LastRawText.assign(text, length);
     KeyText out;
     for (size_t i = 0; i < length; ++i) {
         if (text[i] > 32) {
@@ -27,16 +26,37 @@ bool IsLongEnough(const KeyText &normalised) {
     return normalised.size() >= kMinKeyLength;
 }
 
-int16_t KeyChecksum(const uint8_t *key, size_t length) {
+int16_t KeyChecksum(const uint8_t *key, size_t length, SecretBytes<16> *digest) {
     uint8_t d[16];
     files::Md5Digest(key, length, d);
     uint32_t s = 0;
     for (int i = 0; i < 8; ++i) {
         s += uint32_t(d[2 * i]) * 65536u + d[2 * i + 1];
     }
-    TheKey().Digest.assign(d, sizeof d);
-    std::memset(d, 0, sizeof d);
+    if (digest != nullptr) {
+        digest->assign(d, sizeof d);
+    }
+    secure_wipe(d, sizeof d);
     return int16_t(s % 8999 + 1001);
+}
+
+void CommitKey(const KeyCandidate &c) {
+    EraseKey();
+    KeyState &k = TheKey();
+    k.Key = NormaliseKey(c.KeyBytes.data(), c.KeyBytes.size());
+    k.Checksum = KeyChecksum(k.Key.data(), k.Key.size(), &k.Digest);
+    k.KeyBytes = c.KeyBytes;
+    k.LastRawText.assign(c.KeyBytes.data(), c.KeyBytes.size());
+    k.KeyfilePath = c.KeyfilePath;
+    k.IsNewRandom = c.IsNewRandom;
+    k.IsApparentlyRandom = c.IsApparentlyRandom;
+    k.IsText = c.IsText;
+    k.Source = c.Source;
+}
+
+void ForgetKey() {
+    EraseKey();
+    TheKey().Source = KeySource::None;
 }
 
 void EraseKey() {

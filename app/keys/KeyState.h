@@ -31,20 +31,41 @@ struct KeyState {
     SecretBytes<256> LastRawText;
 };
 
+// A key on its way in: what was typed or read from a keyfile and what is
+// known of it. The inspection dialog shows it; only CommitKey makes it the
+// held key, so a key given up on never touches KeyState.
+struct KeyCandidate {
+    KeySource Source = KeySource::None; // Keyboard or Keyfile
+    KeyText KeyBytes;                   // as typed, or the keyfile's 64 bytes
+    SecretBytes<4096> KeyfilePath;      // UTF-8 drive-form path (keyfiles)
+    bool IsNewRandom = false;
+    bool IsApparentlyRandom = false;
+    bool IsText = false;
+};
+
 // The one key of the process.
 KeyState &TheKey();
 
 // Drops every byte of code 32 or less, keeps the rest in order, upper-cased
-// in Windows-1252; records text as LastRawText.
+// in Windows-1252. Pure: the held key is not touched.
 KeyText NormaliseKey(const uint8_t *text, size_t length);
 bool IsLongEnough(const KeyText &normalised);
 
 // (S mod 8999) + 1001, S the sum of d[2i] * 65536 + d[2i+1] over the
-// first eight pairs of the key's MD5 digest d; keeps d as Digest.
-int16_t KeyChecksum(const uint8_t *key, size_t length);
+// first eight pairs of the key's MD5 digest d. Pure; d goes to digest when
+// one is given, and is wiped otherwise.
+int16_t KeyChecksum(const uint8_t *key, size_t length, SecretBytes<16> *digest = nullptr);
+
+// Makes c the held key: Key its normalised bytes, Checksum and Digest of
+// them, KeyBytes, KeyfilePath and the flags from c, LastRawText the bytes
+// as given. Every former secret byte is wiped first.
+void CommitKey(const KeyCandidate &c);
+
+// No key: EraseKey, then Source None.
+void ForgetKey();
 
 // Overwrites Key, Digest, KeyBytes and KeyfilePath (and LastRawText) with
-// zero bytes of their lengths. The caller sets Source to None.
+// zero bytes of their lengths; Source is left to the caller (ForgetKey).
 void EraseKey();
 
 // The caption of lblKeyFrom; previousCaption is what the label showed when

@@ -39,7 +39,7 @@ std::array<QString, 4> KeyViewLines(const KeyText &bytes, KeyView view, bool isT
     return lines;
 }
 
-InspectionSetup PrepareInspection(const KeyState &key, double randomnessOfBytes) {
+InspectionSetup PrepareInspection(const KeyCandidate &key, double randomnessOfBytes) {
     InspectionSetup s{};
     if (key.IsApparentlyRandom) {
         s.randomnessVisible = true;

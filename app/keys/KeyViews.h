@@ -16,7 +16,7 @@ enum class KeyView { Ascii, Decimal, Hexadecimal };
 // key a zero byte shows as four spaces in the numeric views.
 std::array<QString, 4> KeyViewLines(const KeyText &bytes, KeyView view, bool isText);
 
-// How the inspection dialog opens for the held key.
+// How the inspection dialog opens for a candidate key.
 struct InspectionSetup {
     bool asciiVisible;
     bool randomnessVisible;
@@ -24,6 +24,6 @@ struct InspectionSetup {
     KeyView view;
     QString checksum; // "Checksum is 7498."
 };
-InspectionSetup PrepareInspection(const KeyState &key, double randomnessOfBytes);
+InspectionSetup PrepareInspection(const KeyCandidate &key, double randomnessOfBytes);
 
 } // namespace vorlix::keys

@@ -22,7 +22,7 @@ using ui::Icon;
 void KeyfileError(int error) {
     ui::MsgBox(QString::fromLocal8Bit(std::strerror(error)), QStringLiteral("Keyfile error"),
                Buttons::Ok, Answer::Ok, Icon::Critical);
-    TheKey().Source = KeySource::None;
+    ForgetKey();
 }
 
 // Reads up to 64 bytes into bytes (the rest stays zero); 0 or an errno.
@@ -74,7 +74,7 @@ void SubstituteZeroBytes(KeyText &bytes) {
     }
 }
 
-QString KindLine(const KeyState &k) {
+QString KindLine(const KeyCandidate &k) {
     if (k.IsNewRandom) {
         return QStringLiteral("New random key in file");
     }
@@ -95,9 +95,10 @@ bool IsApparentlyRandomKey(const KeyText &bytes, const KeyfileServices &services
 
 void GetKeyFromKeyfile(int choice, const KeyfileServices &s) {
     KeyState &k = TheKey();
-    k.IsNewRandom = false;
     k.ChoiceCancelled = false;
-    KeyText bytes;
+    KeyCandidate c;
+    c.Source = KeySource::Keyfile;
+    KeyText &bytes = c.KeyBytes;
     const uint8_t zeros[kMaxKeyLength] = {};
     bytes.assign(zeros, sizeof zeros);
 
@@ -147,12 +148,12 @@ void GetKeyFromKeyfile(int choice, const KeyfileServices &s) {
         if (!IsLongEnough(NormaliseKey(bytes.data(), bytes.size()))) {
             ui::MsgBox(shown + QStringLiteral(" is not a suitable keyfile."),
                        QStringLiteral("Unsuitable keyfile"));
-            k.Source = KeySource::None;
+            ForgetKey();
             return;
         }
         SubstituteZeroBytes(bytes);
-        k.IsText = s.keyIsText(bytes.data(), int32_t(bytes.size()));
-        k.IsApparentlyRandom = !k.IsText && IsApparentlyRandomKey(bytes, s);
+        c.IsText = s.keyIsText(bytes.data(), int32_t(bytes.size()));
+        c.IsApparentlyRandom = !c.IsText && IsApparentlyRandomKey(bytes, s);
     } else {
         for (;;) {
             const std::optional<KeyText> made = s.randomKeyWindow();
@@ -167,37 +168,34 @@ void GetKeyFromKeyfile(int choice, const KeyfileServices &s) {
                     QStringLiteral("Attempt at creating random key unsuccessful.  Please repeat."),
                     QStringLiteral("Key not sufficiently random"), Buttons::RetryCancel,
                     Answer::Retry) != Answer::Retry) {
-                k.Source = KeySource::None;
+                ForgetKey();
                 return;
             }
         }
-        k.IsApparentlyRandom = true;
-        k.IsNewRandom = true;
-        k.IsText = false;
+        c.IsApparentlyRandom = true;
+        c.IsNewRandom = true;
+        c.IsText = false;
     }
 
-    k.KeyBytes = bytes;
-    k.KeyfilePath.assign(reinterpret_cast<const uint8_t *>(chosen.toUtf8().constData()),
-                         size_t(chosen.toUtf8().size()));
-    const KeyText normalised = NormaliseKey(bytes.data(), bytes.size());
+    const QByteArray path = chosen.toUtf8();
+    c.KeyfilePath.assign(reinterpret_cast<const uint8_t *>(path.constData()), size_t(path.size()));
     const QString titlePath = shown.size() > 60 ? files::ShortenPath(shown, 60) : shown;
     if (ui::MsgBox(shown + QStringLiteral("\n\nInspect the key?"), titlePath, Buttons::YesNo,
                    Answer::Yes) == Answer::Yes) {
         const QString dialogPath = shown.size() >= 66 ? files::ShortenPath(shown, 66) : shown;
-        if (!s.inspect(KindLine(k), dialogPath)) {
-            k.Source = KeySource::None;
+        if (!s.inspect(c, KindLine(c), dialogPath)) {
+            ForgetKey();
             return;
         }
     }
-    k.Checksum = KeyChecksum(normalised.data(), normalised.size());
+    // A new keyfile is on the disk before its key can be used.
     if (makeNew) {
         if (const int e = WriteKeyfile(chosen, bytes)) {
             KeyfileError(e);
             return;
         }
     }
-    k.Key = normalised;
-    k.Source = KeySource::Keyfile;
+    CommitKey(c);
 }
 
 } // namespace vorlix::keys

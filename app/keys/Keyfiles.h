@@ -21,9 +21,10 @@ struct KeyfileServices {
     std::function<double(const uint8_t *bytes, int32_t count)> randomness; // fileutil's
     // The random-key window, shown modally: 64 bytes, or nothing when closed.
     std::function<std::optional<KeyText>()> randomKeyWindow;
-    // The inspection dialog: the kind line and the shortened path; true when
-    // the user accepts the key ("Use this key?" Yes).
-    std::function<bool(const QString &kindLine, const QString &path)> inspect;
+    // The inspection dialog for the candidate key, with the kind line and the
+    // shortened path; true when the user accepts it ("Use this key?" Yes).
+    std::function<bool(const KeyCandidate &key, const QString &kindLine, const QString &path)>
+        inspect;
 };
 
 // True when the randomness value of the 64 bytes is 0.88 or more.

@@ -68,7 +68,8 @@ TEST_F(KeyWindows, RandomKeyNeedsMovementAndStopsAt64) {
 TEST_F(KeyWindows, TypingWithDisplay) {
     TheKey().Source = KeySource::Keyboard;
     TheKey().Checksum = 4242;
-    // Cancel keeps the previous key.
+    TheKey().LastRawText.assign(reinterpret_cast<const uint8_t *>("earlier text"), 12);
+    // Cancel keeps the previous key, and nothing typed stays in the held key.
     ui::SetModalInterceptor([](QDialog &d) {
         auto *box = d.findChild<QLineEdit *>("txbKey");
         QTest::keyClicks(box, "abcdefg hijklmno     ");
@@ -76,17 +77,14 @@ TEST_F(KeyWindows, TypingWithDisplay) {
         EXPECT_FALSE(d.findChild<QLabel *>("lblChecksumIs")->isVisibleTo(&d));
         QTest::keyClicks(box, "p");
         EXPECT_TRUE(d.findChild<QPushButton *>("cmdYes")->isVisibleTo(&d));
-        EXPECT_EQ(d.findChild<QLabel *>("lblChecksumIs")->text(),
-                  QString("Checksum is %1.").arg([] {
-                      const KeyText k =
-                          NormaliseKey(reinterpret_cast<const uint8_t *>("ABCDEFGHIJKLMNOP"), 16);
-                      return KeyChecksum(k.data(), k.size());
-                  }()));
+        // ABCDEFGHIJKLMNOP, checksum computed apart with Python's hashlib.
+        EXPECT_EQ(d.findChild<QLabel *>("lblChecksumIs")->text(), "Checksum is 6304.");
         QTest::mouseClick(d.findChild<QPushButton *>("cmdCancel"), Qt::LeftButton);
     });
     EnterKeyWithDisplay(false, nullptr);
     EXPECT_EQ(TheKey().Checksum, 4242);
     EXPECT_EQ(TheKey().Source, KeySource::Keyboard);
+    EXPECT_TRUE(TheKey().LastRawText.equals(reinterpret_cast<const uint8_t *>("earlier text"), 12));
     // Yes takes the key.
     ui::SetModalInterceptor([](QDialog &d) {
         EXPECT_EQ(
@@ -98,6 +96,8 @@ TEST_F(KeyWindows, TypingWithDisplay) {
     EnterKeyWithDisplay(true, nullptr);
     EXPECT_EQ(TheKey().Source, KeySource::Keyboard);
     EXPECT_TRUE(TheKey().Key.equals(reinterpret_cast<const uint8_t *>("CORRECTHORSEBATTERY"), 19));
+    EXPECT_TRUE(TheKey().LastRawText.equals(
+        reinterpret_cast<const uint8_t *>("Correct horse battery"), 21));
     // No leaves no key.
     ui::SetModalInterceptor([](QDialog &d) {
         QTest::keyClicks(d.findChild<QLineEdit *>("txbKey"), "another key of length");
@@ -150,7 +150,8 @@ TEST_F(KeyWindows, TypingWithoutDisplay) {
         QTest::mouseClick(ok, Qt::LeftButton);
         ++round;
     });
-    EnterKeyWithoutDisplay(true, nullptr, [](const QString &, const QString &) { return true; });
+    EnterKeyWithoutDisplay(
+        true, nullptr, [](const KeyCandidate &, const QString &, const QString &) { return true; });
     EXPECT_EQ(round, 1);
     ASSERT_EQ(user.boxes().size(), 2u);
     EXPECT_EQ(user.boxes()[0].text, "The key entries do not match!");
@@ -165,25 +166,28 @@ TEST_F(KeyWindows, CancelWithoutDisplayKeepsThePreviousKey) {
     k.Key.assign(reinterpret_cast<const uint8_t *>("PREVIOUSKEYOFSIXTEEN"), 20);
     k.Checksum = 5555;
     k.IsText = true;
+    k.LastRawText.assign(reinterpret_cast<const uint8_t *>("previous"), 8);
     const QString before = DescribeKey("", "Key:", "(none)");
     ui::SetModalInterceptor([](QDialog &d) {
         QTest::keyClicks(d.findChild<QLineEdit *>("txbKey_0"), "a new key typed in full");
         QTest::mouseClick(d.findChild<QPushButton *>("cmdCancel"), Qt::LeftButton);
     });
-    EnterKeyWithoutDisplay(true, nullptr, [](const QString &, const QString &) { return true; });
+    EnterKeyWithoutDisplay(
+        true, nullptr, [](const KeyCandidate &, const QString &, const QString &) { return true; });
     EXPECT_EQ(k.Checksum, 5555);
     EXPECT_TRUE(k.Key.equals(reinterpret_cast<const uint8_t *>("PREVIOUSKEYOFSIXTEEN"), 20));
+    EXPECT_TRUE(k.LastRawText.equals(reinterpret_cast<const uint8_t *>("previous"), 8));
     EXPECT_EQ(DescribeKey("", "Key:", "(none)"), before);
     EXPECT_EQ(before, "Key: (text key in keyfile, checksum = 5555)");
 }
 
 TEST_F(KeyWindows, InspectionViews) {
-    KeyState &k = TheKey();
+    KeyCandidate k;
     const char typed[] = "my key\r\nsecond line";
     k.KeyBytes.assign(reinterpret_cast<const uint8_t *>(typed), sizeof typed - 1);
     k.IsText = true;
     {
-        InspectKeyDialog d("Key entered at keyboard", "", 0.5);
+        InspectKeyDialog d(k, "Key entered at keyboard", "", 0.5);
         EXPECT_TRUE(d.findChild<QRadioButton *>("optASCII")->isChecked());
         EXPECT_FALSE(d.findChild<QLabel *>("lblRandomnessIs")->isVisibleTo(&d));
         EXPECT_EQ(Text(d, "lblKey_0"), "my key");
@@ -199,7 +203,7 @@ TEST_F(KeyWindows, InspectionViews) {
     k.KeyBytes = random;
     k.IsText = false;
     k.IsApparentlyRandom = k.IsNewRandom = true;
-    InspectKeyDialog d("New random key in file", "C:\\home\\ann\\new.key", 0.9871);
+    InspectKeyDialog d(k, "New random key in file", "C:\\home\\ann\\new.key", 0.9871);
     EXPECT_FALSE(d.findChild<QRadioButton *>("optASCII")->isVisibleTo(&d));
     EXPECT_TRUE(d.findChild<QRadioButton *>("optDecimal")->isChecked());
     EXPECT_EQ(Text(d, "lblRandomnessIs"), "Randomness is 0.987.");

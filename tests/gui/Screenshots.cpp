@@ -172,14 +172,13 @@ int main(int argc, char **argv) {
     keys::KeyboardWithDisplayDialog typing(true);
     typing.txbKey->setText("correct horse battery staple");
     Save(typing, out, "type-key.png");
-    keys::KeyText bytes;
+    keys::KeyCandidate candidate;
     for (int i = 0; i < 64; ++i) {
-        bytes.push_back(uint8_t(33 + (i * 97 + 5) % 223));
+        candidate.KeyBytes.push_back(uint8_t(33 + (i * 97 + 5) % 223));
     }
-    keys::TheKey().KeyBytes = bytes;
-    keys::TheKey().IsApparentlyRandom = true;
-    keys::InspectKeyDialog inspect("Apparently random key from file", "C:\\home\\ann\\keys\\k.bin",
-                                   0.987);
+    candidate.IsApparentlyRandom = true;
+    keys::InspectKeyDialog inspect(candidate, "Apparently random key from file",
+                                   "C:\\home\\ann\\keys\\k.bin", 0.987);
     Save(inspect, out, "inspect-key.png");
 
     SpecifyFilesDialog input(0);

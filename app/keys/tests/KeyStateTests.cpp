@@ -7,6 +7,8 @@
 #include "Windows1252.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vorlix::keys {
 namespace {
@@ -15,7 +17,7 @@ KeyText Normalise(const std::string &s) {
     return NormaliseKey(reinterpret_cast<const uint8_t *>(s.data()), s.size());
 }
 
-std::string Str(const KeyText &k) {
+template <size_t N> std::string Str(const SecretBytes<N> &k) {
     return std::string(reinterpret_cast<const char *>(k.data()), k.size());
 }
 
@@ -25,6 +27,7 @@ int16_t Checksum(const std::string &s) {
 }
 
 TEST(KeyState, Normalisation) {
+    TheKey().LastRawText.assign(reinterpret_cast<const uint8_t *>("earlier"), 7);
     const struct {
         std::string in, out;
     } cases[] = {
@@ -39,8 +42,9 @@ TEST(KeyState, Normalisation) {
     for (const auto &c : cases) {
         EXPECT_EQ(Str(Normalise(c.in)), c.out) << c.in;
     }
-    EXPECT_TRUE(
-        TheKey().LastRawText.equals(reinterpret_cast<const uint8_t *>("\x01\x1f \x20!"), 5));
+    // Pure: the held key is not touched (text typed and then dropped must
+    // not stay behind in LastRawText).
+    EXPECT_TRUE(TheKey().LastRawText.equals(reinterpret_cast<const uint8_t *>("earlier"), 7));
 }
 
 TEST(KeyState, LongEnoughCountsVisibleCharactersOnly) {
@@ -50,17 +54,95 @@ TEST(KeyState, LongEnoughCountsVisibleCharactersOnly) {
 }
 
 TEST(KeyState, Checksum) {
-    // Worked value: ABC has S = 71107596, checksum 7498.
-    EXPECT_EQ(Checksum("ABC"), 7498);
-    EXPECT_EQ(71107596 % 8999 + 1001, 7498);
-    EXPECT_EQ(TheKey().Digest.size(), 16u);
-    EXPECT_EQ(Checksum("correct horse battery staple"), Checksum("CORRECT HORSE\tBATTERY STAPLE"));
-    EXPECT_NE(Checksum("correct horse battery staple"), Checksum("correct horse battery stable"));
-    for (int i = 0; i < 300; ++i) {
-        const int16_t c = Checksum("key number " + std::to_string(i) + " of many");
-        EXPECT_GE(c, 1001);
-        EXPECT_LE(c, 9999);
+    // Known answers, computed apart from this code with Python's hashlib:
+    // ABC is the worked value (S = 71107596); KEY2861 has S mod 8999 = 0 and
+    // KEY12828 has S mod 8999 = 8998, the two ends of the range; the last
+    // holds bytes above 127, hashed as single bytes.
+    const struct {
+        std::string key;
+        int16_t checksum;
+    } cases[] = {
+        {"ABC", 7498},     {"ABCDEFGHIJKLMNOP", 6304}, {"CORRECTHORSEBATTERYSTAPLE", 1937},
+        {"KEY2861", 1001}, {"KEY12828", 9999},         {"\xc0\xde\x8a", 8636},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(KeyChecksum(reinterpret_cast<const uint8_t *>(c.key.data()), c.key.size()),
+                  c.checksum)
+            << c.key;
     }
+    EXPECT_EQ(Checksum("correct horse battery staple"), Checksum("CORRECT HORSE\tBATTERY STAPLE"));
+    // Pure: the digest goes only where asked.
+    TheKey() = KeyState{};
+    SecretBytes<16> digest;
+    EXPECT_EQ(KeyChecksum(reinterpret_cast<const uint8_t *>("ABC"), 3, &digest), 7498);
+    EXPECT_TRUE(TheKey().Digest.empty());
+    const uint8_t md5OfAbc[16] = {0x90, 0x2f, 0xbd, 0xd2, 0xb1, 0xdf, 0x0c, 0x4f,
+                                  0x70, 0xb4, 0xa5, 0xd2, 0x35, 0x25, 0xe9, 0x32};
+    EXPECT_TRUE(digest.equals(md5OfAbc, 16));
+}
+
+TEST(KeyState, CommitKeySetsEveryFieldAndForgetKeyWipesThem) {
+    KeyState &k = TheKey();
+    k = KeyState{};
+    KeyCandidate c;
+    c.Source = KeySource::Keyfile;
+    const std::string raw = "a key file's text, of some length";
+    c.KeyBytes.assign(reinterpret_cast<const uint8_t *>(raw.data()), raw.size());
+    const std::string path = "C:\\home\\ann\\key.bin";
+    c.KeyfilePath.assign(reinterpret_cast<const uint8_t *>(path.data()), path.size());
+    c.IsText = true;
+    CommitKey(c);
+    EXPECT_EQ(k.Source, KeySource::Keyfile);
+    EXPECT_EQ(Str(k.Key), "AKEYFILE'STEXT,OFSOMELENGTH");
+    EXPECT_EQ(Str(k.KeyBytes), raw);
+    EXPECT_EQ(Str(k.LastRawText), raw);
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char *>(k.KeyfilePath.data()), k.KeyfilePath.size()),
+        path);
+    EXPECT_EQ(k.Digest.size(), 16u);
+    EXPECT_TRUE(k.IsText);
+    EXPECT_FALSE(k.IsApparentlyRandom || k.IsNewRandom);
+    EXPECT_EQ(k.Checksum, Checksum(raw)); // of the normalised key
+
+    // A typed key replaces it whole: no keyfile path, no byte of the old key
+    // beyond the new one's end.
+    KeyCandidate typed;
+    typed.Source = KeySource::Keyboard;
+    typed.KeyBytes.assign(reinterpret_cast<const uint8_t *>("short typed key!"), 16);
+    typed.IsText = true;
+    CommitKey(typed);
+    EXPECT_EQ(Str(k.Key), "SHORTTYPEDKEY!");
+    EXPECT_TRUE(k.KeyfilePath.empty());
+    for (const auto *field : {&k.Key, &k.KeyBytes}) {
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(field->data()) + field->size(),
+                              kMaxKeyLength - field->size()),
+                  std::string(kMaxKeyLength - field->size(), '\0'));
+    }
+
+    // ForgetKey: zero bytes of the former lengths, and no source.
+    CommitKey(c);
+    const auto fields = [&k] {
+        return std::vector<std::pair<const uint8_t *, size_t>>{
+            {k.Key.data(), k.Key.size()},
+            {k.Digest.data(), k.Digest.size()},
+            {k.KeyBytes.data(), k.KeyBytes.size()},
+            {k.KeyfilePath.data(), k.KeyfilePath.size()},
+            {k.LastRawText.data(), k.LastRawText.size()}};
+    };
+    std::vector<size_t> lengths;
+    for (const auto &[data, size] : fields()) {
+        lengths.push_back(size);
+    }
+    ForgetKey();
+    EXPECT_EQ(k.Source, KeySource::None);
+    const auto after = fields();
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_GT(lengths[i], 0u) << i;
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(after[i].first), after[i].second),
+                  std::string(lengths[i], '\0'))
+            << "field " << i;
+    }
+    EXPECT_EQ(DescribeKey("before", "Key:", "(none)"), "(none)");
 }
 
 TEST(KeyState, DescriptionsForEveryKind) {
@@ -99,35 +181,6 @@ TEST(KeyState, DescriptionsForEveryKind) {
     EXPECT_EQ(user.boxes()[0].text, "Error processing key!");
     EXPECT_EQ(user.boxes()[0].icon, ui::Icon::Critical);
     EXPECT_EQ(k.Source, KeySource::None);
-}
-
-TEST(KeyState, EraseKeyLeavesZeroBytesOfTheFormerLengths) {
-    KeyState &k = TheKey();
-    k = KeyState{};
-    k.Source = KeySource::Keyfile;
-    k.Key = Normalise("a secret key of some length");
-    k.KeyBytes.assign(reinterpret_cast<const uint8_t *>("a secret key of some length"), 27);
-    k.Checksum = KeyChecksum(k.Key.data(), k.Key.size());
-    const std::string path = "C:\\home\\ann\\key.bin";
-    k.KeyfilePath.assign(reinterpret_cast<const uint8_t *>(path.data()), path.size());
-    const size_t lengths[] = {k.Key.size(), k.Digest.size(), k.KeyBytes.size(),
-                              k.KeyfilePath.size()};
-    EraseKey();
-    const size_t after[] = {k.Key.size(), k.Digest.size(), k.KeyBytes.size(), k.KeyfilePath.size()};
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(after[i], lengths[i]);
-    }
-    for (const uint8_t *p :
-         {k.Key.data(), k.Digest.data(), k.KeyBytes.data(), k.KeyfilePath.data()}) {
-        EXPECT_EQ(p[0], 0);
-    }
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(k.Key.data()), k.Key.size()),
-              std::string(k.Key.size(), '\0'));
-    EXPECT_EQ(
-        std::string(reinterpret_cast<const char *>(k.KeyfilePath.data()), k.KeyfilePath.size()),
-        std::string(path.size(), '\0'));
-    k.Source = KeySource::None;
-    EXPECT_EQ(DescribeKey("before", "Key:", "(none)"), "(none)");
 }
 
 TEST(RandomKey, ByteFromClockAndPointerWithHalvesToEven) {

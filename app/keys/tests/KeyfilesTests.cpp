@@ -38,7 +38,7 @@ protected:
             }
             return k;
         };
-        services.inspect = [this](const QString &line, const QString &path) {
+        services.inspect = [this](const KeyCandidate &, const QString &line, const QString &path) {
             inspected.push_back(line + " | " + path);
             return acceptInspection;
         };
@@ -77,10 +77,10 @@ TEST_F(Keyfiles, ShortTextFileDecliningInspection) {
     EXPECT_EQ(Bytes(k.Key), "ABCDEFGHIJKLMNOPQRST");
     EXPECT_EQ(k.KeyBytes.size(), 64u); // the missing bytes are zeros
     EXPECT_EQ(k.KeyBytes[20], 0);
-    EXPECT_EQ(k.Checksum, KeyChecksum(k.Key.data(), k.Key.size()));
-    EXPECT_GE(k.Checksum, 1001);
-    EXPECT_EQ(DescribeKey("", "Key:", "(none)"),
-              QString("Key: (text key in keyfile, checksum = %1)").arg(k.Checksum));
+    // Declining inspection still computes the checksum (of the normalised
+    // key, computed apart with Python's hashlib).
+    EXPECT_EQ(k.Checksum, 3605);
+    EXPECT_EQ(DescribeKey("", "Key:", "(none)"), "Key: (text key in keyfile, checksum = 3605)");
 }
 
 TEST_F(Keyfiles, FifteenCharactersAndZerosAreUnsuitable) {

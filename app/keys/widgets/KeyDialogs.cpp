@@ -193,13 +193,12 @@ bool RandomKeyDialog::eventFilter(QObject *watched, QEvent *event) {
 
 // --- frmInspectKey -------------------------------------------------------
 
-InspectKeyDialog::InspectKeyDialog(const QString &kindLine, const QString &path, double randomness,
-                                   QWidget *parent)
-    : QDialog(parent) {
+InspectKeyDialog::InspectKeyDialog(const KeyCandidate &key, const QString &kindLine,
+                                   const QString &path, double randomness, QWidget *parent)
+    : QDialog(parent), key_(key) {
     setObjectName("frmInspectKey");
     setWindowTitle("Inspect the key");
-    const KeyState &k = TheKey();
-    const InspectionSetup setup = PrepareInspection(k, randomness);
+    const InspectionSetup setup = PrepareInspection(key_, randomness);
     auto *grid = new QGridLayout(this);
     grid->addWidget(Label(this, "lbl64Byte", kindLine), 0, 0, 1, 3);
     QLabel *keyFile = Label(this, "lblKeyFile", path);
@@ -251,7 +250,7 @@ InspectKeyDialog::InspectKeyDialog(const QString &kindLine, const QString &path,
     connect(decimal, &QRadioButton::clicked, this, [this] { Draw(KeyView::Decimal); });
     connect(hex, &QRadioButton::clicked, this, [this] { Draw(KeyView::Hexadecimal); });
     connect(yes, &QPushButton::clicked, this, [this] {
-        if (TheKey().IsNewRandom) {
+        if (key_.IsNewRandom) {
             ui::MsgBox(QStringLiteral("Be sure to remember the name of the keyfile!"),
                        QStringLiteral("Key selected"));
         }
@@ -267,7 +266,7 @@ InspectKeyDialog::InspectKeyDialog(const QString &kindLine, const QString &path,
 }
 
 void InspectKeyDialog::Draw(KeyView view) {
-    const std::array<QString, 4> text = KeyViewLines(TheKey().KeyBytes, view, TheKey().IsText);
+    const std::array<QString, 4> text = KeyViewLines(key_.KeyBytes, view, key_.IsText);
     for (int i = 0; i < 4; ++i) {
         lines_[i]->setText(text[size_t(i)]);
     }
@@ -332,22 +331,13 @@ void KeyboardWithDisplayDialog::Changed() {
 
 namespace {
 
-// A typed key accepted: normalised, checksummed, held as a keyboard key.
-void TakeTypedKey(const KeyText &typed) {
-    KeyState &k = TheKey();
-    k.Key = NormaliseKey(typed.data(), typed.size());
-    k.Checksum = KeyChecksum(k.Key.data(), k.Key.size());
-    k.KeyBytes = typed;
-    k.Source = KeySource::Keyboard;
-    k.IsText = true;
-    k.IsApparentlyRandom = k.IsNewRandom = false;
-}
-
-// No key at all.
-void DropKey() {
-    EraseKey();
-    TheKey().Key.clear();
-    TheKey().Source = KeySource::None;
+// A typed key: text, neither random nor new.
+KeyCandidate TypedKey(const KeyText &typed) {
+    KeyCandidate c;
+    c.Source = KeySource::Keyboard;
+    c.KeyBytes = typed;
+    c.IsText = true;
+    return c;
 }
 
 } // namespace
@@ -356,9 +346,9 @@ void EnterKeyWithDisplay(bool encrypting, QWidget *parent) {
     KeyboardWithDisplayDialog dialog(encrypting, parent);
     ui::ShowModal(dialog);
     if (dialog.blnYes) {
-        TakeTypedKey(dialog.txbKey->Bytes());
+        CommitKey(TypedKey(dialog.txbKey->Bytes()));
     } else if (dialog.blnNo) {
-        DropKey();
+        ForgetKey();
     }
     dialog.txbKey->Wipe();
 }
@@ -474,20 +464,17 @@ void EnterKeyWithoutDisplay(bool encrypting, QWidget *parent, const Inspector &i
                        Buttons::YesNo, Answer::Yes) != Answer::Yes) {
             answer = Accepted;
         } else {
-            KeyState &k = TheKey();
-            k.KeyBytes = entry;
-            k.IsText = true;
-            k.IsApparentlyRandom = k.IsNewRandom = false;
-            answer =
-                inspect(QStringLiteral("Key entered at keyboard"), QString()) ? Accepted : Rejected;
+            answer = inspect(TypedKey(entry), QStringLiteral("Key entered at keyboard"), QString())
+                         ? Accepted
+                         : Rejected;
         }
         dialog.accept();
     };
     ui::ShowModal(dialog);
     if (answer == Accepted) {
-        TakeTypedKey(entry);
+        CommitKey(TypedKey(entry));
     } else if (answer == Rejected) {
-        DropKey();
+        ForgetKey();
     }
     dialog.txbKey[0]->Wipe();
     dialog.txbKey[1]->Wipe();
@@ -499,10 +486,9 @@ QString ApplyKeyChoice(KeyChoice choice, const QString &savedCaption,
                        const KeyMenuEnvironment &env) {
     KeyState &k = TheKey();
     k.ChoiceCancelled = false;
-    auto inspect = [&env](const QString &line, const QString &path) {
-        const double r =
-            env.randomness(TheKey().KeyBytes.data(), int32_t(TheKey().KeyBytes.size()));
-        InspectKeyDialog dialog(line, path, r, env.parent);
+    auto inspect = [&env](const KeyCandidate &key, const QString &line, const QString &path) {
+        const double r = env.randomness(key.KeyBytes.data(), int32_t(key.KeyBytes.size()));
+        InspectKeyDialog dialog(key, line, path, r, env.parent);
         ui::ShowModal(dialog);
         return dialog.blnUseThisKey;
     };
@@ -510,8 +496,7 @@ QString ApplyKeyChoice(KeyChoice choice, const QString &savedCaption,
     case KeyChoice::Cancel:
         return savedCaption;
     case KeyChoice::Erase:
-        EraseKey();
-        k.Source = KeySource::None;
+        ForgetKey();
         return env.noKey;
     case KeyChoice::TypeWithDisplay:
         EnterKeyWithDisplay(env.encrypting, env.parent);

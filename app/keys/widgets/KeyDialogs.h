@@ -55,15 +55,16 @@ private:
     QLabel *progress_;
 };
 
-// frmInspectKey for the held key.
+// frmInspectKey for a key about to be taken.
 class InspectKeyDialog : public QDialog {
 public:
-    InspectKeyDialog(const QString &kindLine, const QString &path, double randomness,
-                     QWidget *parent = nullptr);
+    InspectKeyDialog(const KeyCandidate &key, const QString &kindLine, const QString &path,
+                     double randomness, QWidget *parent = nullptr);
     bool blnUseThisKey = false;
 
 private:
     void Draw(KeyView view);
+    const KeyCandidate &key_;
     QLabel *lines_[4];
 };
 
@@ -93,7 +94,8 @@ private:
 };
 
 // The drivers: show the dialog and fill the held key.
-using Inspector = std::function<bool(const QString &kindLine, const QString &path)>;
+using Inspector =
+    std::function<bool(const KeyCandidate &key, const QString &kindLine, const QString &path)>;
 void EnterKeyWithDisplay(bool encrypting, QWidget *parent);
 void EnterKeyWithoutDisplay(bool encrypting, QWidget *parent, const Inspector &inspect);
 
