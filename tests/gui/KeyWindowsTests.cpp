@@ -295,7 +295,9 @@ TEST_F(KeyWindows, EnterAcceptsAndEscapeCancelsTheKeyDialogs) {
             d.reject();
         }
     });
-    EnterKeyWithoutDisplay(true, nullptr, [](const QString &, const QString &) { return false; });
+    EnterKeyWithoutDisplay(
+        true, nullptr,
+        [](const KeyCandidate &, const QString &, const QString &) { return false; });
     EXPECT_TRUE(TheKey().Key.equals(reinterpret_cast<const uint8_t *>("SIXTEENLETTERS!!"), 16));
     ui::SetModalInterceptor([&](QDialog &d) {
         show(d);
@@ -305,14 +307,18 @@ TEST_F(KeyWindows, EnterAcceptsAndEscapeCancelsTheKeyDialogs) {
             d.reject();
         }
     });
-    EnterKeyWithoutDisplay(true, nullptr, [](const QString &, const QString &) { return true; });
+    EnterKeyWithoutDisplay(
+        true, nullptr, [](const KeyCandidate &, const QString &, const QString &) { return true; });
     EXPECT_TRUE(TheKey().Key.equals(reinterpret_cast<const uint8_t *>("SIXTEENLETTERS!!"), 16));
     ui::SetModalInterceptor(nullptr);
 
     // Inspection: Enter is Yes, Escape is No.
     for (const auto &[key, used] :
          {std::pair{Qt::Key_Return, true}, std::pair{Qt::Key_Escape, false}}) {
-        InspectKeyDialog d("Key entered at keyboard", "", 0.5);
+        KeyCandidate typed;
+        typed.KeyBytes.assign(reinterpret_cast<const uint8_t *>("sixteen letters!!"), 17);
+        typed.IsText = true;
+        InspectKeyDialog d(typed, "Key entered at keyboard", "", 0.5);
         d.show();
         show(d);
         QTest::keyClick(d.findChild<QRadioButton *>("optASCII"), key);
@@ -343,13 +349,14 @@ TEST_F(KeyWindows, RandomKeyWindowCancelEndsTheAttemptAsClosingDoes) {
 
 TEST_F(KeyWindows, InspectionKeepsItsSizeAcrossViewsAndShowsTheWholePath) {
     const char text[] = "A typed key\r\nwith two lines and a good many characters in it";
-    TheKey().KeyBytes.assign(reinterpret_cast<const uint8_t *>(text), sizeof text - 1);
-    TheKey().IsText = true;
+    KeyCandidate k;
+    k.KeyBytes.assign(reinterpret_cast<const uint8_t *>(text), sizeof text - 1);
+    k.IsText = true;
     const QString whole =
         "D:\\some\\rather\\long\\folder\\names\\that\\do\\not\\fit\\the\\line\\k.key";
-    TheKey().KeyfilePath.assign(reinterpret_cast<const uint8_t *>(whole.toUtf8().constData()),
-                                size_t(whole.toUtf8().size()));
-    InspectKeyDialog d("Text key from file", "D:\\some\\...\\k.key", 0.5);
+    k.KeyfilePath.assign(reinterpret_cast<const uint8_t *>(whole.toUtf8().constData()),
+                         size_t(whole.toUtf8().size()));
+    InspectKeyDialog d(k, "Text key from file", "D:\\some\\...\\k.key", 0.5);
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     const QSize size = d.size();

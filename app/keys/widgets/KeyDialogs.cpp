@@ -204,7 +204,7 @@ InspectKeyDialog::InspectKeyDialog(const KeyCandidate &key, const QString &kindL
     QLabel *keyFile = Label(this, "lblKeyFile", path);
     // A shortened path has the whole path in its tooltip.
     const QString whole = files::DisplayForm(QString::fromUtf8(
-        reinterpret_cast<const char *>(k.KeyfilePath.data()), qsizetype(k.KeyfilePath.size())));
+        reinterpret_cast<const char *>(key_.KeyfilePath.data()), qsizetype(key_.KeyfilePath.size())));
     if (!path.isEmpty() && whole != path) {
         keyFile->setToolTip(whole);
     }
