@@ -2,11 +2,13 @@
 //
 //   engine_bench [--runs N] [--mib N] [--disk DIR]
 //
-// Makes text-like and random data in tmpfs (/dev/shm) and on disk, and
+// Takes real text (this machine's documentation and sources) and random
+// data, in tmpfs (/dev/shm) and on disk, and
 // prints MB/s (10^6 bytes per second, medians of N runs) of encrypt_file and
 // decrypt_file, of `gpg --symmetric` with default settings and of
 // `openssl enc -aes-256-ctr -pbkdf2` where installed, with the engine's
 // ratios to gpg, and the cost of flushing one 8 KiB record on each medium.
+#include "RealText.h"
 #include "vorlixcore.h"
 
 #include <algorithm>
@@ -37,50 +39,6 @@ double seconds_since(Clock::time_point t0) {
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
-}
-
-// Pseudo-English: words of a Zipf-distributed vocabulary, punctuation and
-// line breaks; compresses about as well as ordinary prose.
-std::vector<uint8_t> text_like(size_t n) {
-    std::mt19937 rng(1);
-    const char *syllables[] = {"ba", "re",  "ton", "ex",  "pli", "ca",  "tion", "in",  "ter",
-                               "al", "com", "pu",  "ver", "sa",  "mo",  "de",   "ly",  "st",
-                               "an", "or",  "is",  "the", "of",  "und", "ing",  "ment"};
-    std::vector<std::string> words;
-    for (int i = 0; i < 3000; ++i) {
-        std::string w;
-        for (int s = 0, k = 1 + int(rng() % 4); s < k; ++s) {
-            w += syllables[rng() % std::size(syllables)];
-        }
-        words.push_back(w);
-    }
-    std::vector<double> weights;
-    for (size_t i = 0; i < words.size(); ++i) {
-        weights.push_back(1.0 / double(i + 1));
-    }
-    std::discrete_distribution<size_t> pick(weights.begin(), weights.end());
-    std::vector<uint8_t> out;
-    out.reserve(n);
-    size_t line = 0;
-    while (out.size() < n) {
-        const std::string &w = words[pick(rng)];
-        out.insert(out.end(), w.begin(), w.end());
-        line += w.size() + 1;
-        const uint32_t r = rng() % 20;
-        if (r == 0) {
-            out.push_back('.');
-        } else if (r == 1) {
-            out.push_back(',');
-        }
-        if (line > 70) {
-            out.push_back('\n');
-            line = 0;
-        } else {
-            out.push_back(' ');
-        }
-    }
-    out.resize(n);
-    return out;
 }
 
 std::vector<uint8_t> random_data(size_t n) {
@@ -184,10 +142,10 @@ void bench_medium(const char *medium, const fs::path &dir) {
                                  "--passphrase bench-passphrase ";
     std::printf("%-12s %-26s %10s %10s %12s\n", "data", "tool", "enc MB/s", "dec MB/s",
                 "size/input");
-    for (const char *kind : {"text-like", "random"}) {
+    for (const char *kind : {"real text", "random"}) {
         const fs::path in = dir / (std::string(kind) + ".bin");
         const fs::path enc = dir / "out.enc", dec = dir / "out.dec";
-        write_file(in, std::string(kind) == "random" ? random_data(size) : text_like(size));
+        write_file(in, std::string(kind) == "random" ? random_data(size) : vorlix::bench::RealText(size));
 
         allocate_buffers() ? void() : std::exit(1);
         const EngineTimes e = time_engine(in, enc, dec, size);
@@ -218,6 +176,12 @@ void bench_medium(const char *medium, const fs::path &dir) {
         fs::remove(in);
         fs::remove(enc);
         fs::remove(dec);
+    }
+    // The agent gpg started must go before its home folder does.
+    if (std::system(("gpgconf --homedir " + gnupg_home.string() +
+                     " --kill gpg-agent >/dev/null 2>&1")
+                        .c_str()) != 0) {
+        std::printf("(gpg's agent did not stop)\n");
     }
     fs::remove_all(gnupg_home);
 }

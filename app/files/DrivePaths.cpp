@@ -5,9 +5,12 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <dirent.h>
 #include <map>
 #include <sys/stat.h>
+#include <vector>
 
 namespace vorlix::files {
 namespace {
@@ -26,27 +29,84 @@ bool Exists(const QString &hostPath) {
     return ::lstat(HostBytes(hostPath).constData(), &st) == 0;
 }
 
-// The one name in folder that equals name but for case; empty when there is
-// none; nothing when there are several.
-std::optional<QString> CaseInsensitiveMatch(const QString &folder, const QString &name) {
+bool IsAscii(const char *s, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        if (uint8_t(s[i]) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool EqualIgnoringAsciiCase(const char *a, const char *b, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Folder listings kept while a FolderListingScope lives.
+int g_listingScopes = 0;
+std::map<QString, std::vector<QByteArray>> &Listings() {
+    static std::map<QString, std::vector<QByteArray>> listings;
+    return listings;
+}
+
+// The names in a folder (nothing when it cannot be read); scratch holds
+// them when no scope keeps them.
+const std::vector<QByteArray> *FolderNames(const QString &folder,
+                                           std::vector<QByteArray> &scratch) {
+    if (g_listingScopes > 0) {
+        const auto it = Listings().find(folder);
+        if (it != Listings().end()) {
+            return &it->second;
+        }
+    }
     DIR *dir = ::opendir(HostBytes(folder).constData());
     if (dir == nullptr) {
+        return nullptr;
+    }
+    std::vector<QByteArray> names;
+    while (const dirent *e = ::readdir(dir)) {
+        names.emplace_back(e->d_name);
+    }
+    ::closedir(dir);
+    if (g_listingScopes > 0) {
+        return &(Listings()[folder] = std::move(names));
+    }
+    scratch = std::move(names);
+    return &scratch;
+}
+
+// The one name in folder that equals name but for case; empty when there is
+// none; nothing when there are several. ASCII names (nearly all) are
+// compared byte by byte, so a large folder is read quickly.
+std::optional<QString> CaseInsensitiveMatch(const QString &folder, const QString &name) {
+    std::vector<QByteArray> scratch;
+    const std::vector<QByteArray> *names = FolderNames(folder, scratch);
+    if (names == nullptr) {
         return QString();
     }
+    const QByteArray wanted = name.toUtf8();
+    const bool asciiName = IsAscii(wanted.constData(), size_t(wanted.size()));
     QString found;
     int matches = 0;
-    while (const dirent *e = ::readdir(dir)) {
-        const QByteArray raw(e->d_name);
-        if (!IsDriveFormName(raw)) {
-            continue;
+    for (const QByteArray &raw : *names) {
+        bool equal = false;
+        if (asciiName && IsAscii(raw.constData(), size_t(raw.size()))) {
+            equal = raw.size() == wanted.size() &&
+                    EqualIgnoringAsciiCase(raw.constData(), wanted.constData(), size_t(raw.size()));
+        } else {
+            equal = QString::fromUtf8(raw).compare(name, Qt::CaseInsensitive) == 0;
         }
-        const QString candidate = QString::fromUtf8(raw);
-        if (candidate.compare(name, Qt::CaseInsensitive) == 0) {
-            found = candidate;
+        if (equal && IsDriveFormName(raw)) {
+            found = QString::fromUtf8(raw);
             ++matches;
         }
     }
-    ::closedir(dir);
     if (matches > 1) {
         return std::nullopt;
     }
@@ -76,6 +136,16 @@ QString HostRoot(QChar letter) {
 }
 
 } // namespace DriveTable
+
+FolderListingScope::FolderListingScope() {
+    ++g_listingScopes;
+}
+
+FolderListingScope::~FolderListingScope() {
+    if (--g_listingScopes == 0) {
+        Listings().clear();
+    }
+}
 
 QByteArray HostBytes(const QString &hostPath) {
     return hostPath.toUtf8();

@@ -33,6 +33,18 @@ bool IsDriveFormName(const QByteArray &hostName);
 // names differ only in case and neither is exact).
 std::optional<QString> ToHost(const QString &drivePath);
 
+// While one lives, each folder is read at most once for the case-insensitive
+// lookups of ToHost. A run holds one: its folders do not change under it but
+// for the files it makes and removes itself, whose names it knows exactly
+// (and exact names are found without the listing).
+class FolderListingScope {
+public:
+    FolderListingScope();
+    ~FolderListingScope();
+    FolderListingScope(const FolderListingScope &) = delete;
+    FolderListingScope &operator=(const FolderListingScope &) = delete;
+};
+
 // The drive form of an absolute host path; empty when no drive holds it or
 // a name in it cannot be written in drive form. A trailing "/" becomes "\".
 QString FromHost(const QString &hostPath);

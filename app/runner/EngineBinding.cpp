@@ -22,6 +22,8 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -65,9 +67,13 @@ QByteArray RealHostPath(const QString &drivePath) {
 // file in /proc/self/fdinfo, found by the file's path.
 class InputPosition {
 public:
-    explicit InputPosition(QByteArray realPath) : path_(std::move(realPath)) {}
+    explicit InputPosition(QString input) : input_(std::move(input)) {}
 
     int64_t read() {
+        if (path_.isEmpty()) {
+            // Found on the first reading only: most files are done before.
+            path_ = RealHostPath(input_);
+        }
         if (path_.isEmpty()) {
             return -1;
         }
@@ -117,8 +123,59 @@ private:
         return pos != nullptr ? std::strtoll(pos + 4, nullptr, 10) : -1;
     }
 
+    QString input_;
     QByteArray path_;
     int fd_ = -1;
+};
+
+// The one thread on which the engine runs, for the program's life: the
+// engine's state stays warm in one place instead of moving to a new thread
+// for every file.
+class Worker {
+public:
+    static Worker &instance() {
+        static Worker worker;
+        return worker;
+    }
+    void post(std::function<void()> job) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            job_ = std::move(job);
+        }
+        wake_.notify_one();
+    }
+
+private:
+    Worker() : thread_([this] { Loop(); }) {}
+    ~Worker() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    void Loop() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return stop_ || job_; });
+                if (stop_) {
+                    return;
+                }
+                job = std::move(job_);
+                job_ = nullptr;
+            }
+            job();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::function<void()> job_;
+    bool stop_ = false;
+    std::thread thread_;
 };
 
 // Runs call on a worker thread; the calling thread serves its events
@@ -128,7 +185,7 @@ int32_t OnWorker(const std::function<int32_t()> &call, const QString &input,
     int32_t result = 0;
     QEventLoop loop;
     QTimer tick;
-    InputPosition position(progress ? RealHostPath(input) : QByteArray());
+    InputPosition position(progress ? input : QString());
     const int64_t total = files::FileLength(input);
     if (progress) {
         QObject::connect(&tick, &QTimer::timeout, [&] {
@@ -139,12 +196,22 @@ int32_t OnWorker(const std::function<int32_t()> &call, const QString &input,
         });
         tick.start(200);
     }
-    std::thread worker([&] {
+    // done is set on this thread, by the event the worker posts last: the
+    // worker touches nothing here after posting it.
+    bool done = false;
+    Worker::instance().post([&] {
         result = call();
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop,
+            [&] {
+                done = true;
+                loop.quit();
+            },
+            Qt::QueuedConnection);
     });
-    loop.exec();
-    worker.join();
+    while (!done) {
+        loop.exec();
+    }
     if (progress) {
         progress(std::max<int64_t>(total, 0), total);
     }

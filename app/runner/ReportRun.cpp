@@ -2,6 +2,7 @@
 #include "ReportRun.h"
 
 #include "CompanionLibraries.h"
+#include "DrivePaths.h"
 #include "EngineBinding.h"
 #include "Folders.h"
 #include "MainScreen.h"
@@ -228,6 +229,7 @@ void ReportRun::ProcessFiles() {
     changed();
 
     double elapsed = 0;
+    const files::FolderListingScope listings;
     if (blnRandomnessReport) {
         if (services.listRandomness) {
             services.listRandomness(strNextDirPath, strCurrentFileSpec);

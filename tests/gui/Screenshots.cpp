@@ -8,8 +8,14 @@
 #include "KeyDialogs.h"
 #include "MainWindow.h"
 #include "RandomnessMenuView.h"
-#include "RunnerWindows.h"
 #include "SetReport.h"
+#include "EngineBinding.h"
+#include "DrivePaths.h"
+#include "KeyState.h"
+#include "Operation.h"
+#include "RunnerWindows.h"
+#include "Purge.h"
+#include "WidgetsUi.h"
 #include "SpecifyFilesDialog.h"
 #include "UiCommon.h"
 #include "WidgetsUi.h"
@@ -112,6 +118,68 @@ QString MakeSetReportFolder() {
     return files::FromHost(folder + "/");
 }
 
+// A real run over copies of this machine's licence texts: the confirmation,
+// the finished report and the purge advice.
+void RunnerScreens(const QString &out) {
+    if (!runner::LoadEngine().isEmpty() || !runner::AllocateBuffers()) {
+        return;
+    }
+    const QString work = QDir::tempPath() + QStringLiteral("/vorlix-screens");
+    QDir(work).removeRecursively();
+    QDir().mkpath(work + QStringLiteral("/letters"));
+    QDir().mkpath(work + QStringLiteral("/encrypted"));
+    for (const char *name : {"Apache-2.0", "BSD", "GPL-2", "GPL-3", "LGPL-2.1", "MPL-2.0"}) {
+        QFile::copy(QStringLiteral("/usr/share/common-licenses/") + QLatin1String(name),
+                    work + QStringLiteral("/letters/") + QString::fromLatin1(name).toLower() +
+                        QStringLiteral(".txt"));
+    }
+    MainScreen::Environment env;
+    env.version = "1.01";
+    env.notSpecified = "(not specified)";
+    env.nextRunSetupPath = "C:\\nonexistent\\vorlix.opn";
+    env.randomness = [](const QString &, int32_t) { return 0.55; };
+    MainScreen model(env);
+    model.InitialiseSetup();
+    model.FinishStartup();
+    model.setup.astrDirpath[kInput] = files::FromHost(work + QStringLiteral("/letters/"));
+    model.setup.astrFilespec[kInput] = "*.txt";
+    model.setup.astrDirpath[kOutput] = files::FromHost(work + QStringLiteral("/encrypted/"));
+    model.setup.astrFilespec[kOutput] = "*.enc";
+    model.ShowBothStatus();
+    MainWindow window(model, {[](int) {}, [] {}, {}}, "Vorlix 1.01");
+    window.show();
+    const std::string key = "correct horse battery staple";
+    keys::TheKey().Key.assign(reinterpret_cast<const uint8_t *>(key.data()), key.size());
+    keys::TheKey().Source = keys::KeySource::Keyboard;
+
+    {
+        runner::OperationArgs a{model.setup.astrDirpath[kInput], "*.txt",
+                                model.setup.astrDirpath[kOutput], "*.enc", true, false, false};
+        runner::ConfirmOperationDialog confirm(runner::DescribeOperation(a, 6),
+                                               runner::PerformQuestion(true), &window);
+        Save(confirm, out, "confirm-operation.png");
+    }
+    ui::WidgetsUi widgets(&window);
+    ui::setCurrent(&widgets);
+    runner::RunnerWindows runs(model, &window, widgets, [&window] { window.Refresh(); });
+    ui::SetModalInterceptor([](QDialog &d) { d.accept(); });
+    widgets.setFormHandler("frmConfirmOperation",
+                           [](const ui::MessageBoxRequest &, bool *) { return ui::Answer::Yes; });
+    runs.DoIt();
+    Save(runs.window(), out, "report.png");
+    runs.window().hide();
+
+    runner::PurgeWarningDialog advice(
+        runner::PurgeAdviceText(model.setup.astrDirpath[kInput] + "budget.xls", true),
+        runner::kDontShowAgain, false, nullptr);
+    Save(advice, out, "purge-advice.png");
+    ui::SetModalInterceptor(nullptr);
+    ui::setCurrent(nullptr);
+    keys::EraseKey();
+    runner::DeallocateBuffers();
+    QDir(work).removeRecursively();
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -187,5 +255,7 @@ int main(int argc, char **argv) {
     SpecifyFilesDialog output(1);
     output.Activate("C:\\usr\\share\\common-licenses\\", 5, true);
     Save(output, out, "specify-output-files.png");
+
+    RunnerScreens(out);
     return 0;
 }

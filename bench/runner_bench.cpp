@@ -1,0 +1,288 @@
+// Vorlix - the operation runner over a folder of 1,000 files, against the
+// engine alone and against gpg run once per file.
+//
+//   runner_bench [--runs N] [--files N] [--disk DIR] [--tmpfs-only] [--no-others]
+//
+// Makes a folder of mixed files (two thirds real text of this machine, one
+// third random bytes; sizes spread from 100 bytes to 270 KB, about 34 MB in
+// all) in tmpfs and on disk, and prints seconds (medians of N runs) of:
+// the engine alone, file by file; the runner (headless, the report written
+// as the window would get it) into new files; the runner in place without
+// and with the verification of each encrypted file; gpg --symmetric once
+// per file, and ccrypt when it is installed.
+#include "RealText.h"
+
+#include "DrivePaths.h"
+#include "EngineBinding.h"
+#include "KeyState.h"
+#include "MainScreen.h"
+#include "ReportRun.h"
+#include "ScriptedUi.h"
+#include "vorlixcore.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <ctime>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace vorlix;
+
+namespace {
+
+int g_runs = 3;
+int g_files = 1000;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Seconds of processor time of this process (all its threads), which other
+// work on a shared machine hardly disturbs.
+double CpuSeconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+struct Seconds {
+    double wall, cpu;
+};
+
+Seconds Time(const std::function<void()> &prepare, const std::function<void()> &work) {
+    std::vector<double> wall, cpu;
+    for (int i = 0; i < g_runs; ++i) {
+        prepare();
+        const auto t0 = Clock::now();
+        const double c0 = CpuSeconds();
+        work();
+        cpu.push_back(CpuSeconds() - c0);
+        wall.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    return {median(wall), median(cpu)};
+}
+
+void Shell(const std::string &command) {
+    if (std::system(command.c_str()) != 0) {
+        std::printf("failed: %s\n", command.c_str());
+    }
+}
+
+bool Have(const char *tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The files of the set: sizes log-uniform in 100 .. 200,000 bytes.
+size_t MakeFiles(const fs::path &dir) {
+    fs::create_directories(dir);
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> logSize(std::log(100.0), std::log(270000.0));
+    std::vector<size_t> sizes;
+    size_t textTotal = 0;
+    for (int i = 0; i < g_files; ++i) {
+        sizes.push_back(size_t(std::exp(logSize(rng))));
+        if (i % 3 != 2) {
+            textTotal += sizes.back();
+        }
+    }
+    const std::vector<uint8_t> text = bench::RealText(textTotal);
+    size_t at = 0, total = 0;
+    for (int i = 0; i < g_files; ++i) {
+        std::vector<uint8_t> bytes(sizes[size_t(i)]);
+        if (i % 3 != 2) {
+            std::copy(text.begin() + long(at), text.begin() + long(at + bytes.size()),
+                      bytes.begin());
+            at += bytes.size();
+        } else {
+            for (auto &b : bytes) {
+                b = uint8_t(rng());
+            }
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "file%04d.%s", i, i % 3 != 2 ? "txt" : "dat");
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+        total += bytes.size();
+    }
+    return total;
+}
+
+void Fresh(const fs::path &from, const fs::path &to) {
+    fs::remove_all(to);
+    fs::create_directories(to);
+    for (const auto &e : fs::directory_iterator(from)) {
+        fs::copy_file(e.path(), to / e.path().filename());
+    }
+}
+
+void Empty(const fs::path &dir) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+}
+
+bool g_others = true;
+
+void Medium(const char *medium, const fs::path &root) {
+    const fs::path set = root / "set", work = root / "work", out = root / "out";
+    const size_t total = MakeFiles(set);
+    std::printf("\n== %s (%s): %d files, %.1f MB, median of %d runs\n", medium, root.c_str(),
+                g_files, double(total) / 1e6, g_runs);
+
+    const std::string key64 = std::string("BENCHMARKKEY0123") + std::string(48, 'Q');
+    keys::KeyState &k = keys::TheKey();
+    k.Key.assign(reinterpret_cast<const uint8_t *>(key64.data()), key64.size());
+    k.Source = keys::KeySource::Keyboard;
+
+    // The engine alone: one initialisation and one encryption per file.
+    std::vector<fs::path> inputs;
+    for (const auto &e : fs::directory_iterator(set)) {
+        inputs.push_back(e.path());
+    }
+    std::sort(inputs.begin(), inputs.end());
+    const Seconds engine = Time([&] { Empty(out); },
+                               [&] {
+                                   for (const fs::path &p : inputs) {
+                                       operation_initialization(
+                                           reinterpret_cast<const uint8_t *>(key64.data()),
+                                           int32_t(fs::file_size(p)));
+                                       const fs::path o = out / p.filename().replace_extension(".enc");
+                                       if (encrypt_file(p.c_str(), o.c_str()) != 0) {
+                                           std::printf("engine failed on %s\n", p.c_str());
+                                           std::exit(1);
+                                       }
+                                   }
+                               });
+
+    // The runner, headless.
+    setup::MainScreen::Environment env;
+    env.notSpecified = "(not specified)";
+    env.randomness = [](const QString &, int32_t) { return 0.5; };
+    setup::MainScreen main(env);
+    main.InitialiseSetup();
+    runner::ReportRun report(main);
+    const auto drive = [](const fs::path &p) {
+        return files::FromHost(QString::fromStdString(p.string() + "/"));
+    };
+    const auto run = [&](const fs::path &in, const fs::path &o, bool inPlace) {
+        main.setup.blnEncrypt = true;
+        main.setup.blnOutputFilesSame = inPlace;
+        main.setup.blnSubdirectories = false;
+        report.strInputDirpath = drive(in);
+        report.strInputFilespec = "*.*";
+        report.strOutputDirpath = drive(o);
+        report.strOutputFilespec = inPlace ? "*.*" : "*.enc";
+        report.blnPerformingOperation = true;
+        report.blnRandomnessReport = false;
+        report.blnGettingInputFilesizes = false;
+        report.ProcessFiles();
+        if (report.intNumFilesDone != g_files) {
+            std::printf("runner did %lld of %d files\n%s\n", (long long)report.intNumFilesDone,
+                        g_files, qPrintable(report.text().right(2000)));
+            std::exit(1);
+        }
+    };
+    const Seconds runner = Time([&] { Empty(out); }, [&] { run(set, out, false); });
+    const auto verify = report.services.verify;
+    report.services.verify = nullptr;
+    const Seconds inPlace = Time([&] { Fresh(set, work); }, [&] { run(work, work, true); });
+    report.services.verify = verify;
+    const Seconds verified = Time([&] { Fresh(set, work); }, [&] { run(work, work, true); });
+
+    std::printf("%-44s %9s %9s %9s\n", "", "seconds", "MB/s", "cpu s");
+    const auto line = [total](const char *what, Seconds s) {
+        std::printf("%-44s %9.2f %9.1f %9.2f\n", what, s.wall, double(total) / s.wall / 1e6,
+                    s.cpu);
+    };
+    line("engine alone, file by file", engine);
+    line("runner, new output files", runner);
+    line("runner, in place (purge), not verified", inPlace);
+    line("runner, in place (purge), verified", verified);
+    std::printf("runner's own cost over the engine: %+.1f %% (processor time %+.1f %%)\n",
+                (runner.wall / engine.wall - 1) * 100, (runner.cpu / engine.cpu - 1) * 100);
+    std::printf("verification adds to an in-place run: %+.1f %% (processor time %+.1f %%)\n",
+                (verified.wall / inPlace.wall - 1) * 100, (verified.cpu / inPlace.cpu - 1) * 100);
+
+    if (g_others && Have("gpg")) {
+        const fs::path home = root / "gnupg";
+        fs::create_directories(home);
+        fs::permissions(home, fs::perms::owner_all);
+        const std::string loop =
+            "cd " + set.string() + " && for f in *; do GNUPGHOME=" + home.string() +
+            " gpg --batch --yes --quiet --pinentry-mode loopback --passphrase bench "
+            "--symmetric -o " + out.string() + "/$f.gpg $f || exit 1; done";
+        const Seconds gpg = Time([&] { Empty(out); },
+                                [&] {
+                                    if (std::system(loop.c_str()) != 0) {
+                                        std::printf("gpg failed\n");
+                                    }
+                                });
+        line("gpg --symmetric, once per file", gpg);
+        std::printf("runner against gpg once per file: %.1fx faster\n", gpg.wall / runner.wall);
+        Shell("gpgconf --homedir " + home.string() + " --kill gpg-agent >/dev/null 2>&1");
+        fs::remove_all(home);
+    }
+    if (g_others && Have("ccrypt")) {
+        const std::string loop = "cd " + set.string() + " && for f in *; do ccrypt -e -K bench -c $f > " +
+                                 out.string() + "/$f.cpt || exit 1; done";
+        line("ccrypt, once per file", Time([&] { Empty(out); },
+                                           [&] { Shell(loop); }));
+    }
+    keys::EraseKey();
+    k.Source = keys::KeySource::None;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    fs::path disk = fs::current_path() / "bench-data";
+    bool tmpfsOnly = false;
+    bool others = true;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
+            g_runs = std::max(1, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--files") && i + 1 < argc) {
+            g_files = std::max(1, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--disk") && i + 1 < argc) {
+            disk = argv[++i];
+        } else if (!std::strcmp(argv[i], "--tmpfs-only")) {
+            tmpfsOnly = true;
+        } else if (!std::strcmp(argv[i], "--no-others")) {
+            others = false;
+        } else {
+            std::fprintf(stderr, "usage: %s [--runs N] [--files N] [--disk DIR] [--tmpfs-only] [--no-others]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+    g_others = others;
+    ui::ScriptedUi user; // an encryption asks nothing; any box would end the run
+    if (!runner::LoadEngine().isEmpty() || !runner::AllocateBuffers()) {
+        std::fprintf(stderr, "the engine cannot be loaded\n");
+        return 1;
+    }
+    const std::string tag = "vorlix-runner-bench-" + std::to_string(::getpid());
+    Medium("tmpfs", fs::path("/dev/shm") / tag);
+    fs::remove_all(fs::path("/dev/shm") / tag);
+    if (!tmpfsOnly) {
+        Medium("disk", disk / tag);
+        fs::remove_all(disk / tag);
+    }
+    runner::DeallocateBuffers();
+    return 0;
+}
