@@ -1,7 +1,7 @@
 // Vorlix - the program's drive-form paths on the host's file system.
 #include "DrivePaths.h"
 
-#include <QFile>
+#include <QDir>
 #include <QStringList>
 
 #include <cerrno>
@@ -171,7 +171,20 @@ std::optional<QString> ToHost(const QString &drivePath) {
     if (!rest.isEmpty() && !rest.startsWith(QLatin1Char('\\'))) {
         return std::nullopt;
     }
-    const QStringList parts = rest.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    // "." and ".." are resolved here, by the text alone, as a file dialog
+    // would: ".." above the drive's root stays at the root, so no path ever
+    // leads out of its drive's folder, and no link is followed to find a
+    // parent.
+    QStringList parts;
+    for (const QString &part : rest.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("..")) {
+            if (!parts.isEmpty()) {
+                parts.removeLast();
+            }
+        } else if (part != QLatin1String(".")) {
+            parts << part;
+        }
+    }
     for (const QString &part : parts) {
         if (part.contains(QLatin1Char('/')) || part.contains(QChar(0))) {
             return std::nullopt;
@@ -194,9 +207,16 @@ std::optional<QString> ToHost(const QString &drivePath) {
     return host;
 }
 
-QString FromHost(const QString &hostPath) {
-    if (!hostPath.startsWith(QLatin1Char('/'))) {
+QString FromHost(const QString &hostPathAsGiven) {
+    if (!hostPathAsGiven.startsWith(QLatin1Char('/'))) {
         return QString();
+    }
+    // "." and ".." resolved first, so that the drive that holds the path is
+    // the one it really leads into.
+    const bool isFolder = hostPathAsGiven.endsWith(QLatin1Char('/'));
+    QString hostPath = QDir::cleanPath(hostPathAsGiven);
+    if (isFolder && !hostPath.endsWith(QLatin1Char('/'))) {
+        hostPath += QLatin1Char('/');
     }
     // The drive whose folder holds the path most closely.
     QChar letter;

@@ -26,11 +26,12 @@ QString HostRoot(QChar letter);
 // UTF-8, and free of "\" and ":". Other names are never matched or touched.
 bool IsDriveFormName(const QByteArray &hostName);
 
-// The host path of a drive-form path. Each component is taken exactly when
-// it exists, else by its unique case-insensitive match in its folder, else
-// as written (a name still to be created). Nothing when the drive does not
-// exist, the path is not in drive form, or a name is ambiguous (two host
-// names differ only in case and neither is exact).
+// The host path of a drive-form path. "." and ".." components are resolved
+// by the text alone, never above the drive's root. Each component is then
+// taken exactly when it exists, else by its unique case-insensitive match in
+// its folder, else as written (a name still to be created). Nothing when the
+// drive does not exist, the path is not in drive form, or a name is
+// ambiguous (two host names differ only in case and neither is exact).
 std::optional<QString> ToHost(const QString &drivePath);
 
 // While one lives, each folder is read at most once for the case-insensitive
@@ -45,8 +46,9 @@ public:
     FolderListingScope &operator=(const FolderListingScope &) = delete;
 };
 
-// The drive form of an absolute host path; empty when no drive holds it or
-// a name in it cannot be written in drive form. A trailing "/" becomes "\".
+// The drive form of an absolute host path ("." and ".." resolved first);
+// empty when no drive holds it or a name in it cannot be written in drive
+// form. A trailing "/" becomes "\".
 QString FromHost(const QString &hostPath);
 
 // Host bytes of a host path, for the system calls.

@@ -2,6 +2,7 @@
 #include "OperationFile.h"
 
 #include "DrivePaths.h"
+#include "SpecDialogs.h"
 #include "safe_file.h"
 
 namespace vorlix::setup {
@@ -141,6 +142,11 @@ std::optional<OperationFile> ReadSetupFile(const QString &hostPath) {
         }
         file.folder[side] = QString::fromUtf8(*folder);
         file.spec[side] = QString::fromUtf8(*spec);
+    }
+    // An output specification naming a file outside its folder is refused
+    // as a bad flag is: the file does not load.
+    if (LeavesItsFolder(file.spec[kOutput])) {
+        return std::nullopt;
     }
     return file;
 }

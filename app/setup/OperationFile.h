@@ -35,7 +35,8 @@ struct OperationFile {
 bool SaveSetupFile(const QString &hostPath, const QString &version, const SetupRecord &setup);
 
 // Reads an operation file (a link to one is read as the file); nothing when
-// it is missing, no regular file, short, or holds a flag other than 0 or 1.
+// it is missing, no regular file, short, holds a flag other than 0 or 1, or
+// an output specification with "\" or "/".
 std::optional<OperationFile> ReadSetupFile(const QString &hostPath);
 
 } // namespace vorlix::setup

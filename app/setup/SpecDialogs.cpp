@@ -35,7 +35,9 @@ SpecCaptions OutputDialogCaptions(bool encrypting) {
     return c;
 }
 
-SpecAccept AcceptChoice(const SpecChoice &choice) {
+namespace {
+
+SpecAccept AcceptText(const SpecChoice &choice) {
     SpecAccept a;
     switch (choice.option) {
     case SpecOption::SingleFile:
@@ -65,6 +67,20 @@ SpecAccept AcceptChoice(const SpecChoice &choice) {
         a.accept = !e.isEmpty();
         break;
     }
+    }
+    return a;
+}
+
+} // namespace
+
+bool LeavesItsFolder(const QString &outputSpec) {
+    return outputSpec.contains(QLatin1Char('\\')) || outputSpec.contains(QLatin1Char('/'));
+}
+
+SpecAccept AcceptChoice(const SpecChoice &choice, bool outputSide) {
+    SpecAccept a = AcceptText(choice);
+    if (outputSide && a.accept && LeavesItsFolder(a.text)) {
+        a.accept = false; // as for an empty text: the setup stays as it was
     }
     return a;
 }

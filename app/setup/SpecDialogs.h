@@ -24,12 +24,17 @@ struct SpecChoice {
 
 // Accept: whether the choice is usable (blnAccept) and the normalised text;
 // error is set, and the dialog stays open, for an extension holding a dot.
+// On the output side a text holding "\" or "/" is not usable: an output
+// name must never lead out of its folder.
 struct SpecAccept {
     bool accept = false;
     bool stayOpen = false;
     QString text;
 };
-SpecAccept AcceptChoice(const SpecChoice &choice);
+SpecAccept AcceptChoice(const SpecChoice &choice, bool outputSide = false);
+
+// True when an output specification could name a file outside its folder.
+bool LeavesItsFolder(const QString &outputSpec);
 
 // The side's new specification after Accept (the table of the main screen).
 // For the input side's "all files", the output specification becomes "*.*"

@@ -136,6 +136,18 @@ TEST_F(Gui, EmptyFolderDialogSelectsTheExtension) {
     EXPECT_EQ(dialog.findChild<QLabel *>("lblSingleFile")->text(), "(which will be overwritten):");
 }
 
+TEST_F(Gui, OutputNameLeadingOutOfItsFolderIsNotAccepted) {
+    SpecifyFilesDialog dialog(kOutput);
+    dialog.Activate(d.drive("docs\\"), 0, true);
+    dialog.show();
+    QTest::mouseClick(dialog.findChild<QLineEdit *>("txbNewFile"), Qt::LeftButton);
+    QTest::keyClicks(dialog.findChild<QLineEdit *>("txbNewFile"), "..\\escaped.enc");
+    QTest::mouseClick(dialog.findChild<QPushButton *>("cmdAccept"), Qt::LeftButton);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(dialog.blnAccept);
+    EXPECT_FALSE(dialog.Choice().has_value());
+}
+
 TEST(HelpWindowTest, OpensAtEveryHeadingAndClosesFromTheKeyboard) {
     HelpWindow help;
     for (int heading = 0; heading <= 14; ++heading) {

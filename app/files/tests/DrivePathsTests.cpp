@@ -4,6 +4,8 @@
 namespace vorlix::files::test {
 namespace {
 
+namespace fs = std::filesystem;
+
 TEST(DrivePaths, DefaultTableHasOnlyC) {
     DriveTable::Reset();
     EXPECT_EQ(DriveTable::HostRoot('C'), "/");
@@ -52,6 +54,32 @@ TEST(DrivePaths, NamesThatCannotBeWrittenInDriveFormAreLeftAlone) {
     EXPECT_TRUE(IsDriveFormName(QByteArray("gr\xc3\xbc\xc3\x9f.txt")));
     EXPECT_TRUE(FromHost(QString::fromStdString(d.host("co:lon.txt").string())).isEmpty());
     EXPECT_FALSE(ToHost(d.drive("a/b")).has_value());
+}
+
+TEST(DrivePaths, DotsAreResolvedByTheTextAndNeverLeaveTheDrive) {
+    TempDrive d;
+    d.file("a/b/x.txt");
+    fs::create_directory_symlink(d.host("a/b"), d.host("link"));
+    const std::string root = d.host().string();
+    const struct {
+        const char *drivePath, *host;
+    } cases[] = {
+        {"a\\.\\b\\x.txt", "/a/b/x.txt"},
+        {"a\\b\\..\\b\\x.txt", "/a/b/x.txt"},
+        {"a\\..\\..\\..\\x.txt", "/x.txt"}, // not above the drive's folder
+        {"..\\", "/"},
+        {"a\\b\\..\\", "/a/"},
+        {"link\\..\\a\\b\\x.txt", "/a/b/x.txt"}, // the link's own parent, by the text
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ToHost(d.drive(c.drivePath)), QString::fromStdString(root + c.host))
+            << c.drivePath;
+    }
+    // Host paths with dots belong to the drive they lead into.
+    EXPECT_EQ(FromHost(QString::fromStdString(root + "/a/../a/b/./x.txt")), "D:\\a\\b\\x.txt");
+    EXPECT_EQ(FromHost(QString::fromStdString(root + "/../outside")),
+              FromHost(QString::fromStdString(d.host().parent_path().string() + "/outside")));
+    EXPECT_FALSE(FromHost(QString::fromStdString(root + "/../outside")).startsWith("D:"));
 }
 
 } // namespace

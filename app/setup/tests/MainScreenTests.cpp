@@ -843,6 +843,21 @@ TEST(SpecDialogs, ExtensionsAndOutputNames) {
     EXPECT_FALSE(AcceptChoice({SpecOption::Pattern, "", "   "}).accept);
     EXPECT_FALSE(AcceptChoice({SpecOption::SingleFile, "", ""}).accept);
     EXPECT_TRUE(AcceptChoice({SpecOption::AllFiles, "", ""}).accept);
+    // An output name may not lead out of its folder: not accepted, as an
+    // empty text is, so the setup stays as it was.
+    const struct {
+        SpecOption option;
+        const char *text;
+    } outside[] = {{SpecOption::NewFile, "..\\secret.enc"},
+                   {SpecOption::NewFile, "sub/x.enc"},
+                   {SpecOption::Pattern, "C:\\*.enc"},
+                   {SpecOption::Extension, "x/y"}};
+    for (const auto &c : outside) {
+        const SpecAccept out = AcceptChoice({c.option, "", c.text}, true);
+        EXPECT_FALSE(out.accept) << c.text;
+        EXPECT_FALSE(out.stayOpen) << c.text;
+        EXPECT_TRUE(AcceptChoice({c.option, "", c.text}, false).accept) << c.text;
+    }
     EXPECT_EQ(OutputSpecFor(SpecOption::Extension, "enc", "report.txt"), "report.enc");
     EXPECT_EQ(OutputSpecFor(SpecOption::Extension, "enc", "notes"), "notes.enc");
     EXPECT_EQ(OutputSpecFor(SpecOption::Extension, "enc", "*.txt"), "*.enc");

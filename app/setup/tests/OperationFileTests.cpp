@@ -61,6 +61,12 @@ TEST(OperationFile, ReadingRefusesWhatIsNotNineGoodLines) {
         {"lf only", "9.21\n 1 \n 0 \n 0 \n 1 \n\"\"\n\"\"\n\"\"\n\"\"\n", true},
         {"commas", "9.21\r\n1,0,0,1\r\n\"C:\\a, b\\\",\"*.*\"\r\n\"\",\"\"\r\n", true},
         {"empty", "", false},
+        // An output specification that leads out of its folder.
+        {"outside",
+         "9.21\r\n 1 \r\n 0 \r\n 0 \r\n 0 "
+         "\r\n\"C:\\a\\\"\r\n\"*.*\"\r\n\"C:\\b\\\"\r\n\"..\\*.enc\"\r\n",
+         false},
+        {"slash", "9.21\r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n\"\"\r\n\"\"\r\n\"\"\r\n\"a/b\"\r\n", false},
     };
     for (const auto &c : cases) {
         d.file(c.name, c.content);

@@ -3,6 +3,7 @@
 
 #include "Folders.h"
 #include "FormCommon.h"
+#include "SetupRecord.h"
 #include "UiCommon.h"
 
 #include <QEvent>
@@ -213,7 +214,7 @@ SpecChoice SpecifyFilesDialog::Current() const {
 
 void SpecifyFilesDialog::AcceptClicked() {
     const SpecChoice c = Current();
-    const SpecAccept a = AcceptChoice(c);
+    const SpecAccept a = AcceptChoice(c, side_ == kOutput);
     if (a.stayOpen) {
         ui::MsgBox(QStringLiteral("Extension must not contain \".\"."), QStringLiteral("Error"),
                    ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Exclamation);
