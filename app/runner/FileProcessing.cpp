@@ -102,7 +102,7 @@ void ReportRun::ProcessFolder(QString inputFolder, const QString &inputSpec, QSt
                 seen.insert(key);
             }
         }
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count && !blnStop; ++i) {
             if (sizeOnly) {
                 const int64_t length = std::max<int64_t>(0, FileLength(inputFolder + matching[i]));
                 lngTotalInputFilesize =

@@ -216,7 +216,7 @@ void ReportRun::ProcessFiles() {
     buttons.pauseCaption = QStringLiteral("Pause at next file");
     buttons.pauseWidth = 2500;
     buttons.pauseVisible = !test;
-    blnStop = false;
+    blnStop = quitting;
     blnPaused = false;
     blnComparisonClose = false;
     intNumFilesDone = intNumFilesListed = intNumReportLines = lngTotalBytesDone = 0;

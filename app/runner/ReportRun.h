@@ -124,6 +124,8 @@ public:
     bool blnComparisonClose = false;
     // The purge advice may still be shown in this operation.
     bool blnShowPurgeWarning = true;
+    // The program is ending: every run from now on stops before its next file.
+    bool quitting = false;
     // The advice's check box keeps its state for the program's life.
     bool purgeDontShowAgain = false;
 

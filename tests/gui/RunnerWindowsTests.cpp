@@ -42,10 +42,11 @@ protected:
         model->FinishStartup();
         setup::MainWindow::Services services;
         services.openHelp = [](int) {};
-        services.quit = [] {};
+        services.quit = [this] { ++quits; };
         services.doIt = [this] { runs->DoIt(); };
         services.reportScreen = [this] { runs->ReportScreen(); };
         services.busy = [this] { return runs && runs->Busy(); };
+        services.stopForQuit = [this] { runs->StopForQuit(); };
         window = std::make_unique<setup::MainWindow>(*model, services, "Vorlix 1.01");
         ui::setCurrent(&widgetsUi);
         runs = std::make_unique<RunnerWindows>(*model, window.get(), widgetsUi,
@@ -95,6 +96,7 @@ protected:
     ui::WidgetsUi widgetsUi;
     std::unique_ptr<RunnerWindows> runs;
     QString description, question;
+    int quits = 0;
 };
 
 TEST_F(RunnerGui, DoItConfirmRunCopyCloseReopen) {
@@ -166,6 +168,24 @@ TEST_F(RunnerGui, ClosingTheReportWindowStopsTheRun) {
     };
     QTest::mouseClick(mainButton("cmdDoIt"), Qt::LeftButton);
     EXPECT_FALSE(report().isVisible());
+    EXPECT_FALSE(std::filesystem::exists(d.host("out/b.enc")));
+}
+
+TEST_F(RunnerGui, QuitDuringARunWaitsForTheFileThenEnds) {
+    AnswerConfirmation(true);
+    QString statusWhileWaiting;
+    int quitsDuringRun = -1;
+    runs->report().services.onYield = [&] {
+        if (quitsDuringRun < 0) {
+            window->close(); // the file in the engine is finished first
+            statusWhileWaiting = status();
+            quitsDuringRun = quits;
+        }
+    };
+    QTest::mouseClick(mainButton("cmdDoIt"), Qt::LeftButton);
+    EXPECT_EQ(quitsDuringRun, 0);
+    EXPECT_EQ(statusWhileWaiting, "Quitting after the file in work is finished ...");
+    EXPECT_EQ(quits, 1);
     EXPECT_FALSE(std::filesystem::exists(d.host("out/b.enc")));
 }
 

@@ -451,6 +451,7 @@ void RunnerWindows::ReportScreen() {
 }
 
 void RunnerWindows::StopForQuit() {
+    run_.quitting = true;
     run_.blnStop = true;
     run_.buttons.lblPausedDone =
         QStringLiteral("Quitting after the file in work is finished ...");
