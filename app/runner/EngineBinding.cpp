@@ -307,8 +307,8 @@ const QStringList &ProgramOwnFiles() {
             files << files::FromHost(QString::fromUtf8(buffer, int(n)));
         }
         const QString folder = files::ProgramFolder() + QLatin1Char('/');
-        for (const char *name : {"libvorlixcore.so", "libfileutil.so", "libmd5util.so",
-                                 "librandutil.so", "vorlix.dat"}) {
+        for (const char *name : {"vorlix", "vorlix-cli", "libvorlixcore.so", "libfileutil.so",
+                                 "libmd5util.so", "librandutil.so", "vorlix.dat"}) {
             files << files::FromHost(folder + QLatin1String(name));
         }
         files.removeAll(QString());

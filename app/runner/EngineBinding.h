@@ -31,7 +31,7 @@ bool KeyIsText(const uint8_t *key, int32_t count);
 // The extensions (lower case, no dot) never encrypted or decrypted in place.
 const QStringList &excluded_extensions();
 
-// The program's own files (drive form): its executable, and the libraries
+// The program's own files (drive form): its executables (both commands), and the libraries
 // and program texts it loads from its folder. None of them is ever changed
 // in place: nothing locks a loaded library here.
 const QStringList &ProgramOwnFiles();

@@ -178,6 +178,9 @@ ReportRun::FileOutcome ReportRun::ProcessOneFile(const QString &inputFolder,
                     blnStop = true;
                     AppendToReport(kLineEnd, true);
                     ++intNumReportLines;
+                    if (services.fileFinished) {
+                        services.fileFinished(result, true);
+                    }
                     return FileOutcome::Abort;
                 }
             }
@@ -266,6 +269,9 @@ ReportRun::FileOutcome ReportRun::ProcessOneFile(const QString &inputFolder,
     }
     AppendToReport(kLineEnd, true);
     ++intNumReportLines;
+    if (services.fileFinished) {
+        services.fileFinished(result, skipped);
+    }
     return FileOutcome::Next;
 }
 

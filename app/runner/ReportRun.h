@@ -101,6 +101,9 @@ struct RunServices {
     std::function<void()> restoreSetup;
     // Tests: called at every pause/stop point, before the flags are read.
     std::function<void()> onYield;
+    // Called once for every file that got a report line, after its line:
+    // its result code, or skipped when the "Anomaly" question left it alone.
+    std::function<void(int result, bool skipped)> fileFinished;
 };
 
 class ReportRun {

@@ -1,0 +1,43 @@
+// Vorlix - the typed key of vorlix-cli: one line of standard input, asked
+// for without echo on a terminal (twice when encrypting).
+//
+// The key never comes from the command line, where the process list would
+// show it. Key text is UTF-8 on input and held as Windows-1252 bytes, as a
+// key typed into the program is.
+#pragma once
+
+#include "Output.h"
+#include "SecretBytes.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vorlix::cli {
+
+// Bytes of one typed line at most (a longer line is refused).
+inline constexpr size_t kMaxTypedBytes = 1024;
+using TypedText = keys::SecretBytes<kMaxTypedBytes>;
+
+// UTF-8 text as Windows-1252 bytes. False when the text is not valid UTF-8
+// or holds a character that Windows-1252 has no byte for; out is then empty.
+bool Utf8ToWindows1252(const uint8_t *utf8, size_t length, TypedText &out);
+
+// Reads one line from fd into line (without its line end). Returns false
+// when the line is longer than kMaxTypedBytes or the read failed.
+bool ReadKeyLine(int fd, TypedText &line);
+
+// Reads the key from standard input and holds it as a keyboard key
+// (normalised, checksummed). On a terminal the prompts go to standard error
+// and the entry is not echoed; when encrypting the key is asked twice and
+// both entries must match. Empty on success; otherwise the message that
+// refuses the key.
+QString ReadTypedKey(bool encrypting, Output &output);
+
+// Holds typed text (Windows-1252) as the key, as the typing dialogs do; the
+// message for text that is not a usable key (fewer than 16 or more than 64
+// characters that count), else empty.
+QString TakeTypedKey(const TypedText &typed);
+
+} // namespace vorlix::cli

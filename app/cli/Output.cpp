@@ -1,0 +1,133 @@
+// Vorlix - what vorlix-cli writes.
+#include "Output.h"
+
+#include "TextHelpers.h"
+
+#include <algorithm>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace vorlix::cli {
+namespace {
+
+int Percent(int64_t done, int64_t total) {
+    return total <= 0 ? 0 : int(std::clamp<int64_t>(done * 100 / total, 0, 100));
+}
+
+} // namespace
+
+QString ProgressLine(const runner::RunProgress &p, bool encrypting, int width) {
+    if (p.file.isEmpty()) {
+        return QString();
+    }
+    QString line = files::TxtEncDec(QStringLiteral("Encrypting"), encrypting) + QLatin1Char(' ') +
+                   p.file + QStringLiteral(": ") +
+                   QString::number(Percent(p.fileDone, p.fileTotal)) + QLatin1Char('%');
+    if (p.runTotal > 0) {
+        line += QStringLiteral("  (all files: ") +
+                QString::number(Percent(p.runDone + p.fileDone, p.runTotal)) + QStringLiteral("%)");
+    }
+    // A line that wraps could not be redrawn in place.
+    if (width > 1 && line.size() >= width) {
+        line = line.left(width - 4) + QStringLiteral("...");
+    }
+    return line;
+}
+
+Output::Output(std::FILE *out, std::FILE *err, bool progressShown)
+    : out_(out), err_(err), progressShown_(progressShown) {}
+
+void Output::write(std::FILE *f, const QString &text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
+    std::fflush(f);
+}
+
+int Output::width() const {
+    winsize w{};
+    if (::ioctl(::fileno(err_), TIOCGWINSZ, &w) == 0 && w.ws_col > 0) {
+        return w.ws_col;
+    }
+    return 80;
+}
+
+void Output::wipeProgress() {
+    if (!progress_.isEmpty()) {
+        write(err_, QStringLiteral("\r\x1b[K"));
+    }
+}
+
+void Output::reportLines(const QString &text) {
+    wipeProgress();
+    write(out_, text);
+    if (!progress_.isEmpty()) {
+        write(err_, progress_);
+    }
+}
+
+void Output::message(const QString &text) {
+    std::fflush(out_);
+    wipeProgress();
+    progress_.clear();
+    write(err_, text + QLatin1Char('\n'));
+}
+
+void Output::prompt(const QString &text) {
+    std::fflush(out_);
+    wipeProgress();
+    progress_.clear();
+    write(err_, text);
+}
+
+void Output::progress(const QString &text) {
+    if (!progressShown_) {
+        return;
+    }
+    if (text == progress_) {
+        return;
+    }
+    wipeProgress();
+    progress_ = text;
+    if (!progress_.isEmpty()) {
+        write(err_, progress_);
+    }
+}
+
+ReportPrinter::ReportPrinter(const runner::ReportRun &run, Output &output, bool encrypting)
+    : run_(run), output_(output), encrypting_(encrypting) {}
+
+void ReportPrinter::reportReset() {
+    pending_.clear();
+}
+
+void ReportPrinter::reportAppended(const QString &text, bool scroll) {
+    (void)scroll;
+    pending_ += text;
+    const qsizetype end = pending_.lastIndexOf(QLatin1Char('\n'));
+    if (end >= 0) {
+        output_.reportLines(pending_.left(end + 1));
+        pending_.remove(0, end + 1);
+    }
+}
+
+void ReportPrinter::reportCut(const QString &removed) {
+    // Only the marker of the line in work is cut; a longer cut (a full
+    // report) reaches into lines already written, which stay.
+    pending_.chop(std::min(removed.size(), pending_.size()));
+}
+
+void ReportPrinter::progressChanged() {
+    if (output_.progressShown()) {
+        output_.progress(ProgressLine(run_.progress, encrypting_, output_.width()));
+    }
+}
+
+void ReportPrinter::finish() {
+    output_.progress(QString());
+    if (!pending_.isEmpty()) {
+        output_.reportLines(pending_);
+        pending_.clear();
+    }
+}
+
+} // namespace vorlix::cli

@@ -1,0 +1,70 @@
+// Vorlix - what vorlix-cli writes: report lines on standard output, messages
+// and a progress line on standard error.
+//
+// The progress line is drawn only when standard error is a terminal, and it
+// is wiped before anything else is written, so that it never mixes with a
+// report line or a message (both streams often share one terminal).
+#pragma once
+
+#include "ReportRun.h"
+
+#include <QString>
+
+#include <cstdio>
+
+namespace vorlix::cli {
+
+class Output {
+public:
+    Output(std::FILE *out, std::FILE *err, bool progressShown);
+
+    // Complete report lines, written and flushed at once.
+    void reportLines(const QString &text);
+    // A message on standard error; a line end is added.
+    void message(const QString &text);
+    // Text on standard error without a line end (a prompt).
+    void prompt(const QString &text);
+    // The progress line; an empty text removes it.
+    void progress(const QString &text);
+    bool progressShown() const { return progressShown_; }
+    // Columns of the terminal on standard error (80 when unknown).
+    int width() const;
+
+private:
+    void wipeProgress();
+    void write(std::FILE *f, const QString &text);
+
+    std::FILE *out_;
+    std::FILE *err_;
+    bool progressShown_;
+    QString progress_; // what the progress line shows now
+};
+
+// Mirrors a run's report on the output: every line as soon as it is
+// complete (the working marker is cut again before its line ends, so a
+// partial line is never written), and the progress of the file in the
+// engine.
+class ReportPrinter final : public runner::ReportObserver {
+public:
+    ReportPrinter(const runner::ReportRun &run, Output &output, bool encrypting);
+
+    void reportReset() override;
+    void reportAppended(const QString &text, bool scroll) override;
+    void reportCut(const QString &removed) override;
+    void stateChanged() override { progressChanged(); }
+    void progressChanged() override;
+    // Writes what is left of a last line without its end (nothing normally).
+    void finish();
+
+private:
+    const runner::ReportRun &run_;
+    Output &output_;
+    bool encrypting_;
+    QString pending_; // text after the last line end written
+};
+
+// The progress line of a file in the engine: "Encrypting name: 45%  (all
+// files: 12%)", cut to width characters; empty between files.
+QString ProgressLine(const runner::RunProgress &p, bool encrypting, int width);
+
+} // namespace vorlix::cli

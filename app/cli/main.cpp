@@ -1,0 +1,6 @@
+// Vorlix - vorlix-cli, the command for scripts.
+#include "Cli.h"
+
+int main(int argc, char **argv) {
+    return vorlix::cli::Main(argc, argv);
+}

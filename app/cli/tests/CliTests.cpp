@@ -1,0 +1,779 @@
+// Vorlix - vorlix-cli end to end: the built command on real temporary
+// folders, files made by the program's runner and the reverse, a terminal
+// for the typed key, and the pieces of the text front end.
+#include "FilesTestSupport.h"
+
+#include "Cli.h"
+#include "EngineBinding.h"
+#include "KeyInput.h"
+#include "KeyState.h"
+#include "MainScreen.h"
+#include "Operation.h"
+#include "OperationFile.h"
+#include "Output.h"
+#include "ReportRun.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <poll.h>
+#include <pty.h>
+#include <set>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace vorlix::cli::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Tree = std::map<std::string, std::string>;
+
+std::string ReadAll(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Text of a given length from a fixed passage.
+std::string Prose(size_t length) {
+    static const std::string passage =
+        "It was the best of times, it was the worst of times, it was the age of wisdom, it "
+        "was the age of foolishness, it was the epoch of belief, it was the epoch of "
+        "incredulity, it was the season of Light, it was the season of Darkness. ";
+    std::string s;
+    while (s.size() < length) {
+        s += passage;
+    }
+    s.resize(length);
+    return s;
+}
+
+// A key as typed, and the same key as a keyfile would hold it.
+const char kTypedKey[] = "correct horse battery staple 42";
+const char kKeyfileText[] = "CORRECTHORSEBATTERYSTAPLE42";
+
+struct Result {
+    int status = -1;
+    QString out, err;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    CliTest() : root(dir.path) {}
+
+    fs::path host(const std::string &rel) const { return root / rel; }
+    QString arg(const std::string &rel) const { return QString::fromStdString(host(rel).string()); }
+    // The drive form the program shows for a folder of the test.
+    QString shown(const std::string &rel) const {
+        return QStringLiteral("C:") + arg(rel).replace(QLatin1Char('/'), QLatin1Char('\\')) +
+               QLatin1Char('\\');
+    }
+    void file(const std::string &rel, const std::string &content) const {
+        fs::create_directories(host(rel).parent_path());
+        std::ofstream(host(rel), std::ios::binary) << content;
+    }
+    Tree tree(const std::string &rel) const {
+        Tree t;
+        for (const auto &e : fs::recursive_directory_iterator(host(rel))) {
+            if (e.is_regular_file()) {
+                t[fs::relative(e.path(), host(rel)).string()] = ReadAll(e.path());
+            }
+        }
+        return t;
+    }
+    QString sizeOf(const std::string &rel) const {
+        return QString::number(qulonglong(fs::file_size(host(rel))));
+    }
+
+    Result cli(const QStringList &arguments, const QByteArray &input = QByteArray()) const {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(QString::fromStdString(root.string()));
+        p.start(QStringLiteral(VORLIX_CLI), arguments);
+        EXPECT_TRUE(p.waitForStarted());
+        p.write(input);
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(120000));
+        Result r;
+        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    vorlix::test::TempFolder dir;
+    fs::path root;
+};
+
+QStringList Lines(const QString &text) {
+    return text.split(QLatin1Char('\n'));
+}
+
+// ------------------------------------------------------------ operations
+
+TEST_F(CliTest, NewFiles_encryptThenDecrypt_roundTripWithReportLines) {
+    file("in/a.txt", Prose(500));
+    file("in/b.txt", Prose(300));
+    file("in/notes.doc", Prose(400));
+    file("key.txt", kKeyfileText);
+
+    const Result enc = cli({"encrypt", "--files", "*.txt", "--output-files", "*.enc", "--keyfile",
+                            "key.txt", "--yes", arg("in")});
+    ASSERT_EQ(enc.status, kAllDone) << enc.err;
+    const QStringList lines = Lines(enc.out);
+    EXPECT_EQ(lines[0], QStringLiteral("Encrypting *.txt in ") + shown("in"));
+    // The file system's order, not sorted.
+    EXPECT_TRUE(lines.contains(QStringLiteral("a.txt         500 bytes   -> a.enc  ") +
+                               sizeOf("in/a.enc") + QStringLiteral(" bytes")))
+        << enc.out;
+    EXPECT_TRUE(lines.contains(QStringLiteral("b.txt         300 bytes   -> b.enc  ") +
+                               sizeOf("in/b.enc") + QStringLiteral(" bytes")))
+        << enc.out;
+    EXPECT_EQ(lines.mid(3, 6),
+              QStringList({"", "", "Number of files processed: 2", "Number of files encrypted: 2",
+                           "Total KB encrypted: 0.78", ""}));
+    EXPECT_FALSE(fs::exists(host("in/notes.enc")));
+    EXPECT_TRUE(enc.err.contains("Key: (text key in keyfile, checksum = ")) << enc.err;
+    EXPECT_TRUE(enc.err.contains(QStringLiteral("Encrypting *.txt in the folder ") + shown("in") +
+                                 " (2 files) .  The output files are specified as *.enc in the "
+                                 "same folder\nPerform this encryption operation? Yes\n"))
+        << enc.err;
+
+    // The typed key, with other spacing and case, is the keyfile's key.
+    fs::create_directories(host("out"));
+    const Result dec = cli({"decrypt", "--files", "*.enc", "--output-folder", arg("out"),
+                            "--output-files", "*.txt", "--key-stdin", "--yes", arg("in")},
+                           QByteArray(kTypedKey) + "\n");
+    ASSERT_EQ(dec.status, kAllDone) << dec.err;
+    EXPECT_EQ(tree("out"), Tree({{"a.txt", Prose(500)}, {"b.txt", Prose(300)}}));
+    EXPECT_TRUE(dec.err.contains("Key: (keyboard entry, checksum = ")) << dec.err;
+    EXPECT_TRUE(dec.out.startsWith(QStringLiteral("Decrypting *.enc in ") + shown("in") + "\n"));
+}
+
+TEST_F(CliTest, InPlaceWithSubfolders_encryptThenDecrypt_restoresTheTree) {
+    file("top/a.txt", Prose(700));
+    file("top/sub/b.txt", Prose(2000));
+    file("top/sub/deeper/c.txt", "short one\n");
+    file("top/sub/keep.dat", Prose(100));
+    file("key.txt", kKeyfileText);
+    const Tree original = tree("top");
+
+    const Result enc = cli({"encrypt", "--files", "*.txt", "--in-place", "--subfolders",
+                            "--keyfile", "key.txt", "--yes", arg("top")});
+    ASSERT_EQ(enc.status, kAllDone) << enc.err << enc.out;
+    const Tree encrypted = tree("top");
+    ASSERT_EQ(encrypted.size(), original.size());
+    for (const char *name : {"a.txt", "sub/b.txt", "sub/deeper/c.txt"}) {
+        EXPECT_NE(encrypted.at(name), original.at(name)) << name;
+    }
+    EXPECT_EQ(encrypted.at("sub/keep.dat"), original.at("sub/keep.dat"));
+    for (const char *folder : {"top", "top/sub", "top/sub/deeper"}) {
+        EXPECT_TRUE(enc.out.contains(QStringLiteral("Encrypting *.txt in ") + shown(folder) + "\n"))
+            << folder << "\n"
+            << enc.out;
+    }
+    EXPECT_TRUE(enc.out.contains(QStringLiteral("a.txt         700 bytes   -> ") +
+                                 sizeOf("top/a.txt") + " bytes\n"))
+        << enc.out;
+    EXPECT_TRUE(enc.out.contains("Number of files encrypted: 3\n"));
+
+    const Result dec = cli({"decrypt", "--files", "*.txt", "--in-place", "--subfolders",
+                            "--key-stdin", "--yes", arg("top")},
+                           QByteArray(kTypedKey) + "\n");
+    ASSERT_EQ(dec.status, kAllDone) << dec.err << dec.out;
+    EXPECT_EQ(tree("top"), original);
+}
+
+TEST_F(CliTest, WrongKey_failsTheFile_keepsTheCiphertext_exitsOne) {
+    file("in/letter.txt", Prose(3000));
+    file("key.txt", kKeyfileText);
+    ASSERT_EQ(cli({"encrypt", "--files", "*.txt", "--output-files", "*.enc", "--keyfile", "key.txt",
+                   "--yes", arg("in")})
+                  .status,
+              kAllDone);
+    const std::string ciphertext = ReadAll(host("in/letter.enc"));
+
+    const Result r =
+        cli({"decrypt", "--output-files", "*.dec", "--key-stdin", "--yes", arg("in/letter.enc")},
+            "an entirely different key\n");
+    EXPECT_EQ(r.status, kNotAll);
+    EXPECT_TRUE(r.out.contains("Decryption key is incorrect or ciphertext is corrupt.") ||
+                r.out.contains("Ciphertext is corrupt or decryption key is incorrect."))
+        << r.out;
+    EXPECT_TRUE(r.out.contains("Number of files decrypted: 0")) << r.out;
+    EXPECT_EQ(ReadAll(host("in/letter.enc")), ciphertext);
+    EXPECT_EQ(ReadAll(host("in/letter.txt")), Prose(3000));
+    EXPECT_FALSE(fs::exists(host("in/letter.dec")));
+}
+
+TEST_F(CliTest, FileThatLooksUnencrypted_isSkipped_unlessDecryptAnyway) {
+    file("in/one.enc", Prose(600));
+    file("in/two.enc", Prose(900));
+    file("key.txt", kKeyfileText);
+    const Tree before = tree("in");
+
+    const Result skip = cli({"decrypt", "--files", "*.enc", "--output-files", "*.txt", "--keyfile",
+                             "key.txt", "--yes", arg("in")});
+    EXPECT_EQ(skip.status, kNotAll);
+    EXPECT_EQ(skip.err.count("Anomaly: This file appears NOT to be encrypted?\n"
+                             "Attempt to decrypt it anyway? No\n"),
+              2)
+        << skip.err;
+    // Asked after the first file only: the last one has nothing after it.
+    EXPECT_EQ(skip.err.count("Abort?: Abort this decryption operation? No\n"), 1) << skip.err;
+    EXPECT_TRUE(skip.out.contains("one.enc       600 bytes   skipped (file seems not encrypted)\n"))
+        << skip.out;
+    EXPECT_TRUE(skip.out.contains("two.enc       900 bytes   skipped (file seems not encrypted)\n"))
+        << skip.out;
+    EXPECT_EQ(tree("in"), before);
+
+    const Result anyway = cli({"decrypt", "--files", "one.enc", "--output-files", "*.txt",
+                               "--keyfile", "key.txt", "--yes", "--decrypt-anyway", arg("in")});
+    EXPECT_EQ(anyway.status, kNotAll); // it is not a ciphertext after all
+    EXPECT_TRUE(anyway.err.contains("Attempt to decrypt it anyway? Yes\n")) << anyway.err;
+    EXPECT_FALSE(anyway.out.contains("skipped")) << anyway.out;
+}
+
+TEST_F(CliTest, OneFileFailing_amongGoodOnes_exitsOne) {
+    file("in/good.txt", Prose(800));
+    file("in/empty.txt", "");
+    file("in/tool.exe", Prose(500));
+    file("key.txt", kKeyfileText);
+    const Result r = cli(
+        {"encrypt", "--files", "*.*", "--in-place", "--keyfile", "key.txt", "--yes", arg("in")});
+    EXPECT_EQ(r.status, kNotAll) << r.err;
+    EXPECT_TRUE(r.out.contains("empty.txt     This file is empty (0 bytes).\n")) << r.out;
+    EXPECT_TRUE(r.out.contains("tool.exe      500 bytes   Vorlix does not encrypt-in-place files "
+                               "with extension \"exe\".\n"))
+        << r.out;
+    EXPECT_TRUE(r.out.contains(QStringLiteral("good.txt      800 bytes   -> ") +
+                               sizeOf("in/good.txt") + " bytes\n"))
+        << r.out;
+    EXPECT_NE(ReadAll(host("in/good.txt")), Prose(800));
+    EXPECT_EQ(ReadAll(host("in/tool.exe")), Prose(500));
+
+    // Too small to be a ciphertext.
+    file("small/x.enc", "ab");
+    const Result small = cli({"decrypt", "--files", "*.enc", "--output-files", "*.txt", "--keyfile",
+                              "key.txt", "--yes", arg("small")});
+    EXPECT_EQ(small.status, kNotAll);
+    EXPECT_TRUE(
+        small.out.contains("x.enc         This file is too small to have been Vorlix-encrypted.\n"))
+        << small.out;
+}
+
+// Every refusal: exit status 2, the message on standard error, no file
+// touched, nothing on standard output.
+TEST_F(CliTest, Refusals_beforeAnyFileIsTouched) {
+    file("in/a.txt", Prose(500));
+    file("in/b.txt", Prose(500));
+    file("in/sub/c.txt", Prose(500));
+    file("empty/sub/x.doc", "x");
+    file("key.txt", kKeyfileText);
+    file("short.key", "only 15 chars!!");
+    file("op.opn", "not an operation file\n");
+    struct Case {
+        QStringList arguments;
+        QByteArray input;
+        QString message;
+        QString absent; // a message that must not come
+    };
+    const QString in = arg("in");
+    const QStringList key = {"--keyfile", "key.txt"};
+    const QList<Case> cases = {
+        {{"encrypt", "--files", "*.txt", "--output-files", "*.enc", "--yes", in},
+         {},
+         "Encryption key not specified: Please specify the encryption key.\n",
+         {}},
+        {{"decrypt", "--files", "*.txt", "--output-files", "*.enc", "--yes", in},
+         {},
+         "Decryption key not specified: Please specify the decryption key.\n",
+         {}},
+        // A missing key is reported before a missing output.
+        {{"encrypt", "--files", "*.txt", "--yes", in},
+         {},
+         "Please specify the encryption key.",
+         "Output file(s) not specified."},
+        {QStringList{"encrypt", "--files", "*.txt", "--yes", in} + key,
+         {},
+         "Error: Output file(s) not specified.\n",
+         {}},
+        {QStringList{"encrypt", "--files", "*.txt", "--subfolders", "--output-files", "*.enc",
+                     "--yes", in} +
+             key,
+         {},
+         "If subfolders are included then the output files must be the same as the input "
+         "files.\n",
+         {}},
+        {QStringList{"encrypt", "--files", "*.txt", "--output-files", "*.enc", in} + key,
+         {},
+         "Perform this encryption operation? No\n",
+         {}},
+        {QStringList{"encrypt", "--files", "*.txt", "--output-files", "x.enc", "--yes", in} + key,
+         {},
+         "Error: Output file specification \"x.enc\" produces duplicate output filenames!\n",
+         {}},
+        {QStringList{"encrypt", "--files", "*.doc", "--in-place", "--yes", in} + key,
+         {},
+         "Nothing to do: The input folder contains no matching files.\n",
+         {}},
+        {QStringList{"encrypt", "--files", "*.txt", "--in-place", "--yes", arg("empty/sub")} + key,
+         {},
+         "Empty folder: The input folder contains no matching files and no subfolders.\n",
+         {}},
+        {{"encrypt", "--files", "*.txt", "--in-place", "--keyfile", "short.key", "--yes", in},
+         {},
+         " is not a suitable keyfile.\n",
+         "Please specify"},
+        {{"encrypt", "--files", "*.txt", "--in-place", "--keyfile", "nothere.key", "--yes", in},
+         {},
+         " does not exist.\n",
+         {}},
+        {{"encrypt", "--files", "*.txt", "--in-place", "--key-stdin", "--yes", in},
+         "abc defgh ijklmno\n",
+         "a key has 16 to 64 characters",
+         {}},
+        {{"encrypt", "--files", "*.txt", "--in-place", "--key-stdin", "--yes", in},
+         QByteArray(65, 'k') + "\n",
+         "a key has 16 to 64 characters",
+         {}},
+        {{"encrypt", "--files", "*.txt", "--in-place", "--key-stdin", "--yes", in},
+         "sixteen characters and \xCE\xA9\n",
+         "keys hold the characters of Windows-1252 only",
+         {}},
+        {QStringList{"run", "--yes", arg("op.opn")} + key,
+         {},
+         "Error: Error when attempting to load setup from file ",
+         {}},
+        {{"encrypt", "--key", "secret", in},
+         {},
+         "the key is never taken from the command line",
+         {}},
+        {{"encrypt", "--files", "*.txt", "--yes", "--bogus", in}, {}, "unknown option --bogus", {}},
+        {{"encrypt", "--files", "*.txt", "--yes"}, {}, "encrypt takes one PATH", {}},
+        {{"encrypt", in}, {}, "is a folder: name its files with --files", {}},
+        {QStringList{"encrypt", "--files", "*.txt", "--key-stdin", in} + key,
+         {},
+         "--keyfile and --key-stdin cannot go together",
+         {}},
+        {QStringList{"encrypt", "--files", "*.txt", "--in-place", "--output-files", "*.x", in} +
+             key,
+         {},
+         "--in-place replaces the input files",
+         {}},
+        {QStringList{"run", "--files", "*.txt", arg("op.opn")} + key,
+         {},
+         "run takes its files from the operation file",
+         {}},
+        {{"frobnicate", in}, {}, "unknown command 'frobnicate'", {}},
+    };
+    const Tree before = tree("");
+    for (const Case &c : cases) {
+        const Result r = cli(c.arguments, c.input);
+        const QString name = c.arguments.join(QLatin1Char(' '));
+        EXPECT_EQ(r.status, kRefused) << name << "\n" << r.err;
+        EXPECT_TRUE(r.err.contains(c.message)) << name << "\n" << r.err;
+        if (!c.absent.isEmpty()) {
+            EXPECT_FALSE(r.err.contains(c.absent)) << name << "\n" << r.err;
+        }
+        EXPECT_TRUE(r.out.isEmpty()) << name << "\n" << r.out;
+    }
+    EXPECT_EQ(tree(""), before);
+}
+
+TEST_F(CliTest, OperationFileSavedByTheProgram_runs) {
+    file("set/a.txt", Prose(900));
+    file("set/b.log", Prose(300));
+    file("key.txt", kKeyfileText);
+    setup::SetupRecord s;
+    s.blnEncrypt = true;
+    s.blnOutputFilesSame = false;
+    s.blnSubdirectories = false;
+    s.astrDirpath[setup::kInput] = s.astrDirpath[setup::kOutput] = shown("set");
+    s.astrFilespec[setup::kInput] = QStringLiteral("*.txt");
+    s.astrFilespec[setup::kOutput] = QStringLiteral("*.vx");
+    ASSERT_TRUE(setup::SaveSetupFile(arg("enc.opn"), QStringLiteral("1.01"), s));
+
+    const Result r = cli({"run", "--keyfile", "key.txt", "--yes", "enc.opn"});
+    ASSERT_EQ(r.status, kAllDone) << r.err;
+    EXPECT_TRUE(r.out.contains(QStringLiteral("a.txt         900 bytes   -> a.vx  ") +
+                               sizeOf("set/a.vx") + " bytes\n"))
+        << r.out;
+    EXPECT_FALSE(fs::exists(host("set/b.vx")));
+
+    // And back, with a command of its own.
+    fs::remove(host("set/a.txt"));
+    const Result back = cli({"decrypt", "--files", "*.vx", "--output-files", "*.txt", "--keyfile",
+                             "key.txt", "--yes", arg("set")});
+    ASSERT_EQ(back.status, kAllDone) << back.err;
+    EXPECT_EQ(ReadAll(host("set/a.txt")), Prose(900));
+}
+
+TEST_F(CliTest, Randomness_listsTheSetWithTheMarkOfEncryptedFiles) {
+    file("r/plain.txt", Prose(600));
+    file("r/tiny.txt", "ten bytes!");
+    file("r/sub/deep.txt", Prose(300));
+    file("key.txt", kKeyfileText);
+    ASSERT_EQ(cli({"encrypt", "--output-files", "secret.enc", "--keyfile", "key.txt", "--yes",
+                   arg("r/plain.txt")})
+                  .status,
+              kAllDone);
+    const std::string secret = std::to_string(fs::file_size(host("r/secret.enc")));
+
+    const Result r = cli({"randomness", "--subfolders", arg("r")});
+    ASSERT_EQ(r.status, kAllDone) << r.err;
+    const auto has = [&](const std::string &pattern) {
+        return QRegularExpression(QString::fromStdString("(^|\n)" + pattern + "\n"))
+            .match(r.out)
+            .hasMatch();
+    };
+    EXPECT_TRUE(has(QRegularExpression::escape(shown("r")).toStdString())) << r.out;
+    EXPECT_TRUE(has(QRegularExpression::escape(shown("r/sub")).toStdString())) << r.out;
+    EXPECT_TRUE(has("0\\.\\d\\d\\d   plain\\.txt \\(600 bytes\\)   ")) << r.out;
+    EXPECT_TRUE(has("[01]\\.\\d\\d\\d \\* secret\\.enc \\(" + secret + " bytes\\)   ")) << r.out;
+    EXPECT_TRUE(has("        tiny\\.txt \\(10 bytes\\)   ")) << r.out;
+    EXPECT_TRUE(has("0\\.\\d\\d\\d   deep\\.txt \\(300 bytes\\)   ")) << r.out;
+    EXPECT_TRUE(r.out.contains("\nNumber of files processed: 4\n")) << r.out;
+
+    const Result none = cli({"randomness", "--files", "*.doc", arg("r")});
+    EXPECT_EQ(none.status, kRefused);
+    EXPECT_EQ(none.err, QStringLiteral("Randomness report: There are no files in ") + shown("r") +
+                            " matching *.doc.\n");
+    EXPECT_TRUE(none.out.isEmpty());
+}
+
+// ------------------------------------------- with the program's own runner
+
+class WithProgramRunner : public CliTest {
+protected:
+    WithProgramRunner() {
+        static const bool loaded = [] {
+            return runner::LoadEngine().isEmpty() && runner::AllocateBuffers();
+        }();
+        EXPECT_TRUE(loaded);
+        setup::MainScreen::Environment env;
+        env.version = "1.01";
+        env.notSpecified = "(not specified)";
+        env.randomness = [](const QString &, int32_t) { return 0.5; };
+        env.eraseKey = [] {};
+        main = std::make_unique<setup::MainScreen>(env);
+        main->InitialiseSetup();
+        report = std::make_unique<runner::ReportRun>(*main);
+        // The typed key, held as the typing dialog holds it.
+        TypedText typed;
+        typed.assign(reinterpret_cast<const uint8_t *>(kTypedKey), sizeof kTypedKey - 1);
+        EXPECT_EQ(TakeTypedKey(typed), QString());
+        runner::ExtendKeyTo64();
+    }
+    ~WithProgramRunner() override { keys::ForgetKey(); }
+
+    // The program's run of an operation, as "Do it!" starts it.
+    QString Run(const std::string &folder, const QString &inSpec, const QString &outSpec,
+                bool encrypt) {
+        setup::SetupRecord &s = main->setup;
+        s.astrDirpath[setup::kInput] = s.astrDirpath[setup::kOutput] = shown(folder);
+        s.astrFilespec[setup::kInput] = inSpec;
+        s.astrFilespec[setup::kOutput] = outSpec;
+        s.blnEncrypt = encrypt;
+        s.blnOutputFilesSame = false;
+        s.blnSubdirectories = false;
+        report->strInputDirpath = report->strOutputDirpath = shown(folder);
+        report->strInputFilespec = inSpec;
+        report->strOutputFilespec = outSpec;
+        report->blnPerformingOperation = true;
+        report->blnRandomnessReport = false;
+        report->blnGettingInputFilesizes = false;
+        report->ProcessFiles();
+        return report->text();
+    }
+
+    ui::ScriptedUi user;
+    std::unique_ptr<setup::MainScreen> main;
+    std::unique_ptr<runner::ReportRun> report;
+};
+
+// All but the last line (the date and time of the run).
+QString WithoutDate(const QString &report) {
+    QStringList lines = Lines(report);
+    if (lines.size() >= 2) {
+        lines.remove(lines.size() - 2);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+TEST_F(WithProgramRunner, TheProgramsFiles_decryptedByTheCommand_withTheSameReport) {
+    file("p/a.txt", Prose(1200));
+    file("p/b.txt", Prose(5000));
+    const QString program = Run("p", "*.txt", "*.enc", true);
+    ASSERT_TRUE(program.contains("Number of files encrypted: 2")) << program;
+    fs::remove(host("p/a.txt"));
+    fs::remove(host("p/b.txt"));
+
+    const Result r = cli({"decrypt", "--files", "*.enc", "--output-files", "*.txt", "--key-stdin",
+                          "--yes", arg("p")},
+                         QByteArray(kTypedKey) + "\n");
+    ASSERT_EQ(r.status, kAllDone) << r.err;
+    EXPECT_EQ(ReadAll(host("p/a.txt")), Prose(1200));
+    EXPECT_EQ(ReadAll(host("p/b.txt")), Prose(5000));
+
+    // The program's report of the same decryption, line for line.
+    fs::remove(host("p/a.txt"));
+    fs::remove(host("p/b.txt"));
+    const QString same = Run("p", "*.enc", "*.txt", false);
+    EXPECT_EQ(WithoutDate(r.out), WithoutDate(same));
+    EXPECT_EQ(ReadAll(host("p/b.txt")), Prose(5000));
+}
+
+TEST_F(WithProgramRunner, TheCommandsFiles_decryptedByTheProgram) {
+    file("c/a.txt", Prose(2500));
+    file("c/b.txt", "two lines\nof text\n");
+    const Result r = cli({"encrypt", "--files", "*.txt", "--output-files", "*.enc", "--key-stdin",
+                          "--yes", arg("c")},
+                         QByteArray(kTypedKey) + "\n");
+    ASSERT_EQ(r.status, kAllDone) << r.err;
+    fs::remove(host("c/a.txt"));
+    fs::remove(host("c/b.txt"));
+    const QString program = Run("c", "*.enc", "*.txt", false);
+    EXPECT_TRUE(program.contains("Number of files decrypted: 2")) << program;
+    EXPECT_EQ(ReadAll(host("c/a.txt")), Prose(2500));
+    EXPECT_EQ(ReadAll(host("c/b.txt")), "two lines\nof text\n");
+}
+
+// ------------------------------------------------------------ a terminal
+
+// The command on a pseudo-terminal: standard input, output and error.
+class Terminal {
+public:
+    Terminal(const QStringList &arguments, const fs::path &folder) {
+        std::vector<std::string> args = {VORLIX_CLI};
+        for (const QString &a : arguments) {
+            args.push_back(a.toStdString());
+        }
+        pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            std::vector<char *> argv;
+            for (std::string &a : args) {
+                argv.push_back(a.data());
+            }
+            argv.push_back(nullptr);
+            ::setenv("LC_ALL", "C.UTF-8", 1);
+            if (::chdir(folder.c_str()) != 0) {
+                ::_exit(127);
+            }
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+    ~Terminal() {
+        if (master_ >= 0) {
+            ::close(master_);
+        }
+        if (pid_ > 0 && status_ < 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    // Reads until the text has appeared (or the command ended, or a minute).
+    bool waitFor(const std::string &text) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (seen_.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > end || !readSome()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    void type(const std::string &line) {
+        const std::string l = line + "\n";
+        EXPECT_EQ(::write(master_, l.data(), l.size()), ssize_t(l.size()));
+    }
+    // Everything to the end; the exit status.
+    int finish() {
+        while (readSome()) {
+        }
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        return status_;
+    }
+    const std::string &seen() const { return seen_; }
+
+private:
+    bool readSome() {
+        pollfd p{master_, POLLIN, 0};
+        if (::poll(&p, 1, 60000) <= 0) {
+            return false;
+        }
+        char buffer[4096];
+        const ssize_t n = ::read(master_, buffer, sizeof buffer);
+        if (n <= 0) {
+            return false; // EIO once the command has ended
+        }
+        seen_.append(buffer, size_t(n));
+        return true;
+    }
+    int master_ = -1;
+    pid_t pid_ = -1;
+    int status_ = -1;
+    std::string seen_;
+};
+
+TEST_F(CliTest, OnATerminal_theKeyIsAskedTwiceWithoutEcho_andYIsTyped) {
+    file("in/a.txt", Prose(700));
+    const QStringList arguments = {"encrypt", "--files",     "*.txt",  "--output-files",
+                                   "*.enc",   "--key-stdin", arg("in")};
+    {
+        Terminal t(arguments, root);
+        ASSERT_TRUE(t.waitFor("Enter the encryption key, 16-64 non-space characters (which will "
+                              "not be displayed): "))
+            << t.seen();
+        t.type(kTypedKey);
+        ASSERT_TRUE(t.waitFor("Re-enter the key exactly as above: ")) << t.seen();
+        t.type("CorrectHorseBatteryStaple42"); // other spacing and case
+        ASSERT_TRUE(t.waitFor("Perform this encryption operation? [y/N] ")) << t.seen();
+        t.type("y");
+        EXPECT_EQ(t.finish(), kAllDone) << t.seen();
+        EXPECT_EQ(t.seen().find("horse"), std::string::npos) << t.seen();
+        EXPECT_EQ(t.seen().find("Horse"), std::string::npos) << t.seen();
+        EXPECT_NE(t.seen().find("-> a.enc"), std::string::npos) << t.seen();
+    }
+    fs::remove(host("in/a.enc"));
+    {
+        Terminal t(arguments, root);
+        ASSERT_TRUE(t.waitFor("(which will not be displayed): ")) << t.seen();
+        t.type(kTypedKey);
+        ASSERT_TRUE(t.waitFor("Re-enter the key exactly as above: ")) << t.seen();
+        t.type("correct horse battery stable 42");
+        EXPECT_EQ(t.finish(), kRefused) << t.seen();
+        EXPECT_NE(t.seen().find("Error: The key entries do not match!"), std::string::npos)
+            << t.seen();
+    }
+    {
+        // Anything but y refuses.
+        Terminal t(
+            {"decrypt", "--files", "*.txt", "--output-files", "*.x", "--key-stdin", arg("in")},
+            root);
+        ASSERT_TRUE(t.waitFor("(which will not be displayed): ")) << t.seen();
+        t.type(kTypedKey);
+        ASSERT_TRUE(t.waitFor("Perform this decryption operation? [y/N] ")) << t.seen();
+        t.type("");
+        EXPECT_EQ(t.finish(), kRefused) << t.seen();
+    }
+    EXPECT_EQ(tree("in"), Tree({{"a.txt", Prose(700)}}));
+}
+
+// ------------------------------------------------------------ the pieces
+
+TEST(KeyText, Utf8ToWindows1252) {
+    struct Case {
+        const char *utf8;
+        std::optional<std::string> bytes; // nothing: refused
+    };
+    const Case cases[] = {
+        {"plain ASCII ~", "plain ASCII ~"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xC5\x93", "caf\xE9 \x80 \x9C"}, // é € œ
+        {"\xC2\xA0\xC3\xBF", "\xA0\xFF"},
+        {"omega \xCE\xA9", std::nullopt},   // no Windows-1252 byte
+        {"\xC2\x81", std::nullopt},         // a code Windows-1252 leaves unused
+        {"latin-1 \xE9", std::nullopt},     // not UTF-8
+        {"\xC0\xA9", std::nullopt},         // overlong
+        {"\xED\xA0\x80", std::nullopt},     // surrogate
+        {"cut \xE2\x82", std::nullopt},     // truncated
+        {"\x80 alone", std::nullopt},       // lone continuation byte
+        {"\xF4\x90\x80\x80", std::nullopt}, // past Unicode
+    };
+    for (const Case &c : cases) {
+        TypedText out;
+        const std::string in = c.utf8;
+        const bool ok =
+            Utf8ToWindows1252(reinterpret_cast<const uint8_t *>(in.data()), in.size(), out);
+        EXPECT_EQ(ok, c.bytes.has_value()) << c.utf8;
+        const std::string got(reinterpret_cast<const char *>(out.data()), out.size());
+        EXPECT_EQ(got, c.bytes.value_or("")) << c.utf8;
+    }
+}
+
+TEST(KeyText, ReadKeyLine_oneLineAtATime_andRefusesOverlongLines) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string input = "first key\r\nsecond\n" + std::string(kMaxTypedBytes + 1, 'x') +
+                              "\nafter\nlast without end";
+    std::thread writer([&] {
+        EXPECT_EQ(::write(fds[1], input.data(), input.size()), ssize_t(input.size()));
+        ::close(fds[1]);
+    });
+    const auto next = [&](bool expectOk) {
+        TypedText line;
+        EXPECT_EQ(ReadKeyLine(fds[0], line), expectOk);
+        return std::string(reinterpret_cast<const char *>(line.data()), line.size());
+    };
+    EXPECT_EQ(next(true), "first key");
+    EXPECT_EQ(next(true), "second");
+    EXPECT_EQ(next(false), "");
+    EXPECT_EQ(next(true), "after"); // the long line was read to its end
+    EXPECT_EQ(next(true), "last without end");
+    writer.join();
+    ::close(fds[0]);
+}
+
+TEST(Progress, LineOfTheFileInTheEngine) {
+    runner::RunProgress p;
+    EXPECT_EQ(ProgressLine(p, true, 80), QString());
+    p.file = QStringLiteral("letter.txt");
+    p.fileDone = 450, p.fileTotal = 1000;
+    p.runDone = 1000, p.runTotal = 4000;
+    EXPECT_EQ(ProgressLine(p, true, 80), "Encrypting letter.txt: 45%  (all files: 36%)");
+    EXPECT_EQ(ProgressLine(p, false, 20), "Decrypting lette...");
+}
+
+TEST(HelpText, NamesTheOptionsOfTheManualPage) {
+    const QString help = HelpText();
+    std::ifstream page(VORLIX_CLI_MANUAL);
+    std::stringstream s;
+    s << page.rdbuf();
+    const QString manual = QString::fromStdString(s.str()).replace(QStringLiteral("\\-"), "-");
+    const QRegularExpression option(QStringLiteral("--[a-z][a-z-]*"));
+    const auto options = [&](const QString &text) {
+        std::set<QString> found;
+        for (const QRegularExpressionMatch &m : option.globalMatch(text)) {
+            found.insert(m.captured());
+        }
+        return found;
+    };
+    EXPECT_EQ(options(help), options(manual));
+    EXPECT_TRUE(help.contains("  2  the run was refused before any file was touched\n"));
+}
+
+TEST(Arguments, ValuesJoinedOrSeparate_andTheCommandsPlace) {
+    QString error;
+    const std::optional<Options> o = ParseArguments(
+        {"encrypt", "--files=*.txt", "/x", "--output-files", "*.enc", "--yes"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->command, Command::Encrypt);
+    EXPECT_EQ(o->files, QStringLiteral("*.txt"));
+    EXPECT_EQ(o->outputFiles, QStringLiteral("*.enc"));
+    EXPECT_EQ(o->path, QStringLiteral("/x"));
+    EXPECT_TRUE(o->yes);
+    // After "--" a path may start with a dash.
+    const std::optional<Options> dash =
+        ParseArguments({"decrypt", "--in-place", "--", "-odd"}, error);
+    ASSERT_TRUE(dash) << error;
+    EXPECT_EQ(dash->path, QStringLiteral("-odd"));
+    EXPECT_FALSE(ParseArguments({"encrypt", "--files", "*.txt", "--files", "*.doc", "/x"}, error));
+    EXPECT_EQ(error, QStringLiteral("--files is given twice"));
+    EXPECT_FALSE(ParseArguments({"encrypt", "/x", "--output-folder"}, error));
+    EXPECT_EQ(error, QStringLiteral("--output-folder needs a value"));
+}
+
+} // namespace
+} // namespace vorlix::cli::test
