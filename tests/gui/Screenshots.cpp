@@ -257,5 +257,11 @@ int main(int argc, char **argv) {
     Save(output, out, "specify-output-files.png");
 
     RunnerScreens(out);
+
+    keys::RandomKeyDialog randomKey;
+    Save(randomKey, out, "random-key.png");
+    HelpWindow help;
+    help.OpenAt(7);
+    Save(help, out, "help.png");
     return 0;
 }
