@@ -131,8 +131,8 @@ MainWindow::MainWindow(MainScreen &model, Services services, const QString &capt
           std::tuple{"&Report screen", "cmdReportScreen", 9, services_.reportScreen},
           std::tuple{"Ra&ndomness report", "cmdRandomnessReport", 10,
                      services_.randomnessReport}}) {
-        MainButton *b = Button(text, name, heading, [this, service] {
-            service();
+        MainButton *b = Button(text, name, heading, [this, act = service] {
+            act();
             if (quitAfterRun_) {
                 close();
             }
