@@ -31,9 +31,10 @@ dpkg-deb -f "$deb" Depends | grep -q 'libqt6widgets6' || fail "no dependency on 
 
 # The software-centre entry with its desktop entry and icons, as packaged.
 tree=$(mktemp -d)
+work=$(mktemp -d)
 installed=0
 cleanup() {
-  rm -rf "$tree"
+  rm -rf "$tree" "$work"
   if [ $installed -eq 1 ]; then
     echo "== removing the package"
     installed=0
@@ -98,8 +99,29 @@ done
 version=$(QT_QPA_PLATFORM=offscreen /usr/bin/vorlix --version)
 [ "$version" = "vorlix 1.01" ] || fail "vorlix --version printed '$version'"
 
-# The command for scripts, from /usr/bin: its --version and an encrypt and
-# decrypt round trip belong here, once it exists.
+# The command for scripts, from /usr/bin: its version, and a folder encrypted
+# with a keyfile and decrypted with the same key typed on standard input.
+if [[ " ${commands[*]} " == *" vorlix-cli "* ]]; then
+  version=$(/usr/bin/vorlix-cli --version)
+  [ "$version" = "vorlix-cli 1.01" ] || fail "vorlix-cli --version printed '$version'"
+  mkdir -p "$work/in/sub" "$work/out"
+  cp README.md "$work/in/readme.txt"
+  cp scripts/test.sh "$work/in/sub/test.txt"
+  printf 'Package check key 0123456789' >"$work/key"
+  /usr/bin/vorlix-cli encrypt --files '*.txt' --in-place --subfolders --keyfile "$work/key" \
+    --yes "$work/in" >"$work/report" 2>&1 || fail "vorlix-cli encrypt failed: $(cat "$work/report")"
+  if cmp -s README.md "$work/in/readme.txt"; then
+    fail "vorlix-cli encrypt left readme.txt as it was"
+  fi
+  echo 'package check key 01234 56789' |
+    /usr/bin/vorlix-cli decrypt --files '*.txt' --in-place --subfolders --key-stdin \
+      --yes "$work/in" >"$work/report" 2>&1 || fail "vorlix-cli decrypt failed: $(cat "$work/report")"
+  cmp README.md "$work/in/readme.txt" && cmp scripts/test.sh "$work/in/sub/test.txt" ||
+    fail "vorlix-cli round trip changed the files"
+  status=0
+  /usr/bin/vorlix-cli encrypt --files '*.txt' --in-place "$work/in" >/dev/null 2>&1 || status=$?
+  [ $status -eq 2 ] || fail "vorlix-cli without a key exited with $status, not 2"
+fi
 
 echo "== desktop integration"
 desktop-file-validate "/usr/share/applications/$id.desktop"
