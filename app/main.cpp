@@ -9,6 +9,8 @@
 #include "MainWindow.h"
 #include "RandomnessMemo.h"
 #include "RandomnessMenuView.h"
+#include "ReliabilityDialog.h"
+#include "ReliabilityTest.h"
 #include "RunnerWindows.h"
 #include "SpecifyFilesDialog.h"
 #include "WidgetsUi.h"
@@ -138,6 +140,8 @@ int main(int argc, char **argv) {
     randomnessMenu = std::make_unique<randomness::RandomnessMenu>(
         model, randomness::WindowEnvironment(window, model, *runs, env.randomness));
     randomnessMenuView = new randomness::RandomnessMenuView(window, *randomnessMenu);
+    const std::unique_ptr<reltest::ReliabilityTest> reliabilityTest =
+        reltest::ConnectReliabilityTest(*runs, window, model, files::ProgramText(5, false));
     widgetsUi.setOwner(&window);
     if (!runner::AllocateBuffers()) {
         return Fatal(QStringLiteral("Attempt to allocate buffers was unsuccessful!"));

@@ -90,6 +90,13 @@ void ReportRun::AppendToReport(const QString &text, bool scroll) {
     }
 }
 
+void ReportRun::ClearReport() {
+    text_.clear();
+    if (observer_ != nullptr) {
+        observer_->reportReset();
+    }
+}
+
 void ReportRun::RunTimeFailure(const QString &description) {
     ui::ErrorBox(description);
     ReportBufferFull();

@@ -166,6 +166,8 @@ public:
     QString GetTemporaryOutputPath(const QString &outputPath) const;
 
     const QString &text() const { return text_; }
+    // Empties the report (the reliability test's comparison starts afresh).
+    void ClearReport();
     // Characters the report holds at most (tests make it small).
     void setCapacity(qsizetype characters) { capacity_ = characters; }
     qsizetype capacity() const { return capacity_; }

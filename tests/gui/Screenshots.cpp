@@ -2,23 +2,24 @@
 //   vorlix_screenshots OUTPUT-FOLDER   (under Xvfb: scripts/screenshots.sh)
 #include "CompanionLibraries.h"
 #include "DrivePaths.h"
+#include "EngineBinding.h"
 #include "FileSpec.h"
+#include "FormCommon.h"
 #include "GraphicWindow.h"
 #include "HelpWindow.h"
 #include "KeyDialogs.h"
+#include "KeyState.h"
 #include "MainWindow.h"
 #include "RandomnessMenuView.h"
-#include "SetReport.h"
-#include "EngineBinding.h"
-#include "DrivePaths.h"
-#include "KeyState.h"
-#include "Operation.h"
+#include "ReliabilityDialog.h"
+#include "ReliabilityTest.h"
 #include "RunnerWindows.h"
+#include "SetReport.h"
+#include "Operation.h"
 #include "Purge.h"
 #include "WidgetsUi.h"
 #include "SpecifyFilesDialog.h"
 #include "UiCommon.h"
-#include "WidgetsUi.h"
 #include "vorlixcore.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -180,6 +182,62 @@ void RunnerScreens(const QString &out) {
     QDir(work).removeRecursively();
 }
 
+// The final report of a reliability test that passed three times, separate
+// files, on the licences that come with the system.
+void SaveReliabilityTest(MainScreen &model, MainWindow &window, const QString &out) {
+    const QString folder = QDir::tempPath() + "/vorlix-shot-rt/vorlixtest";
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    for (const char *name : {"Apache-2.0", "BSD", "GPL-2", "GPL-3", "LGPL-2.1", "MPL-2.0"}) {
+        QFile::copy(QString("/usr/share/common-licenses/") + name,
+                    folder + "/" + QString(name).toLower() + ".tst");
+    }
+    const setup::SetupRecord saved = model.setup;
+    model.setup.astrDirpath[kInput] = model.setup.astrDirpath[kOutput] =
+        files::FromHost(folder + "/");
+    model.setup.astrFilespec[kInput] = "*.tst";
+    model.setup.astrFilespec[kOutput] = "*.enc";
+    model.setup.blnOutputFilesSame = false;
+    model.setup.blnEncrypt = true;
+    model.setup.blnSubdirectories = false;
+    const std::string key = "Seven quiet lanterns over the harbour";
+    keys::KeyCandidate typed;
+    typed.Source = keys::KeySource::Keyboard;
+    typed.KeyBytes.assign(reinterpret_cast<const uint8_t *>(key.data()), key.size());
+    keys::CommitKey(typed);
+    if (!runner::LoadEngine().isEmpty() || !runner::AllocateBuffers()) {
+        std::fprintf(stderr, "no engine\n");
+        return;
+    }
+    ui::WidgetsUi widgetsUi(&window);
+    ui::setCurrent(&widgetsUi);
+    runner::RunnerWindows runs(model, &window, widgetsUi, [&window] { window.Refresh(); });
+    const auto test =
+        reltest::ConnectReliabilityTest(runs, window, model, "Reliability test running");
+    reltest::SetPauseForTesting(50, 50);
+    bool offered = false;
+    ui::SetModalInterceptor([&](QDialog &dialog) {
+        if (dialog.objectName() == "frmReliabilityTest" && !offered) {
+            offered = true;
+            auto *box = dialog.findChild<QLineEdit *>("txbNumTests");
+            box->setText("3");
+            Save(dialog, out, "reliability-test-dialog.png");
+            static_cast<reltest::ReliabilityDialog &>(dialog).Continue();
+        }
+    });
+    runs.DoIt();
+    ui::SetModalInterceptor(nullptr);
+    // The window keeps the height of the last operation's report; taller,
+    // as a user would pull it, it shows the whole comparison.
+    runs.window().resize(runs.window().width(), ui::TwipsToPixels(6600));
+    Save(runs.window(), out, "reliability-test-passed.png");
+    runs.window().hide();
+    runner::DeallocateBuffers();
+    ui::setCurrent(nullptr);
+    model.setup = saved;
+    QDir(QDir::tempPath() + "/vorlix-shot-rt").removeRecursively();
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -224,6 +282,7 @@ int main(int argc, char **argv) {
         runs.window().hide();
     }
     SaveRandomnessPlots(out);
+    SaveReliabilityTest(model, window, out);
 
     model.OpenSetupMenu();
     window.Refresh();

@@ -1,0 +1,413 @@
+// Vorlix - the reliability test headless: the real engine, runner and files,
+// the user scripted; both modes, every way the test ends.
+#include "RunnerTestSupport.h"
+
+#include "CompanionLibraries.h"
+#include "Operation.h"
+#include "ReliabilityTest.h"
+
+#include <QRegularExpression>
+
+#include <set>
+
+namespace vorlix::reltest {
+namespace {
+
+namespace fs = std::filesystem;
+using files::test::TempDrive;
+using runner::test::Prose;
+using runner::test::ReadAll;
+using setup::kInput;
+using setup::kOutput;
+using ui::Answer;
+
+// Everything the report window was ever given, across its clearings.
+class Transcript : public runner::ReportObserver {
+public:
+    void reportAppended(const QString &text, bool) override { all += text; }
+    QString all;
+};
+
+// The user's own key, as typed.
+const std::string kUserKey = "Correct Horse 42 Battery";
+
+class ReliabilityTestTest : public ::testing::Test {
+protected:
+    ReliabilityTestTest() {
+        static const bool loaded = [] {
+            return runner::LoadEngine().isEmpty() && runner::AllocateBuffers();
+        }();
+        EXPECT_TRUE(loaded);
+        SetPauseForTesting(5, 5);
+        setup::MainScreen::Environment env;
+        env.version = "1.01";
+        env.notSpecified = "(not specified)";
+        env.nextRunSetupPath = d.drive("vorlix.opn");
+        env.randomness = [](const QString &path, int32_t min) { return files::Fr(path, min); };
+        env.eraseKey = [] {
+            keys::EraseKey();
+            keys::TheKey().Source = keys::KeySource::None;
+        };
+        main = std::make_unique<setup::MainScreen>(env);
+        main->InitialiseSetup();
+        main->FinishStartup();
+        report = std::make_unique<runner::ReportRun>(*main);
+        report->setObserver(&transcript);
+
+        operation.main = main.get();
+        operation.report = report.get();
+        operation.offerReliabilityTest = [this] {
+            ++offers;
+            runner::ReliabilityFlags &f = runner::TheReliabilityTest();
+            f.blnCancel = false;
+            f.blnPerformingReliabilityTest = true;
+            f.intNumReliabilityTests = runs;
+        };
+        operation.runReliabilityTest = [this] { test->Run(); };
+        ReliabilityEnvironment e;
+        e.main = main.get();
+        e.report = report.get();
+        e.operation = &operation;
+        e.performingText = "Reliability test running";
+        e.showStatus = [this](const QString &text) { statuses << text; };
+        e.keyIsText = [](const uint8_t *k, int32_t n) { return runner::KeyIsText(k, n); };
+        e.beforeComparison = [this](int run) {
+            compared.push_back(run);
+            if (beforeComparison) {
+                beforeComparison(run);
+            }
+        };
+        test = std::make_unique<ReliabilityTest>(e);
+
+        // Twenty test files of different sizes and kinds, and a bystander.
+        for (int i = 1; i <= 20; ++i) {
+            std::string content = Prose(size_t(i * 997 % 9000 + 1));
+            if (i % 5 == 0) {
+                for (size_t j = 0; j < content.size(); j += 3) {
+                    content[j] = char(j * 7 + size_t(i));
+                }
+            }
+            d.file("data/vorlixtest/" + Name(i, "tst"), content);
+            originals[Name(i, "tst")] = content;
+        }
+        d.file("data/vorlixtest/notes.txt", "not a test file");
+    }
+    ~ReliabilityTestTest() override {
+        keys::EraseKey();
+        keys::TheKey().Source = keys::KeySource::None;
+    }
+
+    static std::string Name(int i, const char *extension) {
+        return "t" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "." + extension;
+    }
+
+    // The marked set with the user's key, in place or not; then "Do it!".
+    void Start(bool inPlace, int count) {
+        setup::SetupRecord &s = main->setup;
+        s.blnEncrypt = true;
+        s.blnSubdirectories = false;
+        s.blnOutputFilesSame = inPlace;
+        s.astrDirpath[kInput] = s.astrDirpath[kOutput] = d.drive("data\\vorlixtest\\");
+        s.astrFilespec[kInput] = "*.tst";
+        s.astrFilespec[kOutput] = inPlace ? "*.tst" : "*.out";
+        before = s;
+        keys::KeyCandidate typed;
+        typed.Source = keys::KeySource::Keyboard;
+        typed.KeyBytes.assign(reinterpret_cast<const uint8_t *>(kUserKey.data()), kUserKey.size());
+        keys::CommitKey(typed);
+        runs = count;
+        runner::DoIt(operation);
+        EXPECT_EQ(offers, 1);
+    }
+
+    std::set<std::string> Files() const {
+        std::set<std::string> names;
+        for (const auto &e : fs::directory_iterator(d.host("data/vorlixtest"))) {
+            names.insert(e.path().filename().string());
+        }
+        return names;
+    }
+
+    // After every outcome: the test files as they were, the setup as before
+    // the test, no key, and the main screen free again.
+    void ExpectRestored() {
+        for (const auto &[name, content] : originals) {
+            EXPECT_EQ(ReadAll(d.host("data/vorlixtest/" + name)), content) << name;
+        }
+        EXPECT_EQ(ReadAll(d.host("data/vorlixtest/notes.txt")), "not a test file");
+        const setup::SetupRecord &s = main->setup;
+        for (int side : {kInput, kOutput}) {
+            EXPECT_EQ(s.astrDirpath[side], before.astrDirpath[side]);
+            EXPECT_EQ(s.astrFilespec[side], before.astrFilespec[side]);
+        }
+        EXPECT_EQ(s.blnEncrypt, before.blnEncrypt);
+        EXPECT_EQ(s.blnOutputFilesSame, before.blnOutputFilesSame);
+        EXPECT_EQ(s.blnSubdirectories, before.blnSubdirectories);
+        EXPECT_EQ(keys::TheKey().Source, keys::KeySource::None);
+        EXPECT_EQ(std::count(keys::TheKey().Key.data(),
+                             keys::TheKey().Key.data() + keys::TheKey().Key.size(), 0),
+                  ptrdiff_t(keys::TheKey().Key.size()))
+            << "the key is wiped";
+        EXPECT_EQ(main->labels.lblKeyFrom, "(not specified)");
+        EXPECT_TRUE(main->labels.menuEnabled);
+        EXPECT_EQ(statuses, QStringList({"Reliability test running", ""}));
+        EXPECT_FALSE(runner::TheReliabilityTest().blnPerformingReliabilityTest);
+        EXPECT_FALSE(transcript.all.contains(QString::fromStdString(kUserKey)));
+        EXPECT_FALSE(transcript.all.contains("CORRECTHORSE"));
+    }
+
+    TempDrive d;
+    ui::ScriptedUi user;
+    std::unique_ptr<setup::MainScreen> main;
+    std::unique_ptr<runner::ReportRun> report;
+    runner::OperationEnvironment operation;
+    std::unique_ptr<ReliabilityTest> test;
+    Transcript transcript;
+    std::map<std::string, std::string> originals;
+    setup::SetupRecord before;
+    QStringList statuses;
+    std::vector<int> compared;
+    std::function<void(int run)> beforeComparison;
+    int offers = 0, runs = 1;
+};
+
+TEST_F(ReliabilityTestTest, TwentyFilesThreeTimesInEachMode) {
+    for (bool inPlace : {true, false}) {
+        SCOPED_TRACE(inPlace ? "in place" : "separate files");
+        transcript.all.clear();
+        statuses.clear();
+        compared.clear();
+        offers = 0;
+        Start(inPlace, 3);
+        EXPECT_EQ(compared, (std::vector<int>{1, 2, 3}));
+        const QString text = report->text();
+        // More than eleven files: the header again at the end, then the summary.
+        EXPECT_TRUE(text.startsWith("Reliability test #3 of 3\n"
+                                    "20 test files in D:\\data\\vorlixtest\\\n"))
+            << text;
+        EXPECT_TRUE(text.endsWith("\n\nThe reliability test was performed 3 times.\n"
+                                  "All decrypted files were found to be identical with the "
+                                  "original files."))
+            << text;
+        EXPECT_EQ(text.count("Reliability test #3 of 3\n20 test files in "), 2);
+        for (int i = 1; i <= 20; ++i) {
+            const QString line =
+                inPlace ? QString::fromStdString(Name(i, "bak") + ", " + Name(i, "tst") + ": ")
+                        : QString::fromStdString(Name(i, "tst") + ", " + Name(i, "dec") + ": ");
+            EXPECT_TRUE(text.contains(line + "identical\n")) << line;
+        }
+        EXPECT_EQ(transcript.all.count("\nOK so far ... "), 2);
+        // The first run used the user's key, unnamed; the later ones random
+        // test keys of 16 to 64 characters, shown in full.
+        EXPECT_TRUE(transcript.all.contains("Reliability test #1 of 3\n20 test files in "
+                                            "D:\\data\\vorlixtest\\\n24-byte text key\n\n"));
+        const QRegularExpression testKey(
+            "Reliability test #[23] of 3\n20 test files in [^\n]*\n(\\d+)-byte (non-)?text key");
+        auto it = testKey.globalMatch(transcript.all);
+        int testKeys = 0;
+        while (it.hasNext()) {
+            const int length = it.next().captured(1).toInt();
+            EXPECT_GE(length, 16);
+            EXPECT_LE(length, 64);
+            ++testKeys;
+        }
+        EXPECT_GE(testKeys, 2);
+        // What each mode leaves behind.
+        for (int i = 1; i <= 20; ++i) {
+            EXPECT_EQ(fs::exists(d.host("data/vorlixtest/" + Name(i, "bak"))), inPlace);
+            EXPECT_EQ(fs::exists(d.host("data/vorlixtest/" + Name(i, "enc"))), !inPlace);
+            EXPECT_EQ(fs::exists(d.host("data/vorlixtest/" + Name(i, "dec"))), !inPlace);
+        }
+        EXPECT_EQ(report->caption, "Comparison of decrypted files with original files");
+        EXPECT_TRUE(report->blnComparisonClose);
+        ExpectRestored();
+    }
+}
+
+TEST_F(ReliabilityTestTest, OnceSaysOnceWithoutARunLine) {
+    Start(true, 1);
+    EXPECT_EQ(compared, (std::vector<int>{1}));
+    const QString text = report->text();
+    EXPECT_TRUE(text.startsWith("20 test files in D:\\data\\vorlixtest\\\n24-byte text key\n\n"))
+        << text;
+    EXPECT_TRUE(text.endsWith("\n\nThe reliability test was performed once.\n"
+                              "All decrypted files were found to be identical with the "
+                              "original files."));
+    EXPECT_FALSE(transcript.all.contains("Reliability test #"));
+    EXPECT_FALSE(transcript.all.contains("OK so far"));
+    ExpectRestored();
+}
+
+// A file changed between decryption and comparison: its position, the
+// failure, the key line (the user's own key left out), no summary.
+TEST_F(ReliabilityTestTest, AChangedFileFailsTheTest) {
+    const struct {
+        bool inPlace;
+        int failingRun;
+        std::string changed; // the decrypted copy that changes
+    } cases[] = {{true, 1, "t07.tst"}, {false, 2, "t07.dec"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.changed);
+        transcript.all.clear();
+        statuses.clear();
+        compared.clear();
+        offers = 0;
+        beforeComparison = [&](int run) {
+            if (run == c.failingRun) {
+                std::fstream f(d.host("data/vorlixtest/" + c.changed),
+                               std::ios::in | std::ios::out | std::ios::binary);
+                f.seekp(1234);
+                f.put('#');
+            }
+        };
+        Start(c.inPlace, 3);
+        EXPECT_EQ(compared.back(), c.failingRun);
+        const QString text = report->text();
+        const QString pair = c.inPlace ? "t07.bak, t07.tst: Files differ at byte 1234.\n"
+                                       : "t07.tst, t07.dec: Files differ at byte 1234.\n";
+        EXPECT_TRUE(text.contains("t06.tst, t06.dec: identical\n" + pair) ||
+                    text.contains("t06.bak, t06.tst: identical\n" + pair))
+            << text;
+        EXPECT_FALSE(text.contains("t08.")) << "no further files are compared";
+        EXPECT_FALSE(transcript.all.contains("The reliability test was performed"));
+        if (c.failingRun == 1) {
+            EXPECT_TRUE(text.contains(pair + "\nReliability test failed.\n"
+                                             "Ascii values of bytes in key:\n"));
+        } else {
+            // The test key's codes, 32 to 255 each, one space after each.
+            const QRegularExpression codes(QRegularExpression::escape(pair) +
+                                           "\nReliability test failed.\n"
+                                           "Ascii values of bytes in key:((\\d+ ){16,64})\n");
+            const QRegularExpressionMatch m = codes.match(text);
+            ASSERT_TRUE(m.hasMatch()) << text;
+            for (const QString &v : m.captured(1).split(' ', Qt::SkipEmptyParts)) {
+                EXPECT_GE(v.toInt(), 32);
+                EXPECT_LE(v.toInt(), 255);
+            }
+        }
+        EXPECT_TRUE(runner::TheReliabilityTest().blnReliabilityTestFailed);
+        EXPECT_EQ(report->buttons.lblPausedDone, "Stopped");
+        // The test files themselves: in place the changed file is the test
+        // file; put it back before looking at the rest.
+        if (c.inPlace) {
+            fs::copy_file(d.host("data/vorlixtest/t07.bak"), d.host("data/vorlixtest/t07.tst"),
+                          fs::copy_options::overwrite_existing);
+        }
+        ExpectRestored();
+    }
+}
+
+TEST_F(ReliabilityTestTest, StoppedInPlaceRunSaysSoStoppedPauseEndsQuietly) {
+    // Stop in the middle of the first in-place encryption.
+    int yields = 0;
+    report->services.onYield = [&] {
+        if (++yields == 5) {
+            report->StopClicked();
+        }
+    };
+    user.answerBox(Answer::Ok);
+    Start(true, 3);
+    ASSERT_EQ(user.boxes().size(), 1u);
+    EXPECT_EQ(user.boxes()[0].title, "Reliability test stopped");
+    EXPECT_EQ(user.boxes()[0].text,
+              "Since the output files have the same names as the input files, \n"
+              "it is likely that some of the .tst files will be encrypted \n"
+              "and some not.  You may wish to set up the .tst files again.");
+    EXPECT_EQ(user.boxes()[0].icon, ui::Icon::Information);
+    EXPECT_TRUE(compared.empty());
+    EXPECT_FALSE(transcript.all.contains("The reliability test was performed"));
+    // Put the half-encrypted set back from the .bak copies.
+    for (int i = 1; i <= 20; ++i) {
+        fs::copy_file(d.host("data/vorlixtest/" + Name(i, "bak")),
+                      d.host("data/vorlixtest/" + Name(i, "tst")),
+                      fs::copy_options::overwrite_existing);
+    }
+    ExpectRestored();
+}
+
+TEST_F(ReliabilityTestTest, StopDuringThePauseEndsWithoutAMessage) {
+    SetPauseForTesting(2000, 2000); // the stop comes long before the pause's end
+    beforeComparison = [&](int run) {
+        if (run == 1) { // pressed while the test waits for the next key
+            QTimer::singleShot(0, [&] { report->StopClicked(); });
+        }
+    };
+    Start(false, 3);
+    EXPECT_EQ(compared, (std::vector<int>{1}));
+    EXPECT_TRUE(user.boxes().empty());
+    EXPECT_TRUE(transcript.all.contains("OK so far ... "));
+    EXPECT_FALSE(transcript.all.contains("The reliability test was performed"));
+    ExpectRestored();
+}
+
+TEST_F(ReliabilityTestTest, CopiesThatFailOrARefusedRunEndTheTest) {
+    // A folder where a .bak copy should go.
+    d.folder("data/vorlixtest/t03.bak");
+    user.answerBox(Answer::Ok);
+    Start(true, 2);
+    ASSERT_EQ(user.boxes().size(), 1u);
+    EXPECT_EQ(user.boxes()[0].text, "Unable to copy specified .tst files to .bak files.");
+    EXPECT_EQ(user.boxes()[0].title, "Error");
+    EXPECT_TRUE(compared.empty());
+    ExpectRestored();
+
+    // Separate files on a full disk: the runner refuses with its own box.
+    statuses.clear();
+    offers = 0;
+    operation.freeSpace = [](const QString &, double &freeBytes) {
+        freeBytes = 1000;
+        return true;
+    };
+    user.answerBox(Answer::Ok);
+    Start(false, 2);
+    ASSERT_EQ(user.boxes().size(), 2u);
+    EXPECT_EQ(user.boxes()[1].title, "Insufficient disk space");
+    EXPECT_TRUE(compared.empty());
+    EXPECT_FALSE(runner::TheReliabilityTest().blnReliabilityTestFailed);
+    EXPECT_FALSE(fs::exists(d.host("data/vorlixtest/t01.enc")));
+    ExpectRestored();
+}
+
+TEST(GenerateRandomTextKey, LengthsAndCodes) {
+    std::set<size_t> lengths;
+    int keyboard = 0;
+    for (int i = 0; i < 400; ++i) {
+        GenerateRandomTextKey();
+        const keys::KeyState &k = keys::TheKey();
+        ASSERT_GE(k.Key.size(), 16u);
+        ASSERT_LE(k.Key.size(), 64u);
+        lengths.insert(k.Key.size());
+        ASSERT_EQ(k.LastRawText.size(), k.Key.size());
+        EXPECT_TRUE(std::equal(k.Key.data(), k.Key.data() + k.Key.size(), k.LastRawText.data()));
+        const uint8_t top = k.Source == keys::KeySource::Keyboard ? 122 : 255;
+        keyboard += k.Source == keys::KeySource::Keyboard;
+        for (size_t j = 0; j < k.Key.size(); ++j) {
+            ASSERT_GE(k.Key[j], 32);
+            ASSERT_LE(k.Key[j], top);
+        }
+    }
+    // 400 draws: every length should be common (expected 8 each) and the
+    // keyboard kind about nine in ten.
+    EXPECT_GE(lengths.size(), 45u);
+    EXPECT_GT(keyboard, 320);
+    EXPECT_LT(keyboard, 395);
+    keys::EraseKey();
+    keys::TheKey().Source = keys::KeySource::None;
+}
+
+TEST(RunCount, OnlyOneTo32767) {
+    const struct {
+        const char *text;
+        int runs; // 0: refused
+    } cases[] = {{"1", 1}, {"3", 3},     {"32767", 32767}, {"0", 0},
+                 {"", 0},  {"32768", 0}, {"999999999", 0}};
+    for (const auto &c : cases) {
+        QString problem;
+        const std::optional<int> n = ParseRunCount(c.text, problem);
+        EXPECT_EQ(n.value_or(0), c.runs) << c.text;
+        EXPECT_EQ(problem.isEmpty(), c.runs != 0) << c.text;
+    }
+}
+
+} // namespace
+} // namespace vorlix::reltest
