@@ -135,9 +135,17 @@ void write_marker(EngineState &s, const char *format, int32_t count) {
     }
 }
 
+// No block of the file stays in the engine's memory once a call returns,
+// whatever its result.
+struct BlockDataWiper {
+    EngineState &s;
+    ~BlockDataWiper() { wipe_block_data(s); }
+};
+
 } // namespace
 
 int32_t encrypt_file(EngineState &s, const char *input_path, const char *output_path) noexcept {
+    const BlockDataWiper wiper{s};
     if (int32_t code = open_files(s, input_path, output_path)) {
         return code;
     }
@@ -197,6 +205,7 @@ int32_t encrypt_file(EngineState &s, const char *input_path, const char *output_
 }
 
 int32_t decrypt_file(EngineState &s, const char *input_path, const char *output_path) noexcept {
+    const BlockDataWiper wiper{s};
     if (int32_t code = open_files(s, input_path, output_path)) {
         return code;
     }

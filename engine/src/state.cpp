@@ -53,6 +53,22 @@ bool allocate(EngineState &s) noexcept {
     return true;
 }
 
+void wipe_block_data(EngineState &s) noexcept {
+    if (s.allocated) {
+        wipe(s.block_buffer, kBufferSize);
+        wipe(s.work_buffer, kBufferSize);
+        wipe(s.mask_buffer, kBufferSize);
+        wipe(s.lzw_codes, kLzwTableSize * sizeof *s.lzw_codes);
+        wipe(s.lzw_prefixes, kLzwTableSize * sizeof *s.lzw_prefixes);
+        wipe(s.lzw_suffixes, kLzwTableSize);
+    }
+    wipe(s.hidden_bytes, sizeof s.hidden_bytes);
+    wipe(s.decode_stack, sizeof s.decode_stack);
+    wipe(s.lzw_filter, sizeof s.lzw_filter);
+    wipe(s.lzw_string_at, sizeof s.lzw_string_at);
+    wipe(s.lzw_string_length, sizeof s.lzw_string_length);
+}
+
 void release(EngineState &s) noexcept {
     if (!s.allocated) {
         return;

@@ -72,6 +72,12 @@ bool allocate(EngineState &s) noexcept;
 // Wipes and releases the buffers of s and wipes its key material.
 void release(EngineState &s) noexcept;
 
+// Wipes everything that held a block of the last file: the three block
+// buffers, the compressor's and decompressor's tables and the record's
+// hidden bytes. The key and the generators stay (they are the caller's to
+// renew). Run at the end of every encrypt_file and decrypt_file call.
+void wipe_block_data(EngineState &s) noexcept;
+
 // Overwrites n bytes at p with zeros in a way the compiler keeps.
 void wipe(void *p, size_t n) noexcept;
 

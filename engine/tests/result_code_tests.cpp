@@ -2,6 +2,7 @@
 // of the output file.
 #include "engine_test_support.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <sys/stat.h>
@@ -237,6 +238,34 @@ TEST_F(ResultCodes, TrailingGarbageAfterPlaintextKeepsIt) {
         }
     }
     EXPECT_EQ(found, 1) << "no garbage gave a record longer than 10232 bytes";
+}
+
+// No block of a file stays in the engine once a call returns, on success and
+// on failure: the buffers and tables that held one are all zeros.
+TEST_F(ResultCodes, NoBlockStaysInTheEngineAfterACall) {
+    auto all_zero = [](const void *p, size_t n) {
+        const auto *b = static_cast<const uint8_t *>(p);
+        return std::all_of(b, b + n, [](uint8_t c) { return c == 0; });
+    };
+    auto block_data_wiped = [&] {
+        return all_zero(s.block_buffer, kBufferSize) && all_zero(s.work_buffer, kBufferSize) &&
+               all_zero(s.mask_buffer, kBufferSize) &&
+               all_zero(s.lzw_codes, kLzwTableSize * sizeof *s.lzw_codes) &&
+               all_zero(s.lzw_prefixes, kLzwTableSize * sizeof *s.lzw_prefixes) &&
+               all_zero(s.lzw_suffixes, kLzwTableSize) &&
+               all_zero(s.lzw_filter, sizeof s.lzw_filter) &&
+               all_zero(s.decode_stack, sizeof s.decode_stack) &&
+               all_zero(s.lzw_string_at, sizeof s.lzw_string_at) &&
+               all_zero(s.hidden_bytes, sizeof s.hidden_bytes);
+    };
+    ASSERT_EQ(encrypt(key, dir / "plain", dir / "enc"), 0);
+    EXPECT_TRUE(block_data_wiped()) << "after an encryption";
+    ASSERT_EQ(decrypt(key, dir / "enc", dir / "out"), 0);
+    EXPECT_TRUE(block_data_wiped()) << "after a decryption";
+    EXPECT_EQ(with_fault({platform::Op::Write, 4, EIO}, true, dir / "plain"), -7);
+    EXPECT_TRUE(block_data_wiped()) << "after a failed encryption";
+    EXPECT_EQ(with_fault({platform::Op::Read, 5, EIO}, false, dir / "enc"), -16);
+    EXPECT_TRUE(block_data_wiped()) << "after a failed decryption";
 }
 
 // Damages record j's body so that it no longer decompresses; returns the
