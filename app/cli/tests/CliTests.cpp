@@ -248,10 +248,16 @@ TEST_F(CliTest, OneFileFailing_amongGoodOnes_exitsOne) {
     file("in/good.txt", Prose(800));
     file("in/empty.txt", "");
     file("in/tool.exe", Prose(500));
-    file("key.txt", kKeyfileText);
+    file("in/key.txt", kKeyfileText);
+    // The keyfile, named relative to the current folder, is known as the
+    // key's file and never encrypted in place.
     const Result r = cli(
-        {"encrypt", "--files", "*.*", "--in-place", "--keyfile", "key.txt", "--yes", arg("in")});
+        {"encrypt", "--files", "*.*", "--in-place", "--keyfile", "in/key.txt", "--yes", arg("in")});
     EXPECT_EQ(r.status, kNotAll) << r.err;
+    EXPECT_TRUE(r.out.contains("key.txt       27 bytes   This is the current keyfile.  Encryption "
+                               "not performed.\n"))
+        << r.out;
+    EXPECT_EQ(ReadAll(host("in/key.txt")), kKeyfileText);
     EXPECT_TRUE(r.out.contains("empty.txt     This file is empty (0 bytes).\n")) << r.out;
     EXPECT_TRUE(r.out.contains("tool.exe      500 bytes   Vorlix does not encrypt-in-place files "
                                "with extension \"exe\".\n"))
@@ -265,7 +271,7 @@ TEST_F(CliTest, OneFileFailing_amongGoodOnes_exitsOne) {
     // Too small to be a ciphertext.
     file("small/x.enc", "ab");
     const Result small = cli({"decrypt", "--files", "*.enc", "--output-files", "*.txt", "--keyfile",
-                              "key.txt", "--yes", arg("small")});
+                              "in/key.txt", "--yes", arg("small")});
     EXPECT_EQ(small.status, kNotAll);
     EXPECT_TRUE(
         small.out.contains("x.enc         This file is too small to have been Vorlix-encrypted.\n"))
