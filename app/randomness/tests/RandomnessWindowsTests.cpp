@@ -107,7 +107,7 @@ protected:
     }
     ~RandomnessWindows() override { ui::SetModalInterceptor(nullptr); }
 
-    GraphicSetup Setup(const char *name, int64_t length) {
+    GraphicSetup GraphicOf(const char *name, int64_t length) {
         GraphicSetup g;
         g.caption = QString("Input file: ") + name;
         g.filesize = "Filesize = 1,000 bytes";
@@ -121,7 +121,7 @@ protected:
 };
 
 TEST_F(RandomnessWindows, GraphicWindowDisplaysThenCloses) {
-    GraphicWindow w(Setup("data.bin", 1000));
+    GraphicWindow w(GraphicOf("data.bin", 1000));
     w.show();
     EXPECT_EQ(w.windowTitle(), "Input file: data.bin");
     EXPECT_EQ(Text(w, "lblFilesize"), "Filesize = 1,000 bytes");
@@ -158,7 +158,7 @@ TEST_F(RandomnessWindows, GraphicWindowDisplaysThenCloses) {
 }
 
 TEST_F(RandomnessWindows, StopDuringThePlotThenClose) {
-    GraphicWindow w(Setup("big.bin", 65536));
+    GraphicWindow w(GraphicOf("big.bin", 65536));
     w.model.yieldIntervalMs = 0;
     w.show();
     QPushButton *display = Button(w, "cmdDisplay");
@@ -191,7 +191,7 @@ TEST_F(RandomnessWindows, StopDuringThePlotThenClose) {
 }
 
 TEST_F(RandomnessWindows, ClosingTheWindowEndsARunningPlot) {
-    GraphicWindow w(Setup("big.bin", 65536));
+    GraphicWindow w(GraphicOf("big.bin", 65536));
     w.model.yieldIntervalMs = 0;
     w.show();
     QTimer::singleShot(0, &w, [&] { w.close(); });

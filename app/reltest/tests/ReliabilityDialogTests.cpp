@@ -209,7 +209,6 @@ TEST(ReliabilityOnMainScreen, DoItOffersTheTestAndTwoRunsPass) {
     QTest::mouseClick(runs->window().findChild<QPushButton *>("cmdClose"), Qt::LeftButton);
     EXPECT_FALSE(runs->window().isVisible());
     EXPECT_EQ(s.astrFilespec[setup::kOutput], "*.enc");
-    runs.reset();
 }
 
 } // namespace

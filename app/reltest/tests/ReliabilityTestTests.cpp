@@ -241,41 +241,55 @@ TEST_F(ReliabilityTestTest, OnceSaysOnceWithoutARunLine) {
 // A file changed between decryption and comparison: its position, the
 // failure, the key line (the user's own key left out), no summary.
 TEST_F(ReliabilityTestTest, AChangedFileFailsTheTest) {
+    enum Change { Byte, Empty, Gone };
     const struct {
         bool inPlace;
         int failingRun;
-        std::string changed; // the decrypted copy that changes
-    } cases[] = {{true, 1, "t07.tst"}, {false, 2, "t07.dec"}};
+        std::string file; // changed between decryption and comparison
+        Change change;
+        const char *line;
+    } cases[] = {
+        {true, 1, "t07.tst", Byte, "t07.bak, t07.tst: Files differ at byte 1234.\n"},
+        {false, 2, "t07.dec", Byte, "t07.tst, t07.dec: Files differ at byte 1234.\n"},
+        {false, 1, "t07.dec", Empty, "t07.tst, t07.dec: Second file is empty.\n"},
+        {true, 2, "t07.bak", Gone, "t07.bak, t07.tst: Unable to open first file.\n"},
+    };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.changed);
+        SCOPED_TRACE(c.line);
         transcript.all.clear();
         statuses.clear();
         compared.clear();
         offers = 0;
         beforeComparison = [&](int run) {
-            if (run == c.failingRun) {
-                std::fstream f(d.host("data/vorlixtest/" + c.changed),
-                               std::ios::in | std::ios::out | std::ios::binary);
+            if (run != c.failingRun) {
+                return;
+            }
+            const fs::path file = d.host("data/vorlixtest/" + c.file);
+            if (c.change == Byte) {
+                std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
                 f.seekp(1234);
                 f.put('#');
+            } else if (c.change == Empty) {
+                fs::resize_file(file, 0);
+            } else {
+                fs::remove(file);
             }
         };
         Start(c.inPlace, 3);
         EXPECT_EQ(compared.back(), c.failingRun);
         const QString text = report->text();
-        const QString pair = c.inPlace ? "t07.bak, t07.tst: Files differ at byte 1234.\n"
-                                       : "t07.tst, t07.dec: Files differ at byte 1234.\n";
-        EXPECT_TRUE(text.contains("t06.tst, t06.dec: identical\n" + pair) ||
-                    text.contains("t06.bak, t06.tst: identical\n" + pair))
-            << text;
+        const QString previous =
+            c.inPlace ? "t06.bak, t06.tst: identical\n" : "t06.tst, t06.dec: identical\n";
+        EXPECT_TRUE(text.contains(previous + c.line)) << text;
         EXPECT_FALSE(text.contains("t08.")) << "no further files are compared";
         EXPECT_FALSE(transcript.all.contains("The reliability test was performed"));
         if (c.failingRun == 1) {
-            EXPECT_TRUE(text.contains(pair + "\nReliability test failed.\n"
-                                             "Ascii values of bytes in key:\n"));
+            // The user's own key: its byte values are left out.
+            EXPECT_TRUE(text.contains(c.line + QString("\nReliability test failed.\n"
+                                                       "Ascii values of bytes in key:\n")));
         } else {
             // The test key's codes, 32 to 255 each, one space after each.
-            const QRegularExpression codes(QRegularExpression::escape(pair) +
+            const QRegularExpression codes(QRegularExpression::escape(c.line) +
                                            "\nReliability test failed.\n"
                                            "Ascii values of bytes in key:((\\d+ ){16,64})\n");
             const QRegularExpressionMatch m = codes.match(text);
@@ -287,9 +301,9 @@ TEST_F(ReliabilityTestTest, AChangedFileFailsTheTest) {
         }
         EXPECT_TRUE(runner::TheReliabilityTest().blnReliabilityTestFailed);
         EXPECT_EQ(report->buttons.lblPausedDone, "Stopped");
-        // The test files themselves: in place the changed file is the test
-        // file; put it back before looking at the rest.
-        if (c.inPlace) {
+        // In place the changed file is the test file itself: put it back
+        // before looking at the rest.
+        if (c.file == "t07.tst") {
             fs::copy_file(d.host("data/vorlixtest/t07.bak"), d.host("data/vorlixtest/t07.tst"),
                           fs::copy_options::overwrite_existing);
         }

@@ -406,7 +406,9 @@ RunnerWindows::RunnerWindows(setup::MainScreen &model, QWidget *mainWindow,
                              });
 }
 
-RunnerWindows::~RunnerWindows() = default;
+RunnerWindows::~RunnerWindows() {
+    delete window_.data();
+}
 
 void RunnerWindows::DoIt() {
     if (busy_) {

@@ -8,6 +8,7 @@
 #include "UiCommon.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -110,7 +111,9 @@ public:
 private:
     ReportRun run_;
     QWidget *main_;
-    ReportWindow *window_;
+    // A child of the main window; whichever of the two goes first, the
+    // report window never outlives the run it shows.
+    QPointer<ReportWindow> window_;
     std::function<void()> refreshMain_;
     bool busy_ = false;
 };
