@@ -37,6 +37,10 @@ int Fatal(const QString &text) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // The process will hold a key: no core dumps, key pages not swapped.
+    if (const QString failed = keys::ProtectKeyMemory(); !failed.isEmpty()) {
+        std::fprintf(stderr, "vorlix: %s\n", failed.toLocal8Bit().constData());
+    }
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(help);
     // Version: major, ".", minor, then the digit 1 (1.0 gives 1.01).

@@ -5,11 +5,37 @@
 #include "UiCommon.h"
 #include "Windows1252.h"
 
+#include <QStringList>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
 namespace vorlix::keys {
 
 KeyState &TheKey() {
     static KeyState state;
     return state;
+}
+
+QString ProtectKeyMemory() {
+    QStringList failed;
+    if (::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0) {
+        failed
+            << QStringLiteral("not dumpable: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    const struct rlimit none = {0, 0};
+    if (::setrlimit(RLIMIT_CORE, &none) != 0) {
+        failed
+            << QStringLiteral("core limit: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (::mlock(&TheKey(), sizeof(KeyState)) != 0) {
+        failed << QStringLiteral("key memory not locked: %1")
+                      .arg(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    return failed.join(QStringLiteral("; "));
 }
 
 KeyText NormaliseKey(const uint8_t *text, size_t length) {

@@ -46,6 +46,13 @@ struct KeyCandidate {
 // The one key of the process.
 KeyState &TheKey();
 
+// For the process that holds a key, at start-up: no core dump and no
+// attaching of debuggers (not dumpable, core limit 0), and the held key's
+// fixed buffers locked in memory so that they are never swapped out. None of
+// it is fatal: the result says what could not be done (empty when all was),
+// for the diagnostic output.
+QString ProtectKeyMemory();
+
 // Drops every byte of code 32 or less, keeps the rest in order, upper-cased
 // in Windows-1252. Pure: the held key is not touched.
 KeyText NormaliseKey(const uint8_t *text, size_t length);

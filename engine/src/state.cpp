@@ -3,8 +3,12 @@
 
 #include "secure_wipe.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <sys/mman.h>
 
 namespace vorlix::engine {
 
@@ -13,7 +17,9 @@ EngineState &state() noexcept {
     return s;
 }
 
-void wipe(void *p, size_t n) noexcept { secure_wipe(p, n); }
+void wipe(void *p, size_t n) noexcept {
+    secure_wipe(p, n);
+}
 
 namespace {
 
@@ -24,6 +30,13 @@ template <typename T> void wipe_and_free(T *&p, size_t count) noexcept {
 }
 
 void release_buffers(EngineState &s) noexcept {
+    // Wiped while still locked, then unlocked and released.
+    for (uint8_t *p : {s.block_buffer, s.work_buffer, s.mask_buffer}) {
+        if (p != nullptr) {
+            wipe(p, kBufferSize);
+            (void)::munlock(p, kBufferSize);
+        }
+    }
     wipe_and_free(s.block_buffer, kBufferSize);
     wipe_and_free(s.work_buffer, kBufferSize);
     wipe_and_free(s.mask_buffer, kBufferSize);
@@ -34,10 +47,27 @@ void release_buffers(EngineState &s) noexcept {
 
 } // namespace
 
+namespace {
+
+// Keeps the key, the generators and the block data out of swap where the
+// memory-lock limit allows. A refusal is not fatal; it is told once on the
+// diagnostic output.
+void lock_in_memory(const void *p, size_t n) noexcept {
+    static bool told = false;
+    if (::mlock(p, n) != 0 && !told) {
+        told = true;
+        std::fprintf(stderr, "vorlixcore: key memory not locked (%s); it may be swapped out\n",
+                     std::strerror(errno));
+    }
+}
+
+} // namespace
+
 bool allocate(EngineState &s) noexcept {
     if (s.allocated) {
         return true;
     }
+    lock_in_memory(&s, sizeof s);
     s.block_buffer = static_cast<uint8_t *>(std::calloc(kBufferSize, 1));
     s.work_buffer = static_cast<uint8_t *>(std::calloc(kBufferSize, 1));
     s.mask_buffer = static_cast<uint8_t *>(std::calloc(kBufferSize, 1));
@@ -49,6 +79,9 @@ bool allocate(EngineState &s) noexcept {
         release_buffers(s);
         return false;
     }
+    lock_in_memory(s.block_buffer, kBufferSize);
+    lock_in_memory(s.work_buffer, kBufferSize);
+    lock_in_memory(s.mask_buffer, kBufferSize);
     s.allocated = 1;
     return true;
 }

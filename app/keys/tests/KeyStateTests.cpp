@@ -6,7 +6,12 @@
 #include "ScriptedUi.h"
 #include "Windows1252.h"
 
+#include <fstream>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -181,6 +186,35 @@ TEST(KeyState, DescriptionsForEveryKind) {
     EXPECT_EQ(user.boxes()[0].text, "Error processing key!");
     EXPECT_EQ(user.boxes()[0].icon, ui::Icon::Critical);
     EXPECT_EQ(k.Source, KeySource::None);
+}
+
+// In a child, so that the test binary itself stays debuggable.
+TEST(KeyState, ProtectKeyMemoryForbidsCoreDumpsAndLocksTheKey) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const QString failed = ProtectKeyMemory();
+        struct rlimit core {};
+        ::getrlimit(RLIMIT_CORE, &core);
+        int code = 0;
+        code |= ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0 ? 0 : 1;
+        code |= core.rlim_cur == 0 && core.rlim_max == 0 ? 0 : 2;
+        // Locking may be refused by the limit; then it must say so.
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        bool locked = false;
+        while (std::getline(status, line)) {
+            if (line.rfind("VmLck:", 0) == 0) {
+                locked = std::stol(line.substr(6)) > 0;
+            }
+        }
+        code |= locked || failed.contains("not locked") ? 0 : 4;
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 dumpable, 2 core limit, 4 neither locked nor told";
 }
 
 TEST(RandomKey, ByteFromClockAndPointerWithHalvesToEven) {
