@@ -207,6 +207,29 @@ std::optional<QString> ToHost(const QString &drivePath) {
     return host;
 }
 
+QString ShownPath(const QString &path) {
+    if (path.size() < 2 || path[1] != QLatin1Char(':') || !path[0].isLetter() ||
+        path[0].unicode() > 'z') {
+        return path;
+    }
+    QString root = DriveTable::HostRoot(path[0]);
+    if (root.isEmpty()) {
+        return path;
+    }
+    QString rest = path.mid(2);
+    if (!rest.isEmpty() && !rest.startsWith(QLatin1Char('\\'))) {
+        return path;
+    }
+    rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (root.size() > 1 && root.endsWith(QLatin1Char('/'))) {
+        root.chop(1);
+    }
+    if (rest.isEmpty()) {
+        return root == QLatin1String("/") ? root : root + QLatin1Char('/');
+    }
+    return root == QLatin1String("/") ? rest : root + rest;
+}
+
 QString FromHost(const QString &hostPathAsGiven) {
     if (!hostPathAsGiven.startsWith(QLatin1Char('/'))) {
         return QString();

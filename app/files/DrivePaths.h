@@ -51,6 +51,12 @@ public:
 // form. A trailing "/" becomes "\".
 QString FromHost(const QString &hostPath);
 
+// A path as the user sees it: the host form of a drive-form path
+// (C:\home\ann\letters\ is /home/ann/letters/, a drive's own folder
+// standing for its letter), computed from the drive table alone, with no file system
+// lookup. Any other text comes back as it is.
+QString ShownPath(const QString &path);
+
 // Host bytes of a host path, for the system calls.
 QByteArray HostBytes(const QString &hostPath);
 

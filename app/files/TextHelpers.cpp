@@ -26,14 +26,17 @@ QString ShortenPath(const QString &path, int m, const std::function<double()> &u
     if (m < 5 || path.size() <= m) {
         return path;
     }
+    // Drive-form paths are split at "\", host paths at "/".
+    const QChar separator =
+        path.contains(QLatin1Char('\\')) ? QLatin1Char('\\') : QLatin1Char('/');
     QString trimmed = path;
-    if (trimmed.startsWith(QLatin1Char('\\'))) {
+    if (trimmed.startsWith(separator)) {
         trimmed.remove(0, 1);
     }
-    if (trimmed.endsWith(QLatin1Char('\\'))) {
+    if (trimmed.endsWith(separator)) {
         trimmed.chop(1);
     }
-    const QStringList parts = trimmed.split(QLatin1Char('\\'));
+    const QStringList parts = trimmed.split(separator);
     const int n = int(parts.size());
     if (n == 1) {
         return path;

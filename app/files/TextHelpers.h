@@ -11,7 +11,8 @@ namespace vorlix::files {
 // "Decrypt", "encrypted" / "decrypted", ...); any other word gives "".
 QString TxtEncDec(const QString &word, bool encrypting);
 
-// A path of more than maxLength characters with inner components replaced by
+// A path (drive form, split at "\", or host form, split at "/") of more than
+// maxLength characters with inner components replaced by
 // "..." at random until it fits (first and last kept); a path that still does
 // not fit is cut to maxLength - 3 characters and "...". uniform01 gives the
 // random numbers in [0, 1).

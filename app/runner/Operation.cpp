@@ -1,6 +1,7 @@
 // Vorlix - the "Do it!" button.
 #include "Operation.h"
 
+#include "DrivePaths.h"
 #include "FileSpec.h"
 #include "Folders.h"
 #include "KeyState.h"
@@ -82,13 +83,13 @@ bool ConfirmOperation(const setup::MainScreen &main, const ReportRun &report) {
                                         false, error, size);
     if (n < 0) {
         ui::ErrorBox(QStringLiteral("Error when attempting to count files in ") +
-                     report.strInputDirpath + QLatin1Char('.'));
+                     files::ShownPath(report.strInputDirpath) + QLatin1Char('.'));
         return false;
     }
     OperationArgs args;
-    args.inputFolder = report.strInputDirpath;
+    args.inputFolder = files::ShownPath(report.strInputDirpath);
     args.inputSpec = report.strInputFilespec;
-    args.outputFolder = report.strOutputDirpath;
+    args.outputFolder = files::ShownPath(report.strOutputDirpath);
     args.outputSpec = report.strOutputFilespec;
     args.encrypting = main.setup.blnEncrypt;
     args.subfolders = main.setup.blnSubdirectories;
@@ -210,10 +211,11 @@ void DoIt(const OperationEnvironment &env) {
         const bool known = env.freeSpace ? env.freeSpace(drive, freeBytes)
                                          : SystemFreeSpace(drive, freeBytes);
         if (!known) {
-            ui::ErrorBox(QStringLiteral("Error when attempting to access drive ") + drive);
+            ui::ErrorBox(QStringLiteral("Error when attempting to access drive ") +
+                         files::ShownPath(drive));
             return;
         }
-        if (const std::optional<QString> text = InsufficientSpaceText(drive, total, freeBytes)) {
+        if (const std::optional<QString> text = InsufficientSpaceText(files::ShownPath(drive), total, freeBytes)) {
             ui::MsgBox(*text, QStringLiteral("Insufficient disk space"), Buttons::Ok, Answer::Ok,
                        Icon::Exclamation);
             refused();

@@ -33,6 +33,7 @@ ReportRun::ReportRun(setup::MainScreen &main) : main_(main) {
             [this](int64_t done, int64_t total) { FileProgress(done, total); }));
     };
     services.verify = VerifyInPlaceEncryption;
+    services.shown = files::ShownPath;
     services.temporaryPath = [this](const QString &path) { return GetTemporaryOutputPath(path); };
     services.fr = files::Fr;
     services.purge = PurgeFile;

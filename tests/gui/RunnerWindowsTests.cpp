@@ -103,13 +103,14 @@ TEST_F(RunnerGui, DoItConfirmRunCopyCloseReopen) {
     EXPECT_TRUE(mainButton("cmdDoIt")->isEnabled());
     AnswerConfirmation(true, true); // Enter is Yes
     QTest::mouseClick(mainButton("cmdDoIt"), Qt::LeftButton);
-    EXPECT_EQ(description, "Encrypting *.txt in the folder D:\\in\\ (3 files) .  The output files "
-                           "are specified as *.enc in the folder D:\\out\\");
+    const QString root = QString::fromStdString(d.host().string());
+    EXPECT_EQ(description, "Encrypting *.txt in the folder " + root + "/in/ (3 files) .  The "
+                           "output files are specified as *.enc in the folder " + root + "/out/");
     EXPECT_EQ(question, "Perform this encryption operation?");
     ASSERT_TRUE(report().isVisible());
     EXPECT_EQ(report().windowTitle(), "Encrypting *.txt");
     const QString text = reportText();
-    EXPECT_TRUE(text.startsWith("Encrypting *.txt in D:\\in\\\na.txt         3,000 bytes   -> a.enc "))
+    EXPECT_TRUE(text.startsWith("Encrypting *.txt in " + root + "/in/\na.txt         3,000 bytes   -> a.enc "))
         << text.toStdString();
     EXPECT_TRUE(text.contains("Number of files encrypted: 3\n"));
     EXPECT_EQ(status(), "Done");

@@ -82,5 +82,26 @@ TEST(DrivePaths, DotsAreResolvedByTheTextAndNeverLeaveTheDrive) {
     EXPECT_FALSE(FromHost(QString::fromStdString(root + "/../outside")).startsWith("D:"));
 }
 
+TEST(DrivePaths, ShownPathIsTheHostFormByTheTableAlone) {
+    TempDrive d;
+    const QString root = QString::fromStdString(d.host().string());
+    const struct {
+        QString path, shown;
+    } cases[] = {
+        {"C:\\home\\Ann\\letters\\", "/home/Ann/letters/"},
+        {"C:\\home\\ann\\x.txt", "/home/ann/x.txt"},
+        {"C:", "/"},
+        {"C:\\", "/"},
+        {"D:\\not\\there\\yet.txt", root + "/not/there/yet.txt"}, // nothing is looked up
+        {"d:", root + "/"},
+        {"E:\\x", "E:\\x"}, // no such drive
+        {"*.txt", "*.txt"},
+        {"", ""},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ShownPath(c.path), c.shown) << c.path;
+    }
+}
+
 } // namespace
 } // namespace vorlix::files::test

@@ -40,6 +40,17 @@ TEST(TextHelpers, ShortenPathKeepsFirstAndLastAndVaries) {
     EXPECT_EQ(ShortenPath(two, 70), two.left(67) + "...");
 }
 
+TEST(TextHelpers, ShortenPathSplitsHostPathsAtSlashes) {
+    const QString path = "/home/ann/documents/letters/2026/december/notes-to-the-bank.txt";
+    for (int i = 0; i < 20; ++i) {
+        const QString s = ShortenPath(path, 50);
+        EXPECT_LE(s.size(), 50) << s;
+        EXPECT_TRUE(s.startsWith("/home/")) << s;
+        EXPECT_TRUE(s.endsWith("/notes-to-the-bank.txt")) << s;
+        EXPECT_FALSE(s.contains('\\')) << s;
+    }
+}
+
 TEST(TextHelpers, DisplayFormCapitalisesOnlyTheDriveLetter) {
     EXPECT_EQ(DisplayForm("d:\\Keys\\My.KEY"), "D:\\keys\\my.key");
     EXPECT_EQ(DisplayForm("\\\\Server\\Share"), "\\\\Server\\Share");

@@ -97,8 +97,9 @@ TEST_F(DoItTest, ConfirmationDescribesTheOperation) {
     ASSERT_EQ(user.boxes().size(), 1u);
     const ui::MessageBoxRequest &box = user.boxes()[0];
     EXPECT_EQ(box.title, "Confirm operation");
-    EXPECT_EQ(box.text, "Encrypting *.txt in the folder D:\\in\\ (2 files) .  The output files are "
-                        "specified as *.enc in the folder D:\\out\\");
+    EXPECT_EQ(box.text, "Encrypting *.txt in the folder " + Shown("in/") +
+                            " (2 files) .  The output files are specified as *.enc in the folder " +
+                            Shown("out/"));
     EXPECT_EQ(box.informative, "Perform this encryption operation?");
     EXPECT_EQ(box.defaultButton, Answer::Yes);
     EXPECT_TRUE(fs::is_empty(d.host("out"))); // No: nothing happens
@@ -140,8 +141,8 @@ TEST_F(DoItTest, SpaceEstimate) {
     user.answerBox(Answer::Ok);
     DoIt(env);
     EXPECT_EQ(user.boxes().back().title, "Insufficient disk space");
-    EXPECT_EQ(user.boxes().back().text, "Estimated space required on drive D: is 6 KB, but there "
-                                        "is only  6 KB available.");
+    EXPECT_EQ(user.boxes().back().text, "Estimated space required on drive " + Shown("") +
+                                        " is 6 KB, but there is only  6 KB available.");
     EXPECT_TRUE(fs::is_empty(d.host("out")));
 
     // In place on a fixed drive: no estimate at all.
@@ -164,8 +165,8 @@ TEST_F(DoItTest, InPlaceOnAFloppyEstimatesTheLargestFileOnTheFixedDrive) {
     user.answerBox(Answer::Ok);
     DoIt(env);
     EXPECT_EQ(queriedDrive, "D:");
-    EXPECT_EQ(user.boxes().back().text, "Estimated space required on drive D: is 4 KB, but there "
-                                        "is only  4 KB available.");
+    EXPECT_EQ(user.boxes().back().text, "Estimated space required on drive " + Shown("") +
+                                        " is 4 KB, but there is only  4 KB available.");
 }
 
 TEST_F(DoItTest, DuplicateNamesEndTheHandlerAfterTheEstimate) {

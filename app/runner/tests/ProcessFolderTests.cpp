@@ -22,7 +22,8 @@ TEST_F(RunnerTest, GoldenReportOfNewOutputFiles) {
     d.file("in/skip.dat", "not matching");
     d.folder("out");
     Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "*.enc", true, false);
-    EXPECT_EQ(Run(), QString("Encrypting *.txt in D:\\in\\\n"
+    // Paths are shown in host form; the literal below is the rest of the text.
+    EXPECT_EQ(Run(), "Encrypting *.txt in " + Shown("in/") + QString("\n"
                              "a-very-long-name.txt  50 bytes   -> a-very-long-name.enc  401 bytes\n"
                              "alpha.txt     1,234 bytes   -> alpha.enc  894 bytes\n"
                              "empty.txt     This file is empty (0 bytes).\n"
@@ -55,7 +56,7 @@ TEST_F(RunnerTest, InPlaceTreeRoundTripRestoresEveryByte) {
     for (const auto &[name, content] : before) {
         EXPECT_NE(middle.at(name), content) << name;
     }
-    EXPECT_TRUE(encrypted.contains("\n\nEncrypting *.* in D:\\tree\\sub\\deeper\\\nd.txt "))
+    EXPECT_TRUE(encrypted.contains("\n\nEncrypting *.* in " + Shown("tree/sub/deeper/") + "\nd.txt "))
         << encrypted.toStdString();
     EXPECT_EQ((fs::status(d.host("tree/a.txt")).permissions() & fs::perms::group_read),
               fs::perms::none);
@@ -283,7 +284,8 @@ TEST_F(RunnerTest, InPlaceFailuresNeverLoseTheFile) {
     report->services.purge = [](const QString &, int32_t) { return false; }; // nothing purged
     QString text = Run();
     EXPECT_TRUE(text.contains("Error when renaming temporary output file. The result of the "
-                              "encryption operation is in the file D:\\w\\notes.txt1."))
+                              "encryption operation is in the file " +
+                              Shown("w/notes.txt1") + "."))
         << text.toStdString();
     EXPECT_EQ(ReadAll(d.host("w/notes.txt")), plain);
     EXPECT_TRUE(fs::exists(d.host("w/notes.txt1")));
@@ -292,7 +294,7 @@ TEST_F(RunnerTest, InPlaceFailuresNeverLoseTheFile) {
     report->services.purge = PurgeFile;
     report->services.rename = [](const QString &, const QString &) { return false; };
     text = Run();
-    EXPECT_TRUE(text.contains("is in the file D:\\w\\notes.txt1.")) << text.toStdString();
+    EXPECT_TRUE(text.contains("is in the file " + Shown("w/notes.txt1") + ".")) << text.toStdString();
     EXPECT_FALSE(fs::exists(d.host("w/notes.txt")));
     EXPECT_GT(fs::file_size(d.host("w/notes.txt1")), 0u);
     EXPECT_EQ(report->intNumFilesDone, 1); // counted as processed
@@ -336,7 +338,7 @@ TEST_F(RunnerTest, FloppyTemporaryFileOnTheFixedDriveAndFailedMoveBack) {
     const QString text = Run();
     EXPECT_TRUE(text.contains("Error: probably insufficient space on the floppy disk in drive A.  "
                               "The result of the encryption operation is in the file "
-                              "D:\\notes.txt."))
+                              + Shown("notes.txt") + "."))
         << text.toStdString();
     EXPECT_TRUE(fs::exists(d.host("notes.txt")));
 }
@@ -360,7 +362,8 @@ TEST_F(RunnerTest, AntivirusQuestionAndAdvice) {
     EXPECT_EQ(user.boxes()[1].checkBox,
               "Don't display this advice again during this operation.");
     EXPECT_TRUE(user.boxes()[1].text.startsWith(
-        "The file D:\\w\\budget.xls has been encrypted.\n\nThe file in its original form will "
+        "The file " + Shown("w/budget.xls") +
+        " has been encrypted.\n\nThe file in its original form will "
         "now be purged (overwritten and deleted).  "))
         << user.boxes()[1].text.toStdString();
     EXPECT_EQ(user.beeps(), 2);

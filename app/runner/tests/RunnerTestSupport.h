@@ -100,6 +100,11 @@ protected:
         return report->text();
     }
 
+    // How the program shows a path of the test's drive: its host path.
+    QString Shown(const std::string &rel) const {
+        return QString::fromStdString(d.host().string() + "/" + rel);
+    }
+
     // The files of a host folder, name by name, with their content.
     std::map<std::string, std::string> Tree(const std::string &rel) const {
         std::map<std::string, std::string> out;
