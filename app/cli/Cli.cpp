@@ -245,7 +245,7 @@ int RunRandomness(const Options &o, Output &output, TextUi &textUi) {
         int64_t total = 0;
         if (files::CountFiles(folder, spec, true, false, error, total) < 1) {
             ui::MsgBox(files::HasWildcards(spec)
-                           ? QStringLiteral("There are no files in ") + folder +
+                           ? QStringLiteral("There are no files in ") + files::ShownPath(folder) +
                                  QStringLiteral(" matching ") + spec + QLatin1Char('.')
                            : QStringLiteral("File ") + spec + QStringLiteral(" not found."),
                        title, ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Exclamation);

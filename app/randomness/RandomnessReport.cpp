@@ -82,7 +82,7 @@ void RandomnessMenu::Report(int side) {
         int64_t total = 0;
         if (files::CountFiles(folder, spec, true, false, error, total) < 1) {
             const QString text =
-                wildcards ? QStringLiteral("There are no files in ") + folder +
+                wildcards ? QStringLiteral("There are no files in ") + files::ShownPath(folder) +
                                 QStringLiteral(" matching ") + spec + QLatin1Char('.')
                           : QStringLiteral("File ") + spec + QStringLiteral(" not found.");
             ui::MsgBox(text, kTitle, ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Exclamation);

@@ -53,7 +53,7 @@ void ListRandomness(runner::ReportRun &run, bool subfolders, QString folder, con
     const int32_t numFiles = files::CountFiles(folder, spec, false, false, error, total);
     const bool hasSubfolders = files::CountSubfolders(folder, false, true, error) > 0;
     if (numFiles >= 1) {
-        run.AppendToReport(folder + QLatin1Char('\n'), true); // the heading
+        run.AppendToReport(files::ShownPath(folder) + QLatin1Char('\n'), true); // the heading
         const QString host = files::ToHost(folder).value_or(QString());
         for (const QString &name : files::ListFileNames(folder)) {
             if (files::MatchesSpec(name, spec, false)) {

@@ -71,8 +71,10 @@ protected:
 
     fs::path host(const std::string &rel) const { return root / rel; }
     QString arg(const std::string &rel) const { return QString::fromStdString(host(rel).string()); }
-    // The drive form the program shows for a folder of the test.
-    QString shown(const std::string &rel) const {
+    // How the program shows a folder of the test: its host path.
+    QString shown(const std::string &rel) const { return arg(rel) + QLatin1Char('/'); }
+    // The program's own (drive) form of a folder, as operation files hold it.
+    QString drive(const std::string &rel) const {
         return QStringLiteral("C:") + arg(rel).replace(QLatin1Char('/'), QLatin1Char('\\')) +
                QLatin1Char('\\');
     }
@@ -405,7 +407,7 @@ TEST_F(CliTest, OperationFileSavedByTheProgram_runs) {
     s.blnEncrypt = true;
     s.blnOutputFilesSame = false;
     s.blnSubdirectories = false;
-    s.astrDirpath[setup::kInput] = s.astrDirpath[setup::kOutput] = shown("set");
+    s.astrDirpath[setup::kInput] = s.astrDirpath[setup::kOutput] = drive("set");
     s.astrFilespec[setup::kInput] = QStringLiteral("*.txt");
     s.astrFilespec[setup::kOutput] = QStringLiteral("*.vx");
     ASSERT_TRUE(setup::SaveSetupFile(arg("enc.opn"), QStringLiteral("1.01"), s));
@@ -487,13 +489,13 @@ protected:
     QString Run(const std::string &folder, const QString &inSpec, const QString &outSpec,
                 bool encrypt) {
         setup::SetupRecord &s = main->setup;
-        s.astrDirpath[setup::kInput] = s.astrDirpath[setup::kOutput] = shown(folder);
+        s.astrDirpath[setup::kInput] = s.astrDirpath[setup::kOutput] = drive(folder);
         s.astrFilespec[setup::kInput] = inSpec;
         s.astrFilespec[setup::kOutput] = outSpec;
         s.blnEncrypt = encrypt;
         s.blnOutputFilesSame = false;
         s.blnSubdirectories = false;
-        report->strInputDirpath = report->strOutputDirpath = shown(folder);
+        report->strInputDirpath = report->strOutputDirpath = drive(folder);
         report->strInputFilespec = inSpec;
         report->strOutputFilespec = outSpec;
         report->blnPerformingOperation = true;

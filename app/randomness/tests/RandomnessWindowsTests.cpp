@@ -320,7 +320,9 @@ TEST_F(MenuOnMainScreen, OutputFilesGiveTheSetReportInTheReportWindow) {
     EXPECT_TRUE(report.isVisible());
     EXPECT_EQ(report.windowTitle(), "Randomness report for output files *.txt");
     const QString text = report.findChild<QPlainTextEdit *>("txbText")->toPlainText();
-    EXPECT_TRUE(text.startsWith("D:\\f\\\n        text.txt (40 bytes)   \n\n")) << text;
+    EXPECT_TRUE(text.startsWith(QString::fromStdString(d.host().string()) +
+                                "/f/\n        text.txt (40 bytes)   \n\n"))
+        << text;
     EXPECT_TRUE(lockedDuringListing);
     EXPECT_TRUE(Widget("cmdRandomnessReport")->isEnabled());
     EXPECT_TRUE(Widget("fraMenu")->isEnabled());

@@ -65,14 +65,16 @@ TEST_F(SetReport, GoldenReportOfATreeWithEveryKindOfFile) {
         return path == locked && ::geteuid() == 0 ? -12.0 : files::Fr(path, min);
     };
 
-    const QString golden = "D:\\set\\\n"
+    // Folders are shown as host paths; the rest of the golden is literal.
+    const QString root = QString::fromStdString(d.host().string());
+    const QString golden = root + "/set/\n"
                            "[-12]   locked.bin (400 bytes)   \n"
                            "0.998 * packed.z (2,119 bytes)   \n"
                            "1.000 * secret.enc (1,261 bytes)   \n"
                            "        small.txt (255 bytes)   \n"
                            "0.493   text.txt (3,000 bytes)   \n"
                            "\n"
-                           "D:\\set\\sub\\\n"
+                           + root + "/set/sub/\n"
                            "0.533   inner.txt (711 bytes)   \n"
                            "\n"
                            "\n"
@@ -96,7 +98,8 @@ TEST_F(SetReport, OnlyMatchingFilesAndTheMarkAbove089) {
         return path.endsWith("above.txt") ? 0.891 : 0.89;
     };
     // Without subfolders the folder below is not visited.
-    const QString top = "D:\\f\\\n"
+    const QString root = QString::fromStdString(d.host().string());
+    const QString top = root + "/f/\n"
                         "0.891 * above.txt (300 bytes)   \n"
                         "0.890   at.txt (300 bytes)   \n"
                         "\n"
@@ -107,7 +110,7 @@ TEST_F(SetReport, OnlyMatchingFilesAndTheMarkAbove089) {
     EXPECT_EQ(List(d.drive("f\\"), "a*.txt", false, fr), top);
     // With subfolders and nothing matching on top: the subfolder alone; one
     // file listed prints no count.
-    const QString below = "D:\\f\\sub\\\n"
+    const QString below = root + "/f/sub/\n"
                           "0.890   below.txt (300 bytes)   \n"
                           "\n"
                           "\n"
@@ -125,7 +128,7 @@ TEST_F(SetReport, StopEndsTheListingAtTheNextFile) {
             report->StopClicked();
         }
     };
-    const QString stopped = "D:\\s\\\n"
+    const QString stopped = QString::fromStdString(d.host().string()) + "/s/\n"
                             "0.544   a.txt (256 bytes)   \n"
                             "0.544   b.txt (256 bytes)   \n"
                             "\n"
