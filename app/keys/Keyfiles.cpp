@@ -115,8 +115,8 @@ void GetKeyFromKeyfile(int choice, const KeyfileServices &s) {
         k.ChoiceCancelled = true;
         return;
     }
-    // The path as chosen opens the file; its display form is what is shown.
-    const QString shown = files::DisplayForm(chosen);
+    // The path as chosen opens the file; messages show it as a host path.
+    const QString shown = files::ShownPath(chosen);
     const bool exists = files::FileExists(chosen);
     bool makeNew = choice == kCreateRandomKey;
     // Something that is no file (a folder, a FIFO, a dangling link) is not

@@ -279,7 +279,7 @@ void MainScreen::Subdirectories() {
         const int32_t subs = files::CountSubfolders(folder, false, false, error);
         if (subs == -1) {
             if (files::DriveIsReady(folder.left(1).toUpper() + QLatin1Char(':'))) {
-                ui::ErrorBox(QStringLiteral("Error when attempting to access ") + folder +
+                ui::ErrorBox(QStringLiteral("Error when attempting to access ") + files::ShownPath(folder) +
                              QLatin1Char('.'));
             }
             const bool outputToo = setup.astrDirpath[kOutput] == folder || setup.blnOutputFilesSame;
@@ -387,16 +387,17 @@ void MainScreen::LoadSetupFromHostPath(const QString &hostPath) {
 
 void MainScreen::LoadChosenSetupFile(const QString &path) {
     if (!files::FileExists(path)) {
-        ui::MsgBox(QStringLiteral("File ") + path + QStringLiteral(" not found!"),
+        ui::MsgBox(QStringLiteral("File ") + files::ShownPath(path) + QStringLiteral(" not found!"),
                    QStringLiteral("Error when attempting to load setup."), Buttons::Ok, Answer::Ok,
                    Icon::Exclamation);
     } else if (LoadSetupFile(path)) {
         ReapplyFlags();
         ShowBothStatus();
         TakeRestorePoint();
-        labels.lblSetupFilename = path;
+        labels.lblSetupFilename = files::ShownPath(path);
     } else {
-        ui::ErrorBox(QStringLiteral("Error when attempting to load setup from file ") + path +
+        ui::ErrorBox(QStringLiteral("Error when attempting to load setup from file ") +
+                     files::ShownPath(path) +
                      QLatin1Char('!'));
     }
 }
@@ -420,14 +421,16 @@ void MainScreen::SaveSetupAsOperationFile() {
     if (!path.isEmpty()) {
         const bool go =
             !files::FileExists(path) ||
-            ui::MsgBox(QStringLiteral("Overwrite existing file ") + path + QLatin1Char('?'),
+            ui::MsgBox(QStringLiteral("Overwrite existing file ") + files::ShownPath(path) +
+                           QLatin1Char('?'),
                        QStringLiteral("File exists"), Buttons::YesNoCancel,
                        Answer::Yes) == Answer::Yes;
         if (go) {
             if (SaveSetupFile(path)) {
-                labels.lblSetupFilename = path;
+                labels.lblSetupFilename = files::ShownPath(path);
             } else {
-                ui::ErrorBox(QStringLiteral("Cannot save setup in operation file ") + path +
+                ui::ErrorBox(QStringLiteral("Cannot save setup in operation file ") +
+                             files::ShownPath(path) +
                              QLatin1Char('!'));
                 labels.lblSetupFilename.clear();
             }

@@ -21,9 +21,11 @@ SideStatus ComputeSideStatus(const SetupRecord &setup, int side, const QString &
     SideStatus s;
     const QString &folder = setup.astrDirpath[side];
     const QString &spec = setup.astrFilespec[side];
-    s.directory = folder.size() > 70 ? ShortenPath(folder, 70)
+    // The folder is shown as the host path it stands for.
+    const QString shown = files::ShownPath(folder);
+    s.directory = shown.size() > 70 ? ShortenPath(shown, 70)
                   : folder.isEmpty() ? notSpecified
-                                     : folder;
+                                     : shown;
     s.files = spec.isEmpty() ? notSpecified : spec;
     const int length = int(spec.size());
     const int after = length * kCharWidth + 300;

@@ -51,6 +51,12 @@ public:
     QString drive(const QString &rel = QString()) const {
         return QString(letter_) + QStringLiteral(":\\") + rel;
     }
+    // How the program shows a drive-form path of this drive ("a\\b.txt"):
+    // the host path it stands for.
+    QString shown(const QString &rel = QString()) const {
+        return QString::fromStdString(root_.string()) + QLatin1Char('/') +
+               QString(rel).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    }
     void file(const std::string &rel, const std::string &content = "x") const {
         fs::create_directories(host(rel).parent_path());
         std::ofstream(host(rel), std::ios::binary) << content;

@@ -41,14 +41,14 @@ TEST(TextHelpers, ShortenPathKeepsFirstAndLastAndVaries) {
 }
 
 TEST(TextHelpers, ShortenPathSplitsHostPathsAtSlashes) {
-    const QString path = "/home/ann/documents/letters/2026/december/notes-to-the-bank.txt";
-    for (int i = 0; i < 20; ++i) {
-        const QString s = ShortenPath(path, 50);
-        EXPECT_LE(s.size(), 50) << s;
-        EXPECT_TRUE(s.startsWith("/home/")) << s;
-        EXPECT_TRUE(s.endsWith("/notes-to-the-bank.txt")) << s;
-        EXPECT_FALSE(s.contains('\\')) << s;
-    }
+    const QString path = "/home/ann/correspondence-with-the-bank/2026/notes.txt";
+    double next = 0.0; // the folders in turn, from the first inner one
+    const QString s = ShortenPath(path, 40, [&] {
+        const double r = next;
+        next += 0.25;
+        return r;
+    });
+    EXPECT_EQ(s, "/home/.../.../2026/notes.txt");
 }
 
 TEST(TextHelpers, DisplayFormCapitalisesOnlyTheDriveLetter) {

@@ -68,8 +68,8 @@ TEST_F(Keyfiles, ShortTextFileDecliningInspection) {
               QStringList{"open or new: Get encryption key from keyfile | All files (*.*) | *.*"});
     // The path is in the question too, not only in its title.
     EXPECT_EQ(user.boxes()[0].text,
-              files::DisplayForm(d.drive("short.txt")) + "\n\nInspect the key?");
-    EXPECT_EQ(user.boxes()[0].title, files::DisplayForm(d.drive("short.txt")));
+              d.shown("short.txt") + "\n\nInspect the key?");
+    EXPECT_EQ(user.boxes()[0].title, d.shown("short.txt"));
     const KeyState &k = TheKey();
     EXPECT_EQ(k.Source, KeySource::Keyfile);
     EXPECT_TRUE(k.IsText);
@@ -91,7 +91,7 @@ TEST_F(Keyfiles, FifteenCharactersAndZerosAreUnsuitable) {
     GetKeyFromKeyfile(kGetKeyFromKeyfile, services);
     EXPECT_EQ(user.boxes()[0].title, "Unsuitable keyfile");
     EXPECT_EQ(user.boxes()[0].text,
-              files::DisplayForm(d.drive("fifteen.bin")) + " is not a suitable keyfile.");
+              d.shown("fifteen.bin") + " is not a suitable keyfile.");
     EXPECT_EQ(TheKey().Source, KeySource::None);
 }
 
@@ -195,7 +195,7 @@ TEST_F(Keyfiles, MissingFileOffersCreationAndNoKeepsThePreviousKey) {
     GetKeyFromKeyfile(kGetKeyFromKeyfile, services);
     EXPECT_EQ(user.boxes()[0].title, "Keyfile does not exist.");
     EXPECT_EQ(user.boxes()[0].text, "Do you wish to create " +
-                                        files::DisplayForm(d.drive("missing.key")) +
+                                        d.shown("missing.key") +
                                         " as a new random keyfile?");
     EXPECT_TRUE(TheKey().ChoiceCancelled);
     EXPECT_EQ(TheKey().Source, KeySource::Keyboard);
@@ -241,7 +241,7 @@ TEST_F(Keyfiles, CreatingOverAnExistingFile) {
     user.answerBox(Answer::No);
     GetKeyFromKeyfile(kCreateRandomKey, services);
     EXPECT_EQ(user.boxes()[0].title, "File exists already.");
-    EXPECT_EQ(user.boxes()[0].text, "Overwrite existing file " + d.drive("old.key") + "?");
+    EXPECT_EQ(user.boxes()[0].text, "Overwrite existing file " + d.shown("old.key") + "?");
     EXPECT_TRUE(TheKey().ChoiceCancelled);
     EXPECT_EQ(TheKey().Source, KeySource::Keyboard);
     EXPECT_EQ(TheKey().Checksum, 4321);
@@ -337,7 +337,7 @@ TEST_F(Keyfiles, LinksAreReadAsTheirFileSpecialFilesRefused) {
     user.answerBox(Answer::No); // inspect
     GetKeyFromKeyfile(kGetKeyFromKeyfile, services);
     EXPECT_EQ(user.boxes()[0].text,
-              files::DisplayForm(d.drive("link.txt")) + "\n\nInspect the key?");
+              d.shown("link.txt") + "\n\nInspect the key?");
     EXPECT_EQ(TheKey().Source, KeySource::Keyfile);
     EXPECT_EQ(Bytes(TheKey().Key), "ABCDEFGHIJKLMNOPQRST");
     for (const char *name : {"fifo", "folder"}) {

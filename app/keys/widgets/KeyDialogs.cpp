@@ -1,6 +1,8 @@
 // Vorlix - the key windows.
 #include "KeyDialogs.h"
 
+#include "DrivePaths.h"
+
 #include "FormCommon.h"
 #include "KeyViews.h"
 #include "TextHelpers.h"
@@ -203,7 +205,7 @@ InspectKeyDialog::InspectKeyDialog(const KeyCandidate &key, const QString &kindL
     grid->addWidget(Label(this, "lbl64Byte", kindLine), 0, 0, 1, 3);
     QLabel *keyFile = Label(this, "lblKeyFile", path);
     // A shortened path has the whole path in its tooltip.
-    const QString whole = files::DisplayForm(QString::fromUtf8(
+    const QString whole = files::ShownPath(QString::fromUtf8(
         reinterpret_cast<const char *>(key_.KeyfilePath.data()), qsizetype(key_.KeyfilePath.size())));
     if (!path.isEmpty() && whole != path) {
         keyFile->setToolTip(whole);

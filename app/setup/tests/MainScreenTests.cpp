@@ -273,7 +273,7 @@ TEST_F(MainScreenTest, OperationFilesSaveThenLoad) {
         m->OpenSetupMenu();
         m->OpenSaveMenu();
         m->SaveSetupAsOperationFile();
-        EXPECT_EQ(m->labels.lblSetupFilename, d.drive("op.opn"));
+        EXPECT_EQ(m->labels.lblSetupFilename, d.shown("op.opn"));
     }
     const QByteArray text = [&] {
         QFile f(host);
@@ -292,7 +292,7 @@ TEST_F(MainScreenTest, OperationFilesSaveThenLoad) {
     }
     EXPECT_EQ(m->setup, saved);
     EXPECT_EQ(m->restorePoint, saved);
-    EXPECT_EQ(m->labels.lblSetupFilename, d.drive("op.opn"));
+    EXPECT_EQ(m->labels.lblSetupFilename, d.shown("op.opn"));
 }
 
 TEST_F(MainScreenTest, LoadRefusalsChangeNothing) {
@@ -310,7 +310,7 @@ TEST_F(MainScreenTest, LoadRefusalsChangeNothing) {
         ASSERT_EQ(user.boxes().size(), 1u);
         EXPECT_EQ(user.boxes()[0].title, "Error");
         EXPECT_EQ(user.boxes()[0].text,
-                  "Error when attempting to load setup from file " + d.drive(name) + "!");
+                  "Error when attempting to load setup from file " + d.shown(name) + "!");
         EXPECT_EQ(m->setup, before) << name;
     }
     // Nothing there, or no file to read (a FIFO would block a reader).
@@ -322,7 +322,7 @@ TEST_F(MainScreenTest, LoadRefusalsChangeNothing) {
         user.answerBox(Answer::Ok);
         m->LoadSetup();
         EXPECT_EQ(user.boxes()[0].title, "Error when attempting to load setup.");
-        EXPECT_EQ(user.boxes()[0].text, "File " + d.drive(name) + " not found!");
+        EXPECT_EQ(user.boxes()[0].text, "File " + d.shown(name) + " not found!");
         EXPECT_EQ(m->setup, before) << name;
     }
 }
@@ -337,7 +337,7 @@ TEST_F(MainScreenTest, SaveAsOntoAnExistingFileAnsweredNoWritesNothing) {
     m->SaveSetupAsOperationFile();
     ASSERT_EQ(user.boxes().size(), 1u);
     EXPECT_EQ(user.boxes()[0].title, "File exists");
-    EXPECT_EQ(user.boxes()[0].text, "Overwrite existing file " + d.drive("keep.opn") + "?");
+    EXPECT_EQ(user.boxes()[0].text, "Overwrite existing file " + d.shown("keep.opn") + "?");
     EXPECT_EQ(user.boxes()[0].buttons, ui::Buttons::YesNoCancel);
     std::ifstream f(d.host("keep.opn"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "precious");
@@ -358,12 +358,12 @@ TEST_F(MainScreenTest, SavedOperationFileWithoutExtensionGetsOpn) {
         m->SaveSetupAsOperationFile();
         if (exists) {
             ASSERT_EQ(user.boxes().size(), 1u);
-            EXPECT_EQ(user.boxes()[0].text, "Overwrite existing file " + d.drive(saved) + "?");
+            EXPECT_EQ(user.boxes()[0].text, "Overwrite existing file " + d.shown(saved) + "?");
             continue;
         }
         EXPECT_TRUE(std::filesystem::exists(d.host(saved))) << saved;
         EXPECT_FALSE(std::string(typed) != saved && std::filesystem::exists(d.host(typed)));
-        EXPECT_EQ(m->labels.lblSetupFilename, d.drive(saved));
+        EXPECT_EQ(m->labels.lblSetupFilename, d.shown(saved));
     }
 }
 
@@ -388,7 +388,7 @@ TEST_F(MainScreenTest, FailedSavesKeepThePreviousFile) {
         ASSERT_EQ(user.boxes().size(), 2u) << name;
         EXPECT_EQ(user.boxes()[1].title, "Error");
         EXPECT_EQ(user.boxes()[1].text,
-                  "Cannot save setup in operation file " + d.drive(name) + "!");
+                  "Cannot save setup in operation file " + d.shown(name) + "!");
         EXPECT_EQ(user.boxes()[1].icon, ui::Icon::Exclamation);
         EXPECT_EQ(m->labels.lblSetupFilename, "");
     }
@@ -448,14 +448,14 @@ TEST_F(MainScreenTest, InputFilesShowTheOutputSideTheyFilledIn) {
     user.chooseFolder(QString::fromStdString(d.host("out").string()));
     m->SpecifyDirectory(kInput);
     m->SpecifyDirectory(kOutput);
-    ASSERT_EQ(m->labels.lblDirectory[kOutput], d.drive("out\\"));
+    ASSERT_EQ(m->labels.lblDirectory[kOutput], d.shown("out\\"));
     nextChoice = SpecChoice{SpecOption::Pattern, "", "*.txt"};
     m->SpecifyFiles(kInput);
     // The input-files choice replaces the separate output folder and files
     // with the input ones; the screen must say so, not "(not specified)".
     EXPECT_EQ(m->setup.astrDirpath[kOutput], d.drive("in\\"));
     EXPECT_EQ(m->setup.astrFilespec[kOutput], "*.txt");
-    EXPECT_EQ(m->labels.lblDirectory[kOutput], d.drive("in\\"));
+    EXPECT_EQ(m->labels.lblDirectory[kOutput], d.shown("in\\"));
     EXPECT_EQ(m->labels.lblFiles[kOutput], "*.txt");
     EXPECT_FALSE(m->setup.blnOutputFilesSame);
     EXPECT_EQ(m->labels.lblOutputFilesSame, "No");
@@ -665,7 +665,8 @@ TEST_F(MainScreenTest, EveryHandlerKeepsScreenAndSetupConsistent) {
                           "(Operate on all specified files in lower subfolders.)");
             }
             for (int i = 0; i < 2; ++i) {
-                ASSERT_EQ(l.lblDirectory[i], s.astrDirpath[i].isEmpty() ? kNone : s.astrDirpath[i]);
+                ASSERT_EQ(l.lblDirectory[i],
+                          s.astrDirpath[i].isEmpty() ? kNone : d.shown(s.astrDirpath[i].mid(3)));
                 ASSERT_EQ(l.lblFiles[i], s.astrFilespec[i].isEmpty() ? kNone : s.astrFilespec[i]);
                 ASSERT_EQ(l.lblFiles2[i], ComputeSideStatus(s, i, kNone, Env().randomness).remark);
             }
@@ -723,7 +724,7 @@ TEST_F(MainScreenTest, NextRunSetupWithAVanishedFolderShowsWhatItHolds) {
     user.answerBox(Answer::Ok);
     auto m = Start();
     ASSERT_EQ(user.boxes().size(), 1u);
-    EXPECT_EQ(user.boxes()[0].text, "Error when attempting to access " + d.drive("gone\\") + ".");
+    EXPECT_EQ(user.boxes()[0].text, "Error when attempting to access " + d.shown("gone\\") + ".");
     EXPECT_FALSE(m->setup.blnSubdirectories);
     EXPECT_EQ(m->labels.lblSubdirectories, "No");
     EXPECT_EQ(m->labels.lblFiles[kInput], kNone);
@@ -793,7 +794,7 @@ TEST_F(MainScreenTest, OperationFileNamedAtStartIsLoadedAfterTheNextRunSetup) {
     EXPECT_TRUE(m->setup.blnOutputFilesSame);
     EXPECT_EQ(m->labels.lblFunction, "Decryption");
     EXPECT_EQ(m->labels.lblSubdirectories, "Yes");
-    EXPECT_EQ(m->labels.lblSetupFilename, d.drive("op.opn"));
+    EXPECT_EQ(m->labels.lblSetupFilename, d.shown("op.opn"));
     EXPECT_EQ(m->restorePoint, m->setup);
     EXPECT_FALSE(m->blnIgnoreClicks) << "no dialog was shown, so releases count at once";
 }
@@ -809,9 +810,9 @@ TEST_F(MainScreenTest, OperationFileNamedAtStartThatCannotBeLoaded) {
         QString path, title, text;
     } cases[] = {
         {host("gone.opn"), "Error when attempting to load setup.",
-         "File " + d.drive("gone.opn") + " not found!"},
+         "File " + d.shown("gone.opn") + " not found!"},
         {host("eight.opn"), "Error",
-         "Error when attempting to load setup from file " + d.drive("eight.opn") + "!"},
+         "Error when attempting to load setup from file " + d.shown("eight.opn") + "!"},
         // Not expressible as a program path: named as given.
         {host("odd:name.opn"), "Error",
          "Error when attempting to load setup from file " + host("odd:name.opn") + "!"},
