@@ -555,6 +555,12 @@ int Main(int argc, char **argv) {
     }
     // A reader that went away must not end the run in the middle of a file.
     std::signal(SIGPIPE, SIG_IGN);
+    if (options->command != Command::Randomness) {
+        // The process will hold a key: no core dumps, key pages not swapped.
+        if (const QString failed = keys::ProtectKeyMemory(); !failed.isEmpty()) {
+            std::fprintf(stderr, "vorlix-cli: %s\n", failed.toLocal8Bit().constData());
+        }
+    }
 
     Output output(stdout, stderr, ::isatty(STDERR_FILENO) != 0);
     TextAnswers answers;
