@@ -130,25 +130,90 @@ TEST_F(FileFormat, WrongKeysNeverCrash) {
     }
 }
 
-TEST_F(FileFormat, AFileCutShortDecryptsWhatIsThere) {
+// The first record's draws, in the order the format fixes: the block key,
+// 8 A and 8 B (block length N), A and B (rotation), A (code width), B
+// (header length H), then h l m o t u. Computed on a state of the test's own.
+struct FirstRecord {
+    uint32_t block_length, header_length;
+    uint8_t h, l, m, o, t, u;
+};
+
+FirstRecord first_record(const Key &key) {
+    EngineState g;
+    EXPECT_TRUE(allocate(g));
+    key_setup(g, key.data(), 0);
+    init_block_key(g, 0);
+    FirstRecord r{};
+    r.block_length = 8192;
+    for (int i = 0; i < 8; ++i) {
+        r.block_length -= g.gen.a();
+    }
+    for (int i = 0; i < 8; ++i) {
+        r.block_length += g.gen.b();
+    }
+    (void)g.gen.a(); // rotation
+    (void)g.gen.b();
+    (void)g.gen.a(); // code width
+    r.header_length = g.gen.b() % 128u + 256u;
+    r.h = g.gen.a();
+    r.l = g.gen.b();
+    r.m = g.gen.a();
+    r.o = g.gen.b();
+    r.t = g.gen.a();
+    r.u = g.gen.b();
+    release(g);
+    return r;
+}
+
+// A first record by hand: a header that hides length and flag, then body
+// bytes (as many as given, which may be fewer than the length says).
+Bytes hand_built_record(const FirstRecord &r, uint32_t length, int flag, size_t body_bytes) {
+    Bytes rec(r.header_length, 0);
+    rec[r.m % 128u] = uint8_t((length % 256) ^ r.h ^ r.o);
+    rec[128u + r.t % 128u] = uint8_t((length / 256) ^ uint32_t(flag * 128) ^ r.l ^ r.u);
+    rec.insert(rec.end(), body_bytes, 0x41);
+    return rec;
+}
+
+// Each way a file can end early has one result and one fate of the output.
+TEST_F(FileFormat, AFileCutShortEndsEachWayWithItsOneCode) {
     const Key key = random_key(test_seed() + 13);
+    const FirstRecord r = first_record(key);
     const Bytes data = text_bytes(50000, test_seed());
-    Bytes enc = round_trip(data, key);
-    auto records = layout(key);
+    const Bytes enc = round_trip(data, key);
+    const auto records = layout(key);
     ASSERT_GT(records.size(), 1u);
-    // Keep the first record whole and two bytes of the second.
-    const size_t first = records[0].first + records[0].second;
-    Bytes cut(enc.begin(), enc.begin() + long(first + 2));
-    write_file(dir / "cut", cut);
-    const int32_t rc = decrypt(key, dir / "cut", dir / "dec");
-    // The second header reads as mostly zeros: a length that is too long,
-    // zero, or a garbled block; the first block is kept where it survives.
-    EXPECT_TRUE(rc == -18 || rc == -8 || rc == -21 || rc == 0) << rc;
-    if (fs::exists(dir / "dec")) {
-        Bytes dec = read_file(dir / "dec");
-        ASSERT_GE(dec.size(), 6152u);
-        Bytes head(data.begin(), data.begin() + 6000);
-        EXPECT_TRUE(std::equal(head.begin(), head.end(), dec.begin()));
+    ASSERT_EQ(records[0].first, r.header_length) << "the draws above follow the format";
+
+    // Cut between records: the input simply ends, the first block is whole.
+    write_file(dir / "cut", Bytes(enc.begin(), enc.begin() + long(records[0].first +
+                                                                   records[0].second)));
+    EXPECT_EQ(decrypt(key, dir / "cut", dir / "dec"), 0);
+    EXPECT_EQ(read_file(dir / "dec"), Bytes(data.begin(), data.begin() + r.block_length));
+
+    const struct {
+        const char *what;
+        uint32_t length;
+        size_t body_bytes;
+        int32_t code;
+        bool kept;
+        size_t output_size;
+    } cases[] = {
+        // A header whose length decodes to 0: like one above 10232.
+        {"length 0", 0, 0, -8, false, 0},
+        {"length 10233", 10233, 0, -8, false, 0},
+        {"length 10232, nothing after the header", 10232, 0, 0, true, 10232},
+        // A body cut short reads its missing bytes as zeros and goes on.
+        {"length 100, 40 bytes of body", 100, 40, 0, true, 100},
+    };
+    for (const auto &c : cases) {
+        write_file(dir / "hand", hand_built_record(r, c.length, 0, c.body_bytes));
+        fs::remove(dir / "dec");
+        EXPECT_EQ(decrypt(key, dir / "hand", dir / "dec"), c.code) << c.what;
+        EXPECT_EQ(fs::exists(dir / "dec"), c.kept) << c.what;
+        if (c.kept) {
+            EXPECT_EQ(fs::file_size(dir / "dec"), c.output_size) << c.what;
+        }
     }
 }
 

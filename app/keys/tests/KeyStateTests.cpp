@@ -188,6 +188,19 @@ TEST(KeyState, DescriptionsForEveryKind) {
     EXPECT_EQ(k.Source, KeySource::None);
 }
 
+// AddressSanitizer turns mlock into a call that does nothing.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerIgnoresMlock = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizerIgnoresMlock = true;
+#else
+constexpr bool kSanitizerIgnoresMlock = false;
+#endif
+#else
+constexpr bool kSanitizerIgnoresMlock = false;
+#endif
+
 // In a child, so that the test binary itself stays debuggable.
 TEST(KeyState, ProtectKeyMemoryForbidsCoreDumpsAndLocksTheKey) {
     const pid_t child = ::fork();
@@ -208,7 +221,7 @@ TEST(KeyState, ProtectKeyMemoryForbidsCoreDumpsAndLocksTheKey) {
                 locked = std::stol(line.substr(6)) > 0;
             }
         }
-        code |= locked || failed.contains("not locked") ? 0 : 4;
+        code |= locked || failed.contains("not locked") || kSanitizerIgnoresMlock ? 0 : 4;
         ::_exit(code);
     }
     int status = 0;
