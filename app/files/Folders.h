@@ -3,7 +3,8 @@
 // Listings hold regular files and real folders only: links, devices, fifos
 // and sockets are left out, and links to folders are never followed, so that
 // no operation reaches through a link. Names that cannot be written in drive
-// form are left out too. Order is the file system's, unsorted.
+// form are left out too. Names come sorted as a reader expects them: regardless
+// of case first, then by their bytes.
 #pragma once
 
 #include <QString>

@@ -1,6 +1,8 @@
 // Vorlix - text helpers shared by the setup, the keys and the runner.
 #include "TextHelpers.h"
 
+#include <QLocale>
+
 #include <QStringList>
 
 #include <random>
@@ -75,6 +77,24 @@ QString ShortenPath(const QString &path, int maxLength) {
     static std::mt19937 rng(std::random_device{}());
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
     return ShortenPath(path, maxLength, [&] { return uniform(rng); });
+}
+
+namespace {
+
+QLocale NumberLocale() {
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+} // namespace
+
+QString GroupedNumber(int64_t n) {
+    return NumberLocale().toString(qlonglong(n));
+}
+
+QString GroupedNumber(double value, int decimals) {
+    return NumberLocale().toString(value, 'f', decimals);
 }
 
 QString DisplayForm(const QString &path) {

@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 namespace vorlix::files {
@@ -18,6 +19,11 @@ QString TxtEncDec(const QString &word, bool encrypting);
 // random numbers in [0, 1).
 QString ShortenPath(const QString &path, int maxLength, const std::function<double()> &uniform01);
 QString ShortenPath(const QString &path, int maxLength);
+
+// A number with the locale's digit grouping, also under the C locale (which
+// otherwise groups nothing): 1,234,567 and, with decimals, 1,000.00.
+QString GroupedNumber(int64_t n);
+QString GroupedNumber(double value, int decimals);
 
 // The display form of a path: when its second character is ":", the drive
 // letter in capitals and the rest in small letters; otherwise unchanged.

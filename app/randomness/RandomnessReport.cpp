@@ -2,6 +2,7 @@
 #include "RandomnessReport.h"
 
 #include "DrivePaths.h"
+#include "TextHelpers.h"
 #include "FileSpec.h"
 #include "Folders.h"
 #include "UiCommon.h"
@@ -31,9 +32,7 @@ int64_t FileLength(const QString &path) {
 } // namespace
 
 QString GroupedNumber(int64_t n) {
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return locale.toString(qlonglong(n));
+    return files::GroupedNumber(n);
 }
 
 QString ValueText(double r) {

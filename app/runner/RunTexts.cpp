@@ -56,7 +56,7 @@ QString MinutesText(int64_t m) {
 } // namespace
 
 QString Grouped(int64_t n) {
-    return QLocale().toString(qlonglong(n));
+    return files::GroupedNumber(n);
 }
 
 QString BytesText(int64_t n) {
@@ -223,7 +223,7 @@ QString SummaryText(const RunTotals &t, int *lines) {
     if (t.operation && t.filesDone > 0) {
         const double kb = double(t.bytesDone) / 1024.0;
         s += QStringLiteral("Total KB ") + Verb("encrypted", t.encrypting) + QStringLiteral(": ") +
-             QLocale().toString(kb, 'f', t.bytesDone < 1024000 ? 2 : 0) + kLineEnd;
+             files::GroupedNumber(kb, t.bytesDone < 1024000 ? 2 : 0) + kLineEnd;
         ++n;
         if (t.elapsedSeconds > 3.0) {
             s += QStringLiteral("Elapsed time: ") +

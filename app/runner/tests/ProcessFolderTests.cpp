@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 
 namespace vorlix::runner::test {
 namespace {
@@ -316,6 +317,37 @@ TEST_F(RunnerTest, InPlaceFailuresNeverLoseTheFile) {
     EXPECT_EQ(ReadAll(d.host("w/notes.txt")), plain);
     EXPECT_FALSE(fs::exists(d.host("w/notes.txt1")));
     EXPECT_EQ(report->intNumFilesDone, 0);
+}
+
+TEST_F(RunnerTest, ReadOnlyInputIsReplacedInPlace) {
+    d.file("w/locked.txt", Prose(900));
+    fs::permissions(d.host("w/locked.txt"), fs::perms::owner_read | fs::perms::group_read);
+    Set(d.drive("w\\"), "locked.txt", d.drive("w\\"), "locked.txt", true, true);
+    const QString text = Run();
+    EXPECT_EQ(report->intNumFilesDone, 1) << text.toStdString();
+    EXPECT_NE(ReadAll(d.host("w/locked.txt")), Prose(900));
+    EXPECT_EQ(Tree("w").size(), 1u) << "no temporary file left";
+}
+
+// Without a memory-backed folder the file is still encrypted, and its line
+// says that it was not verified.
+TEST_F(RunnerTest, UnverifiedInPlaceEncryptionSaysSo) {
+    vorlix::test::TempFolder disk;
+    struct statfs fs {};
+    ASSERT_EQ(::statfs(disk.path.c_str(), &fs), 0);
+    if (fs.f_type == 0x01021994) {
+        GTEST_SKIP() << "the temporary folder is in memory here";
+    }
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(disk.path.string()));
+    d.file("w/a.txt", Prose(700));
+    Set(d.drive("w\\"), "a.txt", d.drive("w\\"), "a.txt", true, true);
+    const QString text = Run();
+    qputenv("XDG_RUNTIME_DIR", saved);
+    EXPECT_TRUE(text.contains(" bytes\n              Not verified: no folder in memory to check it "
+                              "in.\n"))
+        << text.toStdString();
+    EXPECT_EQ(report->intNumFilesDone, 1);
 }
 
 TEST_F(RunnerTest, NoTemporaryNameLeavesTheFile) {

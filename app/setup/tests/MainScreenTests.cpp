@@ -281,6 +281,8 @@ TEST_F(MainScreenTest, OperationFilesSaveThenLoad) {
         return f.readAll();
     }();
     EXPECT_FALSE(text.contains("key")) << "no key in an operation file";
+    // The file keeps the program's drive form; only the screen shows host paths.
+    EXPECT_TRUE(text.contains("\r\n\"" + d.drive("in\\").toUtf8() + "\"\r\n")) << text.constData();
     m->OpenSetupMenu();
     m->ClearSetup();
     ASSERT_NE(m->setup, saved);
