@@ -375,10 +375,13 @@ void SetBeforeVerifyForTesting(std::function<void(const QString &)> hook) {
     BeforeVerify() = std::move(hook);
 }
 
-int VerifyInPlaceEncryption(const QString &input, const QString &temporary, QString &note) {
+int VerifyInPlace(bool encrypting, const QString &input, const QString &temporary,
+                  QString &note) {
+    const int failed = encrypting ? 9 : 10;
     const std::optional<QString> temporaryHost = files::ToHost(temporary);
-    if (!temporaryHost) {
-        return 9;
+    const std::optional<QString> inputHost = files::ToHost(input);
+    if (!temporaryHost || !inputHost) {
+        return failed;
     }
     if (BeforeVerify()) {
         BeforeVerify()(*temporaryHost);
@@ -396,10 +399,12 @@ int VerifyInPlaceEncryption(const QString &input, const QString &temporary, QStr
         note = QStringLiteral("Not verified: no folder in memory to check it in.");
         return 1;
     }
-    const int64_t length = files::FileLength(input);
+    const int64_t inputLength = files::FileLength(input);
+    const int64_t temporaryLength = files::FileLength(temporary);
     struct statvfs vfs;
     if (::statvfs(room.constData(), &vfs) != 0 ||
-        double(vfs.f_bavail) * double(vfs.f_frsize) < double(length) + 16.0 * 1024 * 1024) {
+        double(vfs.f_bavail) * double(vfs.f_frsize) <
+            double(std::max(inputLength, temporaryLength)) + 16.0 * 1024 * 1024) {
         note = QStringLiteral("Not verified: the file is too large to be checked in memory.");
         return 1;
     }
@@ -408,21 +413,29 @@ int VerifyInPlaceEncryption(const QString &input, const QString &temporary, QStr
         note = QStringLiteral("Not verified: no folder in memory to check it in.");
         return 1;
     }
-    const QByteArray plain = folder + "/plain";
-    const QByteArray cipher = files::HostBytes(*temporaryHost);
-    const int64_t cipherLength = files::FileLength(temporary);
-    const int32_t decrypted = OnWorker(
+    const QByteArray back = folder + "/back";
+    const QByteArray made = files::HostBytes(*temporaryHost);
+    const int32_t code = OnWorker(
         [&] {
-            InitialiseEngine(cipherLength);
-            return g_engine.decrypt_file(cipher.constData(), plain.constData());
+            InitialiseEngine(temporaryLength);
+            return encrypting ? g_engine.decrypt_file(made.constData(), back.constData())
+                              : g_engine.encrypt_file(made.constData(), back.constData());
         },
         temporary, {});
-    const std::optional<QString> inputHost = files::ToHost(input);
-    const bool same = decrypted == 0 && inputHost &&
-                      files::CompareHostFiles(*inputHost, QString::fromUtf8(plain)) == -1;
-    ::unlink(plain.constData());
+    bool same = false;
+    if (code == 0 && encrypting) {
+        // The encryption gives back the input, byte for byte.
+        same = files::CompareHostFiles(*inputHost, QString::fromUtf8(back)) == -1;
+    } else if (code == 0) {
+        // The decryption encrypts back into records of the input's lengths:
+        // with another key they come out otherwise. (The header filler may
+        // differ between implementations, so the bytes are not compared.)
+        struct stat again;
+        same = ::stat(back.constData(), &again) == 0 && int64_t(again.st_size) == inputLength;
+    }
+    ::unlink(back.constData());
     ::rmdir(folder.constData());
-    return same ? 0 : 9;
+    return same ? 0 : failed;
 }
 
 } // namespace vorlix::runner

@@ -50,12 +50,16 @@ using EngineProgress = std::function<void(int64_t done, int64_t total)>;
 int16_t process_file_with_engine(const QString &input, const QString &output, bool encrypting,
                                  bool inPlace, const EngineProgress &progress = {});
 
-// After an in-place encryption: decrypts the temporary file with the held
-// key into a private file in memory-backed storage (the user's runtime
-// folder, else /dev/shm), compares it with the input byte for byte, and
-// removes it. 0 when verified; 9 when it did not decrypt to the input; 1
-// when it could not be checked, with the reason in note.
-int VerifyInPlaceEncryption(const QString &input, const QString &temporary, QString &note);
+// Before the input of an in-place operation is destroyed: proves, in a
+// private folder in memory-backed storage (the user's runtime folder, else
+// /dev/shm), that the temporary file restores it. After an encryption the
+// temporary file is decrypted with the held key and compared with the input
+// byte for byte; after a decryption it is encrypted again, which must give
+// records of exactly the input's length (a wrong key gives others). 0 when
+// proven; 9 (encryption) or 10 (decryption) when not; 1 when it could not be
+// checked, with the reason in note.
+int VerifyInPlace(bool encrypting, const QString &input, const QString &temporary,
+                  QString &note);
 
 // Tests: damages the temporary file before it is verified.
 void SetBeforeVerifyForTesting(std::function<void(const QString &temporaryHost)> hook);

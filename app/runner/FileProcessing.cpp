@@ -199,12 +199,15 @@ ReportRun::FileOutcome ReportRun::ProcessOneFile(const QString &inputFolder,
                     result = kNoTemporaryName;
                 } else {
                     result = services.engine(inputPath, temporary);
-                    if (result == kDone && encrypting && services.verify) {
+                    if (result == kDone && services.verify) {
                         // Nothing is destroyed before its replacement is proven.
-                        const int verified = services.verify(inputPath, temporary, note);
-                        if (verified == kVerificationFailed) {
-                            result = kVerificationFailed;
-                            (void)files::PurgeFile(temporary, 0);
+                        const int verified =
+                            services.verify(encrypting, inputPath, temporary, note);
+                        if (verified == kVerificationFailed || verified == kDecryptionUnproven) {
+                            result = verified;
+                            // What a wrong key made of the input is purged as
+                            // plaintext would be.
+                            (void)files::PurgeFile(temporary, encrypting ? 0 : 1000);
                         }
                     }
                     if (result == kDone) {

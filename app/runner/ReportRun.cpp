@@ -32,7 +32,7 @@ ReportRun::ReportRun(setup::MainScreen &main) : main_(main) {
             input, output, main_.setup.blnEncrypt, main_.setup.blnOutputFilesSame,
             [this](int64_t done, int64_t total) { FileProgress(done, total); }));
     };
-    services.verify = VerifyInPlaceEncryption;
+    services.verify = VerifyInPlace;
     services.shown = files::ShownPath;
     services.temporaryPath = [this](const QString &path) { return GetTemporaryOutputPath(path); };
     services.fr = files::Fr;

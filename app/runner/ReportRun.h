@@ -81,10 +81,12 @@ struct RunServices {
     // One file through the engine (input and output in drive form); the
     // result code. Called with the progress callback of the run.
     std::function<int(const QString &input, const QString &output)> engine;
-    // In-place encryption: decrypts the temporary file and compares it with
-    // the input. 0 verified, kVerificationFailed, or 1 with note set when it
-    // could not be verified.
-    std::function<int(const QString &input, const QString &temporary, QString &note)> verify;
+    // In place: proves that the temporary file restores the input before the
+    // input goes. 0 verified, kVerificationFailed or kDecryptionUnproven, or
+    // 1 with note set when it could not be verified.
+    std::function<int(bool encrypting, const QString &input, const QString &temporary,
+                      QString &note)>
+        verify;
     std::function<double(const QString &path, int32_t minLength)> fr;
     std::function<bool(const QString &path, int32_t purgeValue)> purge;
     // The temporary output of an in-place operation; empty when none is free.

@@ -116,6 +116,9 @@ QString ResultText(int result, const ResultDetails &d) {
     case kVerificationFailed:
         return QStringLiteral("Verification failed: the encrypted file did not decrypt to the "
                               "original.  The input file was kept.");
+    case kDecryptionUnproven:
+        return QStringLiteral("Verification failed: the decrypted file did not encrypt back to the "
+                              "input (is the key right?).  The input file was kept.");
     case -3:
         return QStringLiteral("Input file not found.");
     case -4:

@@ -21,6 +21,7 @@ enum ResultCode : int {
     kExcludedExtension = 7, // in place: an extension that is never overwritten
     kFloppyRenameFailed = 8,
     kVerificationFailed = 9, // in place: the encrypted file did not decrypt to the input
+    kDecryptionUnproven = 10, // in place: the decrypted file did not encrypt back to the input
 };
 
 // Columns of a report line: the name padded to 12, two spaces; every

@@ -4,6 +4,7 @@
 
 #include "Folders.h"
 #include "Purge.h"
+#include "vorlixcore.h"
 
 #include <QElapsedTimer>
 
@@ -348,6 +349,39 @@ TEST_F(RunnerTest, UnverifiedInPlaceEncryptionSaysSo) {
                               "in.\n"))
         << text.toStdString();
     EXPECT_EQ(report->intNumFilesDone, 1);
+}
+
+// The format has no authentication: with a wrong key a small file can
+// decrypt "cleanly" into garbage. In place, the ciphertext must not go.
+TEST_F(RunnerTest, InPlaceDecryptionWithAWrongKeyKeepsTheFile) {
+    d.file("w/note.txt", "secret");
+    Set(d.drive("w\\"), "note.txt", d.drive("w\\"), "note.txt", true, true);
+    Run();
+    const std::string cipher = ReadAll(d.host("w/note.txt"));
+    ASSERT_NE(cipher, "secret");
+    // A wrong key with which the engine reports a clean decryption.
+    std::string wrong;
+    const std::string scratch = d.host("scratch").string();
+    for (int i = 0; i < 500 && wrong.empty(); ++i) {
+        std::string k = "WRONGKEY" + std::to_string(i);
+        k.resize(64, 'x');
+        operation_initialization(reinterpret_cast<const uint8_t *>(k.data()),
+                                 int32_t(cipher.size()));
+        if (decrypt_file(d.host("w/note.txt").c_str(), scratch.c_str()) == 0) {
+            wrong = k;
+        }
+        fs::remove(scratch);
+    }
+    ASSERT_FALSE(wrong.empty()) << "no wrong key decrypted without complaint";
+    HoldKey(wrong);
+    main->setup.blnEncrypt = false;
+    const QString text = Run();
+    EXPECT_TRUE(text.contains("Verification failed: the decrypted file did not encrypt back to the "
+                              "input (is the key right?).  The input file was kept.\n"))
+        << text.toStdString();
+    EXPECT_EQ(ReadAll(d.host("w/note.txt")), cipher);
+    EXPECT_EQ(Tree("w").size(), 1u) << "the garbage is not left behind";
+    EXPECT_EQ(report->intNumFilesDone, 0);
 }
 
 TEST_F(RunnerTest, NoTemporaryNameLeavesTheFile) {

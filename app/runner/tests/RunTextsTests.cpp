@@ -54,6 +54,8 @@ TEST(RunTexts, ResultTextOfEveryCode) {
                   "of the encryption operation is in the file D:\\w\\notes.txt1."},
         {9, true, "Verification failed: the encrypted file did not decrypt to the original.  "
                   "The input file was kept."},
+        {10, false, "Verification failed: the decrypted file did not encrypt back to the input "
+                    "(is the key right?).  The input file was kept."},
         {-3, true, "Input file not found."},
         {-4, true, "Unable to open input file."},
         {-5, true, "Unable to open output file."},
