@@ -369,7 +369,7 @@ void ReliabilityTest::WriteTestHeader() {
     }
     header += QString::number(main.intNumFiles) + QStringLiteral(" test file") +
               (main.intNumFiles == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" in ") +
-              main.setup.astrDirpath[kInput] + QLatin1Char('\n');
+              files::ShownPath(main.setup.astrDirpath[kInput]) + QLatin1Char('\n');
     const keys::KeyState &k = keys::TheKey();
     const bool text =
         env_.keyIsText && env_.keyIsText(k.LastRawText.data(), int32_t(k.LastRawText.size()));

@@ -190,7 +190,8 @@ TEST(ReliabilityOnMainScreen, DoItOffersTheTestAndTwoRunsPass) {
 
     const QString report = runs->window().findChild<QPlainTextEdit *>("txbText")->toPlainText();
     EXPECT_TRUE(
-        report.startsWith("Reliability test #2 of 2\n3 test files in D:\\work\\vorlixtest\\\n"))
+        report.startsWith("Reliability test #2 of 2\n3 test files in " +
+                          d.shown("work\\vorlixtest\\") + "\n"))
         << report.toStdString();
     EXPECT_TRUE(report.contains("f3.tst, f3.dec: identical\n"));
     EXPECT_TRUE(report.endsWith("\nThe reliability test was performed twice.\n"

@@ -182,8 +182,8 @@ TEST_F(ReliabilityTestTest, TwentyFilesThreeTimesInEachMode) {
         EXPECT_EQ(compared, (std::vector<int>{1, 2, 3}));
         const QString text = report->text();
         // More than eleven files: the header again at the end, then the summary.
-        EXPECT_TRUE(text.startsWith("Reliability test #3 of 3\n"
-                                    "20 test files in D:\\data\\vorlixtest\\\n"))
+        EXPECT_TRUE(text.startsWith("Reliability test #3 of 3\n20 test files in " +
+                                    d.shown("data\\vorlixtest\\") + "\n"))
             << text;
         EXPECT_TRUE(text.endsWith("\n\nThe reliability test was performed 3 times.\n"
                                   "All decrypted files were found to be identical with the "
@@ -199,8 +199,9 @@ TEST_F(ReliabilityTestTest, TwentyFilesThreeTimesInEachMode) {
         EXPECT_EQ(transcript.all.count("\nOK so far ... "), 2);
         // The first run used the user's key, unnamed; the later ones random
         // test keys of 16 to 64 characters, shown in full.
-        EXPECT_TRUE(transcript.all.contains("Reliability test #1 of 3\n20 test files in "
-                                            "D:\\data\\vorlixtest\\\n24-byte text key\n\n"));
+        EXPECT_TRUE(transcript.all.contains("Reliability test #1 of 3\n20 test files in " +
+                                            d.shown("data\\vorlixtest\\") +
+                                            "\n24-byte text key\n\n"));
         const QRegularExpression testKey(
             "Reliability test #[23] of 3\n20 test files in [^\n]*\n(\\d+)-byte (non-)?text key");
         auto it = testKey.globalMatch(transcript.all);
@@ -228,7 +229,8 @@ TEST_F(ReliabilityTestTest, OnceSaysOnceWithoutARunLine) {
     Start(true, 1);
     EXPECT_EQ(compared, (std::vector<int>{1}));
     const QString text = report->text();
-    EXPECT_TRUE(text.startsWith("20 test files in D:\\data\\vorlixtest\\\n24-byte text key\n\n"))
+    EXPECT_TRUE(text.startsWith("20 test files in " + d.shown("data\\vorlixtest\\") +
+                                "\n24-byte text key\n\n"))
         << text;
     EXPECT_TRUE(text.endsWith("\n\nThe reliability test was performed once.\n"
                               "All decrypted files were found to be identical with the "
