@@ -5,8 +5,4 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
-if [ -x build/bin/vorlix ]; then
-  exec build/bin/vorlix
-fi
-echo "Built the engine (build/bin/libvorlixcore.so) and its libraries."
-echo "The desktop program vorlix does not exist yet; nothing to start."
+exec build/bin/vorlix "$@"
