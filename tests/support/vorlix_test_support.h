@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -59,6 +61,28 @@ private:
     struct rlimit saved_ {};
     void (*previous_)(int) = nullptr;
 };
+
+// The whole content of a file.
+inline std::string ReadAll(const std::filesystem::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Text of a given length from a fixed passage of prose.
+inline std::string Prose(size_t length) {
+    static const std::string passage =
+        "It was the best of times, it was the worst of times, it was the age of wisdom, it "
+        "was the age of foolishness, it was the epoch of belief, it was the epoch of "
+        "incredulity, it was the season of Light, it was the season of Darkness. ";
+    std::string s;
+    while (s.size() < length) {
+        s += passage;
+    }
+    s.resize(length);
+    return s;
+}
 
 // A folder of the running test's own, removed with everything in it.
 class TempFolder {

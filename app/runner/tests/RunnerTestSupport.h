@@ -27,26 +27,8 @@ inline void HoldKey(const std::string &text) {
     k.Source = keys::KeySource::Keyboard;
 }
 
-inline std::string ReadAll(const std::filesystem::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Text of a given length from a fixed passage.
-inline std::string Prose(size_t length) {
-    static const std::string passage =
-        "It was the best of times, it was the worst of times, it was the age of wisdom, it "
-        "was the age of foolishness, it was the epoch of belief, it was the epoch of "
-        "incredulity, it was the season of Light, it was the season of Darkness. ";
-    std::string s;
-    while (s.size() < length) {
-        s += passage;
-    }
-    s.resize(length);
-    return s;
-}
+using vorlix::test::Prose;
+using vorlix::test::ReadAll;
 
 class RunnerTest : public ::testing::Test {
 protected:
