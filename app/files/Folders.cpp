@@ -252,6 +252,16 @@ bool ListFolder(const QString &folder, QStringList &fileNames, QStringList &fold
     return true;
 }
 
+bool SameFolder(const QString &a, const QString &b) {
+    const std::optional<QString> ha = ToHost(a), hb = ToHost(b);
+    struct stat sa, sb;
+    if (ha && hb && ::stat(HostBytes(*ha).constData(), &sa) == 0 &&
+        ::stat(HostBytes(*hb).constData(), &sb) == 0) {
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    }
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 bool RenameReplacing(const QString &from, const QString &to) {
     const std::optional<QString> source = ToHost(from);
     const std::optional<QString> target = ToHost(to);

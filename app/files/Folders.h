@@ -45,6 +45,10 @@ QStringList ListUnshownFileNames(const QString &folder);
 // errorText when it cannot be read.
 bool ListFolder(const QString &folder, QStringList &fileNames, QStringList &folderNames,
                 QString &errorText);
+// Whether two folders (drive form) are one folder on the disk; when either
+// cannot be reached, whether their texts agree regardless of case.
+bool SameFolder(const QString &a, const QString &b);
+
 // Renames from over to (both drive form, one file system), then flushes the
 // folder so the new name survives a crash; a link at to is replaced, never
 // written through. False when the rename failed, or when the flush failed

@@ -47,6 +47,18 @@ QStringList &OwnFiles() {
     return files;
 }
 
+QList<QByteArray> &RoomsForTesting() {
+    static QList<QByteArray> rooms;
+    return rooms;
+}
+
+QList<QByteArray> VerifyRooms() {
+    if (!RoomsForTesting().isEmpty()) {
+        return RoomsForTesting();
+    }
+    return {qgetenv("XDG_RUNTIME_DIR"), QByteArrayLiteral("/dev/shm")};
+}
+
 std::function<void(const QString &)> &BeforeVerify() {
     static std::function<void(const QString &)> hook;
     return hook;
@@ -320,19 +332,59 @@ void SetProgramOwnFilesForTesting(const QStringList &drivePaths) {
     OwnFiles() = drivePaths;
 }
 
-int check_in_place_input(const QString &path) {
-    const QString lower = path.toLower();
+namespace {
+
+// Device and inode of the file at a drive-form path (a link counts as its
+// file); false when there is none.
+bool Identity(const QString &path, dev_t &device, ino_t &inode) {
+    const std::optional<QString> host = files::ToHost(path);
+    struct stat st;
+    if (!host || ::stat(files::HostBytes(*host).constData(), &st) != 0) {
+        return false;
+    }
+    device = st.st_dev;
+    inode = st.st_ino;
+    return true;
+}
+
+// Whether two paths name one file: by their text (letter case aside), or by
+// the file they reach, through a link or a second hard link as well.
+bool SameFile(const QString &a, const QString &b) {
+    if (a.compare(b, Qt::CaseInsensitive) == 0) {
+        return true;
+    }
+    dev_t da = 0, db = 0;
+    ino_t ia = 0, ib = 0;
+    return Identity(a, da, ia) && Identity(b, db, ib) && da == db && ia == ib;
+}
+
+QString HeldKeyfile() {
+    const keys::KeyState &k = keys::TheKey();
+    if (k.Source != keys::KeySource::Keyfile) {
+        return QString();
+    }
+    return QString::fromUtf8(reinterpret_cast<const char *>(k.KeyfilePath.data()),
+                             qsizetype(k.KeyfilePath.size()));
+}
+
+} // namespace
+
+int check_program_or_keyfile(const QString &path) {
     for (const QString &own : ProgramOwnFiles()) {
-        if (own.toLower() == lower) {
+        if (SameFile(own, path)) {
             return 1;
         }
     }
-    const keys::KeyState &k = keys::TheKey();
-    if (k.Source == keys::KeySource::Keyfile &&
-        QString::fromUtf8(reinterpret_cast<const char *>(k.KeyfilePath.data()),
-                          qsizetype(k.KeyfilePath.size()))
-                .toLower() == lower) {
+    const QString keyfile = HeldKeyfile();
+    if (!keyfile.isEmpty() && SameFile(keyfile, path)) {
         return 2;
+    }
+    return 0;
+}
+
+int check_in_place_input(const QString &path) {
+    if (const int r = check_program_or_keyfile(path)) {
+        return r;
     }
     const QString extension = files::ExtensionOf(files::FileNameOf(path, false), true);
     if (!extension.isEmpty() && excluded_extensions().contains(extension)) {
@@ -371,6 +423,10 @@ int16_t process_file_with_engine(const QString &input, const QString &output, bo
         input, progress));
 }
 
+void SetVerifyRoomsForTesting(const QList<QByteArray> &hostFolders) {
+    RoomsForTesting() = hostFolders;
+}
+
 void SetBeforeVerifyForTesting(std::function<void(const QString &)> hook) {
     BeforeVerify() = std::move(hook);
 }
@@ -386,16 +442,21 @@ int VerifyInPlace(bool encrypting, const QString &input, const QString &temporar
     if (BeforeVerify()) {
         BeforeVerify()(*temporaryHost);
     }
-    // Memory-backed, owner-only room: the user's runtime folder, else /dev/shm.
-    QByteArray room = qgetenv("XDG_RUNTIME_DIR");
-    struct stat st;
-    if (room.isEmpty() || ::stat(room.constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        st.st_uid != ::getuid()) {
-        room = "/dev/shm";
+    // Memory-backed room: the user's runtime folder, else /dev/shm (the
+    // checking folder made in it is the user's alone).
+    QByteArray room;
+    for (const QByteArray &candidate : VerifyRooms()) {
+        struct stat st;
+        struct statfs fs;
+        constexpr long kTmpfsMagic = 0x01021994;
+        if (!candidate.isEmpty() && ::stat(candidate.constData(), &st) == 0 &&
+            S_ISDIR(st.st_mode) && ::statfs(candidate.constData(), &fs) == 0 &&
+            long(fs.f_type) == kTmpfsMagic) {
+            room = candidate;
+            break;
+        }
     }
-    struct statfs fs;
-    constexpr long kTmpfsMagic = 0x01021994;
-    if (::statfs(room.constData(), &fs) != 0 || long(fs.f_type) != kTmpfsMagic) {
+    if (room.isEmpty()) {
         note = QStringLiteral("Not verified: no folder in memory to check it in.");
         return 1;
     }

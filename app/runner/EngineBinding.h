@@ -7,6 +7,8 @@
 #pragma once
 
 #include <QString>
+#include <QByteArray>
+#include <QList>
 #include <QStringList>
 
 #include <cstdint>
@@ -39,7 +41,12 @@ void SetProgramOwnFilesForTesting(const QStringList &drivePaths);
 
 // The in-place refusals of path (drive form): 0, or 1 (a file of the
 // program), 2 (the keyfile of the held key), 7 (an excluded extension).
+// Files are compared by their text (letter case aside) and by the file they
+// reach, so that another path to the keyfile (a link, a second hard link)
+// is refused as well.
 int check_in_place_input(const QString &path);
+// 1 or 2 of the same checks alone, for an output that would replace the file.
+int check_program_or_keyfile(const QString &path);
 
 // Input bytes of the current file read by the engine so far, and its length.
 using EngineProgress = std::function<void(int64_t done, int64_t total)>;
@@ -60,6 +67,10 @@ int16_t process_file_with_engine(const QString &input, const QString &output, bo
 // checked, with the reason in note.
 int VerifyInPlace(bool encrypting, const QString &input, const QString &temporary,
                   QString &note);
+
+// Tests: the folders tried for the check, in place of the runtime folder and
+// /dev/shm (an empty list goes back to those).
+void SetVerifyRoomsForTesting(const QList<QByteArray> &hostFolders);
 
 // Tests: damages the temporary file before it is verified.
 void SetBeforeVerifyForTesting(std::function<void(const QString &temporaryHost)> hook);

@@ -2,6 +2,8 @@
 #include "ReportRun.h"
 
 #include "CompanionLibraries.h"
+#include "DrivePaths.h"
+#include "EngineBinding.h"
 #include "FileSpec.h"
 #include "Folders.h"
 #include "MainScreen.h"
@@ -9,8 +11,11 @@
 #include "StatusTexts.h"
 #include "TextHelpers.h"
 #include "UiCommon.h"
+#include "safe_file.h"
 
 #include <QSet>
+
+#include <sys/stat.h>
 
 namespace vorlix::runner {
 
@@ -29,6 +34,22 @@ bool IsFloppyPath(const QString &path) {
 // The name padded to its column; a longer name stays whole.
 QString PaddedName(const QString &name) {
     return name.leftJustified(kNameColumn, QLatin1Char(' '), false) + QStringLiteral("  ");
+}
+
+// Names of the file at path (hard links); 0 when there is none.
+int64_t LinkCount(const QString &path) {
+    const std::optional<QString> host = files::ToHost(path);
+    struct stat st;
+    if (!host || ::lstat(files::HostBytes(*host).constData(), &st) != 0) {
+        return 0;
+    }
+    return int64_t(st.st_nlink);
+}
+
+void RemoveName(const QString &path) {
+    if (const std::optional<QString> host = files::ToHost(path)) {
+        (void)safefile::remove_file(files::HostBytes(*host).constData());
+    }
 }
 
 } // namespace
@@ -162,19 +183,27 @@ ReportRun::FileOutcome ReportRun::ProcessOneFile(const QString &inputFolder,
         AppendToReport(BytesText(std::max<int64_t>(length, 0)) + QStringLiteral("   "), true);
         if (!encrypting && length >= kMinFilesizeForRandomness &&
             services.fr(inputPath, kMinFilesizeForRandomness) < kMinVorlixRandomness) {
+            // Time spent answering does not count as elapsed time.
+            PauseClock();
             const Answer anyway = ui::MsgBox(
                 QStringLiteral("This file appears NOT to be encrypted?") + kLineEnd +
                     QStringLiteral("Attempt to decrypt it anyway?"),
                 QStringLiteral("Anomaly"), Buttons::YesNo, Answer::No);
+            ResumeClock();
             if (anyway != Answer::Yes) {
                 AppendToReport(QStringLiteral("skipped (file seems not encrypted)"), true);
                 ++intNumReportLines;
                 skipped = true;
-                if (i < count - 1 &&
-                    ui::MsgBox(QStringLiteral("Abort this ") + verb("encryption") +
-                                   QStringLiteral(" operation?"),
-                               QStringLiteral("Abort?"), Buttons::YesNo,
-                               Answer::Yes) == Answer::Yes) {
+                bool abort = false;
+                if (i < count - 1) {
+                    PauseClock();
+                    abort = ui::MsgBox(QStringLiteral("Abort this ") + verb("encryption") +
+                                           QStringLiteral(" operation?"),
+                                       QStringLiteral("Abort?"), Buttons::YesNo,
+                                       Answer::Yes) == Answer::Yes;
+                    ResumeClock();
+                }
+                if (abort) {
                     blnStop = true;
                     AppendToReport(kLineEnd, true);
                     ++intNumReportLines;
@@ -198,7 +227,9 @@ ReportRun::FileOutcome ReportRun::ProcessOneFile(const QString &inputFolder,
                 if (temporary.isEmpty()) {
                     result = kNoTemporaryName;
                 } else {
-                    result = services.engine(inputPath, temporary);
+                    // The in-place refusals run whenever the output is the
+                    // input, also when the output specification makes it so.
+                    result = services.engine(inputPath, temporary, true);
                     if (result == kDone && services.verify) {
                         // Nothing is destroyed before its replacement is proven.
                         const int verified =
@@ -210,7 +241,14 @@ ReportRun::FileOutcome ReportRun::ProcessOneFile(const QString &inputFolder,
                             (void)files::PurgeFile(temporary, encrypting ? 0 : 1000);
                         }
                     }
-                    if (result == kDone) {
+                    if (result == kDone && LinkCount(inputPath) > 1) {
+                        // Overwriting would empty the other names of the
+                        // file too: this name alone goes.
+                        RemoveName(inputPath);
+                        note += (note.isEmpty() ? QString() : kLineEnd + kContinuation) +
+                                QStringLiteral("Not purged: the file has other links, which keep "
+                                               "its original content.");
+                    } else if (result == kDone) {
                         if (encrypting) {
                             if (IsAntivirusWatchedType(inputPath)) {
                                 ShowPurgeAdvice(inputPath);
@@ -219,6 +257,8 @@ ReportRun::FileOutcome ReportRun::ProcessOneFile(const QString &inputFolder,
                         } else {
                             (void)services.purge(inputPath, 0);
                         }
+                    }
+                    if (result == kDone) {
                         // A rename would replace an input that is still
                         // there, unpurged: the result stays where it is.
                         const bool inputGone = FileLength(inputPath) < 0 &&
@@ -229,8 +269,11 @@ ReportRun::FileOutcome ReportRun::ProcessOneFile(const QString &inputFolder,
                         }
                     }
                 }
+            } else if (const int refused = check_program_or_keyfile(outputPath)) {
+                // An output never replaces the held keyfile or the program.
+                result = refused;
             } else {
-                result = services.engine(inputPath, outputPath);
+                result = services.engine(inputPath, outputPath, false);
             }
             progress.runDone += std::max<int64_t>(length, 0);
             progress.file.clear();

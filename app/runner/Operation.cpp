@@ -155,7 +155,10 @@ void DoIt(const OperationEnvironment &env) {
         ui::ErrorBox(QStringLiteral("Output file(s) not specified."));
         return;
     }
+    // One folder by its letters regardless of case, and, where both exist,
+    // the same folder on the disk (here two names may differ only in case).
     if (s.astrDirpath[kOutput].compare(s.astrDirpath[kInput], Qt::CaseInsensitive) == 0 &&
+        files::SameFolder(s.astrDirpath[kOutput], s.astrDirpath[kInput]) &&
         s.astrFilespec[kOutput].compare(s.astrFilespec[kInput], Qt::CaseInsensitive) == 0) {
         s.blnOutputFilesSame = false;
         main.OutputFilesSame();
@@ -204,9 +207,10 @@ void DoIt(const OperationEnvironment &env) {
             return;
         }
         // In place (only reached from a floppy) the temporary file goes to
-        // the first fixed drive.
+        // the first fixed drive; new files go to the output folder, whose own
+        // file system is asked (a drive letter here stands for many).
         const QString drive =
-            s.blnOutputFilesSame ? files::FirstFixedDrive() : report.strOutputDirpath.left(2);
+            s.blnOutputFilesSame ? files::FirstFixedDrive() : report.strOutputDirpath;
         double freeBytes = 0;
         const bool known = env.freeSpace ? env.freeSpace(drive, freeBytes)
                                          : SystemFreeSpace(drive, freeBytes);

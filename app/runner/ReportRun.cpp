@@ -27,9 +27,9 @@ ReliabilityFlags &TheReliabilityTest() {
 }
 
 ReportRun::ReportRun(setup::MainScreen &main) : main_(main) {
-    services.engine = [this](const QString &input, const QString &output) {
+    services.engine = [this](const QString &input, const QString &output, bool inPlace) {
         return int(process_file_with_engine(
-            input, output, main_.setup.blnEncrypt, main_.setup.blnOutputFilesSame,
+            input, output, main_.setup.blnEncrypt, inPlace,
             [this](int64_t done, int64_t total) { FileProgress(done, total); }));
     };
     services.verify = VerifyInPlace;

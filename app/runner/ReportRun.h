@@ -79,8 +79,8 @@ ReliabilityFlags &TheReliabilityTest();
 // default; tests replace some of them.
 struct RunServices {
     // One file through the engine (input and output in drive form); the
-    // result code. Called with the progress callback of the run.
-    std::function<int(const QString &input, const QString &output)> engine;
+    // result code. inPlace runs the in-place refusals first.
+    std::function<int(const QString &input, const QString &output, bool inPlace)> engine;
     // In place: proves that the temporary file restores the input before the
     // input goes. 0 verified, kVerificationFailed or kDecryptionUnproven, or
     // 1 with note set when it could not be verified.

@@ -142,11 +142,16 @@ TEST_F(RunnerGui, NoOrEscapeChangesNothing) {
 
 TEST_F(RunnerGui, StopButtonEndsTheRunAtTheNextFile) {
     AnswerConfirmation(true);
-    bool lockedDuringRun = false;
+    bool lockedDuringRun = false, reportScreenDuringRun = false, reportKeptDuringRun = false;
     runs->report().services.onYield = [&] {
         lockedDuringRun = !mainButton("cmdFunction")->isEnabled() &&
                           !mainButton("cmdKeyFrom")->isEnabled() &&
                           mainButton("cmdHelp")->isEnabled();
+        // "Report screen" only brings the running report forward.
+        const QString before = reportText();
+        reportScreenDuringRun = mainButton("cmdReportScreen")->isEnabled();
+        QTest::mouseClick(mainButton("cmdReportScreen"), Qt::LeftButton);
+        reportKeptDuringRun = report().isVisible() && reportText() == before;
         QPushButton *stop = reportButton("cmdStop");
         if (stop->isVisible()) {
             QTest::mouseClick(stop, Qt::LeftButton);
@@ -154,6 +159,8 @@ TEST_F(RunnerGui, StopButtonEndsTheRunAtTheNextFile) {
     };
     QTest::mouseClick(mainButton("cmdDoIt"), Qt::LeftButton);
     EXPECT_TRUE(lockedDuringRun);
+    EXPECT_TRUE(reportScreenDuringRun);
+    EXPECT_TRUE(reportKeptDuringRun);
     EXPECT_EQ(status(), "Stopped");
     EXPECT_TRUE(std::filesystem::exists(d.host("out/a.enc")));
     EXPECT_FALSE(std::filesystem::exists(d.host("out/b.enc")));

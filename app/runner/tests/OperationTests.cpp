@@ -118,7 +118,7 @@ TEST_F(DoItTest, RunsAndExtendsTheKey) {
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(key.data()), key.size()),
               "ABCDEFGHIJKLMNOPQRST" "ABCDEFGHIJKLMNOPQRST" "ABCDEFGHIJKLMNOPQRST" "ABCD");
     EXPECT_EQ(report->intNumFilesDone, 2);
-    EXPECT_EQ(queriedDrive, "D:");
+    EXPECT_EQ(queriedDrive, d.drive("out\\")) << "the output folder's own file system";
     EXPECT_TRUE(fs::exists(d.host("out/a.enc")));
     // A 64-character key stays as it is, and a decryption with it restores.
     Set(d.drive("out\\"), "*.enc", d.drive("out\\"), "*.txt", false, false);
@@ -141,7 +141,7 @@ TEST_F(DoItTest, SpaceEstimate) {
     user.answerBox(Answer::Ok);
     DoIt(env);
     EXPECT_EQ(user.boxes().back().title, "Insufficient disk space");
-    EXPECT_EQ(user.boxes().back().text, "Estimated space required on drive " + Shown("") +
+    EXPECT_EQ(user.boxes().back().text, "Estimated space required on drive " + Shown("out/") +
                                         " is 6 KB, but there is only  6 KB available.");
     EXPECT_TRUE(fs::is_empty(d.host("out")));
 
@@ -152,6 +152,19 @@ TEST_F(DoItTest, SpaceEstimate) {
     DoIt(env);
     EXPECT_EQ(queriedDrive, "");
     EXPECT_EQ(report->intNumFilesDone, 2);
+}
+
+// Here two folders may differ only in the case of their names: such a pair is
+// not "the same as input", and nothing is done in place.
+TEST_F(DoItTest, FoldersDifferingOnlyInCaseStaySeparate) {
+    d.file("docs/a.txt", Prose(500));
+    d.folder("Docs");
+    Set(d.drive("docs\\"), "*.txt", d.drive("Docs\\"), "*.txt", true, false);
+    user.answerBox(Answer::Yes);
+    DoIt(env);
+    EXPECT_FALSE(main->setup.blnOutputFilesSame);
+    EXPECT_EQ(ReadAll(d.host("docs/a.txt")), Prose(500));
+    EXPECT_TRUE(fs::exists(d.host("Docs/a.txt")));
 }
 
 TEST_F(DoItTest, InPlaceOnAFloppyEstimatesTheLargestFileOnTheFixedDrive) {

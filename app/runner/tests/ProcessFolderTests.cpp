@@ -7,6 +7,7 @@
 #include "vorlixcore.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -235,6 +236,23 @@ TEST_F(RunnerTest, WrongKeyNamesThePartialPlaintext) {
     EXPECT_EQ(report->buttons.lblPausedDone, "");
 }
 
+// In place the partial plaintext is in the temporary file beside the input,
+// which the line names; the ciphertext stays as it was.
+TEST_F(RunnerTest, WrongKeyInPlaceNamesTheTemporaryFile) {
+    d.file("w/a.txt", Prose(30000));
+    Set(d.drive("w\\"), "a.txt", d.drive("w\\"), "a.txt", true, true);
+    Run();
+    const std::string cipher = ReadAll(d.host("w/a.txt"));
+    HoldKey(std::string(64, 'W'));
+    main->setup.blnEncrypt = false;
+    const QString text = Run();
+    const QRegularExpressionMatch m =
+        QRegularExpression("Partial plaintext may be in (a\\.txt\\d+)\\.\n").match(text);
+    ASSERT_TRUE(m.hasMatch()) << text.toStdString();
+    EXPECT_TRUE(fs::exists(d.host("w/" + m.captured(1).toStdString())));
+    EXPECT_EQ(ReadAll(d.host("w/a.txt")), cipher);
+}
+
 // The refusals of in-place work, each by a real condition.
 TEST_F(RunnerTest, InPlaceRefusals) {
     d.file("in/tool.EXE", Prose(500));
@@ -339,12 +357,11 @@ TEST_F(RunnerTest, UnverifiedInPlaceEncryptionSaysSo) {
     if (fs.f_type == 0x01021994) {
         GTEST_SKIP() << "the temporary folder is in memory here";
     }
-    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(disk.path.string()));
+    SetVerifyRoomsForTesting({QByteArray::fromStdString(disk.path.string())});
     d.file("w/a.txt", Prose(700));
     Set(d.drive("w\\"), "a.txt", d.drive("w\\"), "a.txt", true, true);
     const QString text = Run();
-    qputenv("XDG_RUNTIME_DIR", saved);
+    SetVerifyRoomsForTesting({});
     EXPECT_TRUE(text.contains(" bytes\n              Not verified: no folder in memory to check it "
                               "in.\n"))
         << text.toStdString();
@@ -382,6 +399,54 @@ TEST_F(RunnerTest, InPlaceDecryptionWithAWrongKeyKeepsTheFile) {
     EXPECT_EQ(ReadAll(d.host("w/note.txt")), cipher);
     EXPECT_EQ(Tree("w").size(), 1u) << "the garbage is not left behind";
     EXPECT_EQ(report->intNumFilesDone, 0);
+}
+
+// The held keyfile is never encrypted or overwritten: not through another
+// path to it, not when an output specification makes an output its own
+// input, and not as the output of another file.
+TEST_F(RunnerTest, TheHeldKeyfileIsNeverReplaced) {
+    d.file("k/my.key", Prose(64));
+    d.file("k/my.txt", Prose(300));
+    d.file("k/other.txt", Prose(300));
+    fs::create_hard_link(d.host("k/my.key"), d.host("k/second.key"));
+    keys::KeyState &k = keys::TheKey();
+    k.Source = keys::KeySource::Keyfile;
+    const QByteArray keyfile = d.drive("k\\my.key").toUtf8();
+    k.KeyfilePath.assign(reinterpret_cast<const uint8_t *>(keyfile.constData()),
+                         size_t(keyfile.size()));
+
+    Set(d.drive("k\\"), "second.key", d.drive("k\\"), "second.key", true, true);
+    EXPECT_TRUE(Run().contains("This is the current keyfile.  Encryption not performed."));
+
+    // Output files named by *.key: my.key would become its own output, and
+    // my.txt's output would replace it.
+    for (const char *input : {"my.k*", "my.txt"}) {
+        Set(d.drive("k\\"), input, d.drive("k\\"), "*.key", true, false);
+        const QString text = Run();
+        EXPECT_TRUE(text.contains("This is the current keyfile.  Encryption not performed.\n"))
+            << input << "\n" << text.toStdString();
+        EXPECT_EQ(report->intNumFilesDone, 0) << input;
+    }
+    EXPECT_EQ(ReadAll(d.host("k/my.key")), Prose(64));
+    Set(d.drive("k\\"), "other.txt", d.drive("k\\"), "*.key", true, false);
+    Run();
+    EXPECT_TRUE(fs::exists(d.host("k/other.key"))) << "other outputs are made";
+}
+
+// Purging overwrites a file's content, which every hard link shares: a file
+// with other links loses only this name, and the line says so.
+TEST_F(RunnerTest, HardLinkedInputKeepsItsOtherNames) {
+    d.file("h/a.txt", Prose(800));
+    d.folder("elsewhere");
+    fs::create_hard_link(d.host("h/a.txt"), d.host("elsewhere/backup.txt"));
+    Set(d.drive("h\\"), "a.txt", d.drive("h\\"), "a.txt", true, true);
+    const QString text = Run();
+    EXPECT_TRUE(text.contains("\n              Not purged: the file has other links, which keep "
+                              "its original content.\n"))
+        << text.toStdString();
+    EXPECT_EQ(ReadAll(d.host("elsewhere/backup.txt")), Prose(800));
+    EXPECT_NE(ReadAll(d.host("h/a.txt")), Prose(800));
+    EXPECT_EQ(report->intNumFilesDone, 1);
 }
 
 TEST_F(RunnerTest, NoTemporaryNameLeavesTheFile) {

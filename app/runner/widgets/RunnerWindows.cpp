@@ -449,6 +449,11 @@ void RunnerWindows::RandomnessReport(const QString &folder, const QString &spec,
 }
 
 void RunnerWindows::ReportScreen() {
+    if (busy_) {
+        // During a run the window is only shown again: the run owns its state.
+        window_->showWindow();
+        return;
+    }
     run_.ReopenReport();
 }
 

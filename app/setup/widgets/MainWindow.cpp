@@ -311,7 +311,8 @@ void MainWindow::Refresh() {
                              (name != QLatin1String("cmdRandomnessReport") ||
                               services_.randomnessReport);
         b->setEnabled(offered && (!busy || name == QLatin1String("cmdHelp") ||
-                                  name == QLatin1String("cmdQuit")));
+                                  name == QLatin1String("cmdQuit") ||
+                                  name == QLatin1String("cmdReportScreen")));
     }
     // The sub-menus stand 100 twips right of the Setup button, 3070 twips
     // (the save menu 3410) from the top, and inside the window.
