@@ -114,8 +114,7 @@ int main(int argc, char **argv) {
     setup::MainWindow::Services services;
     services.openHelp = [&help](int heading) { help.OpenAt(heading); };
     services.quit = [&] {
-        env.eraseKey();
-        runner::DeallocateBuffers();
+        runner::ForgetKeyAndReleaseEngine();
         help.close();
         QApplication::quit();
     };

@@ -580,10 +580,7 @@ int Main(int argc, char **argv) {
     const int status = options->command == Command::Randomness
                            ? RunRandomness(*options, output, textUi)
                            : RunOperation(*options, output, textUi);
-    // Quit: the key and everything derived from it go, then the engine's
-    // buffers after the engine has wiped them.
-    keys::ForgetKey();
-    runner::DeallocateBuffers();
+    runner::ForgetKeyAndReleaseEngine(); // as the program quits
     ui::setCurrent(nullptr);
     return status;
 }

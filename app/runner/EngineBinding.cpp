@@ -296,6 +296,11 @@ void DeallocateBuffers() {
     }
 }
 
+void ForgetKeyAndReleaseEngine() {
+    keys::ForgetKey();
+    DeallocateBuffers();
+}
+
 bool KeyIsText(const uint8_t *key, int32_t count) {
     return g_engine.key_is_text != nullptr && g_engine.key_is_text(key, count) == 1;
 }

@@ -27,6 +27,9 @@ QString LoadEngineFrom(const QString &hostFolder);
 bool AllocateBuffers();
 // deallocate_buffers: the engine wipes and releases them.
 void DeallocateBuffers();
+// Quit: the held key and everything derived from it are wiped first, then
+// the engine wipes its key material and buffers and releases them.
+void ForgetKeyAndReleaseEngine();
 // key_is_text of the engine.
 bool KeyIsText(const uint8_t *key, int32_t count);
 

@@ -6,8 +6,6 @@
 #include "Folders.h"
 #include "TextHelpers.h"
 
-#include <QLocale>
-
 #include <sys/stat.h>
 
 namespace vorlix::setup {
@@ -93,14 +91,13 @@ QString SizeText(double size, int decimals) {
     if (size == 0) {
         return QStringLiteral("0 bytes");
     }
-    const QLocale locale;
     if (size < 1024) {
         return QString::number(qint64(size)) + QStringLiteral(" bytes");
     }
     if (size < 1048576) {
-        return locale.toString(size / 1024.0, 'f', decimals) + QStringLiteral(" KB");
+        return files::GroupedNumber(size / 1024.0, decimals) + QStringLiteral(" KB");
     }
-    return locale.toString(size / 1048576.0, 'f', decimals) + QStringLiteral(" MB");
+    return files::GroupedNumber(size / 1048576.0, decimals) + QStringLiteral(" MB");
 }
 
 QString FileSizeText(const QString &path, int decimals) {

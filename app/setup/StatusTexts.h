@@ -32,7 +32,8 @@ SideStatus ComputeSideStatus(const SetupRecord &setup, int side, const QString &
 // "To encrypt multiple files ..." while no input specification is shown.
 QString SingleFileHint(bool inputUnspecified, bool encrypting);
 
-// "0 bytes", "512 bytes", "1.50 KB", "2.25 MB" with the locale's digits.
+// "0 bytes", "512 bytes", "1.50 KB", "2,250.25 MB" with the locale's digits, grouped
+// also under the C locale.
 QString SizeText(double size, int decimals);
 // SizeText of a file's length; empty when there is no such file.
 QString FileSizeText(const QString &path, int decimals);

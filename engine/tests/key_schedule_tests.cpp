@@ -179,9 +179,9 @@ TEST(KeyIsText, Cases) {
         {"13 followed by a letter", {'a', 13, 'b'}, 0},
         {"three line breaks", {'a', 13, 10, 'b', 13, 10, 'c', 13, 10, 'd'}, 1},
         {"four line breaks", {'a', 13, 10, 'b', 13, 10, 'c', 13, 10, 'd', 13, 10}, 0},
-        // The carriage return at which the scan stops is counted too.
-        {"fourth 13 stops the scan", {13, 10, 13, 10, 13, 10, 13, 'x'}, 0},
-        {"third 13 stops the scan", {13, 10, 13, 10, 13, 'x'}, 0},
+        // A lone 13 counts as a line break only as the last byte.
+        {"fourth 13 as the last byte", {'a', 13, 10, 'b', 13, 10, 'c', 13, 10, 'd', 13}, 0},
+        {"13 before the zero padding", {'a', 'b', 13, 0, 0}, 0},
         {"plain text", {'H', 'e', 'l', 'l', 'o', ' ', '~', 127, 160}, 1},
     };
     for (const auto &c : cases) {

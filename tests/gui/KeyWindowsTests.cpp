@@ -208,7 +208,7 @@ TEST_F(KeyWindows, InspectionViews) {
     EXPECT_TRUE(d.findChild<QRadioButton *>("optDecimal")->isChecked());
     EXPECT_EQ(Text(d, "lblRandomnessIs"), "Randomness is 0.987.");
     EXPECT_EQ(Text(d, "lbl64Byte"), "New random key in file");
-    EXPECT_EQ(Text(d, "lblKey_0").left(8), QString("%1 %2 ").arg(random[0], 3).arg(random[1], 3));
+    EXPECT_EQ(Text(d, "lblKey_0").left(8), " 38 135 "); // bytes 38 and 135, three places each
     ui::ScriptedUi user;
     user.answerBox(Answer::Ok);
     QTest::mouseClick(d.findChild<QPushButton *>("cmdYes"), Qt::LeftButton);
@@ -368,12 +368,15 @@ TEST_F(KeyWindows, InspectionKeepsItsSizeAcrossViewsAndShowsTheWholePath) {
     EXPECT_EQ(d.findChild<QLabel *>("lblKeyFile")->toolTip(), files::DisplayForm(whole));
 }
 
+// Neither the key, as typed or normalised, nor its checksum.
 TEST_F(KeyWindows, KeyNeverReachesAnOperationFile) {
     files::test::TempDrive d;
-    const char secret[] = "SECRETKEYMATERIALXYZ";
-    TheKey().Key.assign(reinterpret_cast<const uint8_t *>(secret), sizeof secret - 1);
-    TheKey().KeyBytes = TheKey().Key;
-    TheKey().Source = KeySource::Keyboard;
+    KeyCandidate typed;
+    typed.Source = KeySource::Keyboard;
+    const std::string secret = "correct horse battery staple";
+    typed.KeyBytes.assign(reinterpret_cast<const uint8_t *>(secret.data()), secret.size());
+    CommitKey(typed);
+    ASSERT_EQ(TheKey().Checksum, 1937); // computed apart with Python's hashlib
     setup::MainScreen::Environment env;
     env.version = "1.01";
     env.notSpecified = "(not specified)";
@@ -390,7 +393,9 @@ TEST_F(KeyWindows, KeyNeverReachesAnOperationFile) {
         std::ifstream f(d.host(name), std::ios::binary);
         const std::string text(std::istreambuf_iterator<char>(f), {});
         EXPECT_FALSE(text.empty()) << name;
-        EXPECT_EQ(text.find("SECRET"), std::string::npos) << name;
+        for (const char *leak : {"correct horse", "CORRECTHORSE", "1937"}) {
+            EXPECT_EQ(text.find(leak), std::string::npos) << name << " holds " << leak;
+        }
     }
 }
 

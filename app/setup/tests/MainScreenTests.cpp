@@ -256,6 +256,14 @@ TEST_F(MainScreenTest, SpecifyFilesMessages) {
     ASSERT_EQ(user.boxes().size(), 2u);
     EXPECT_EQ(user.boxes()[1].title, "Empty folder");
     EXPECT_EQ(user.boxes()[1].text, "The input folder contains no files and no subfolders.");
+    // A folder that went away since it was chosen.
+    m->setup.astrDirpath[kInput] = d.drive("gone\\");
+    user.answerBox(Answer::Ok);
+    m->SpecifyFiles(kInput);
+    ASSERT_EQ(user.boxes().size(), 3u);
+    EXPECT_EQ(user.boxes()[2].title, "Error");
+    EXPECT_EQ(user.boxes()[2].text, "Cannot access the input folder.");
+    EXPECT_EQ(m->setup.astrFilespec[kInput], "");
     EXPECT_TRUE(requests.empty());
 }
 
@@ -280,7 +288,6 @@ TEST_F(MainScreenTest, OperationFilesSaveThenLoad) {
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
-    EXPECT_FALSE(text.contains("key")) << "no key in an operation file";
     // The file keeps the program's drive form; only the screen shows host paths.
     EXPECT_TRUE(text.contains("\r\n\"" + d.drive("in\\").toUtf8() + "\"\r\n")) << text.constData();
     m->OpenSetupMenu();

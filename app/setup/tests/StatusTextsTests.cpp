@@ -64,7 +64,6 @@ TEST(StatusTexts, SingleFileRemarks) {
                                         {f + "enc.bin", 0.97},
                                         {f + "locked", -12},
                                         {f + "small.enc", -15}});
-    const QLocale locale;
     const struct {
         const char *name, *remark;
     } cases[] = {
@@ -72,8 +71,8 @@ TEST(StatusTexts, SingleFileRemarks) {
         {"missing.txt", "(File not found.)"},
         {"locked", "(Error reading file.)"},
         {"text.txt", "100 bytes  (Seems not Vorlix-encrypted.)"},
-        {"mid.bin", nullptr}, // between 0.8 and 0.89: the size alone
-        {"enc.bin", nullptr},
+        {"mid.bin", "2.00 KB"}, // between 0.8 and 0.89: the size alone
+        {"enc.bin", "2.93 KB  (Seems to be either encrypted or compressed.)"},
     };
     SetupRecord s;
     s.astrDirpath[kInput] = f;
@@ -82,17 +81,8 @@ TEST(StatusTexts, SingleFileRemarks) {
         const SideStatus st = ComputeSideStatus(s, kInput, "(none)", values);
         EXPECT_EQ(st.currentFilePath, f + c.name);
         EXPECT_EQ(st.remarkOffset, int(qstrlen(c.name)) * kCharWidth + 300);
-        if (c.remark != nullptr) {
-            EXPECT_EQ(st.remark, QString(c.remark)) << c.name;
-        }
+        EXPECT_EQ(st.remark, QString(c.remark)) << c.name;
     }
-    s.astrFilespec[kInput] = "mid.bin";
-    EXPECT_EQ(ComputeSideStatus(s, kInput, "", values).remark,
-              locale.toString(2.0, 'f', 2) + " KB");
-    s.astrFilespec[kInput] = "enc.bin";
-    EXPECT_EQ(ComputeSideStatus(s, kInput, "", values).remark,
-              locale.toString(3000 / 1024.0, 'f', 2) +
-                  " KB  (Seems to be either encrypted or compressed.)");
     // Output side: "exists already" only when a value was computed.
     s.astrDirpath[kOutput] = f;
     s.astrFilespec[kOutput] = "enc.bin";
@@ -119,16 +109,29 @@ TEST(StatusTexts, FloppyFilesAreNotTouched) {
 }
 
 TEST(StatusTexts, SizeTexts) {
-    const QLocale locale;
     EXPECT_EQ(SizeText(0, 2), "0 bytes");
     EXPECT_EQ(SizeText(1, 2), "1 bytes");
     EXPECT_EQ(SizeText(1023, 2), "1023 bytes");
-    EXPECT_EQ(SizeText(1024, 2), locale.toString(1.0, 'f', 2) + " KB");
-    EXPECT_EQ(SizeText(1048575, 0), locale.toString(1048575 / 1024.0, 'f', 0) + " KB");
-    EXPECT_EQ(SizeText(5.5 * 1048576, 2), locale.toString(5.5, 'f', 2) + " MB");
-    EXPECT_EQ(SizeText(3000.0 * 1048576, 1), locale.toString(3000.0, 'f', 1) + " MB");
+    EXPECT_EQ(SizeText(1024, 2), "1.00 KB");
+    EXPECT_EQ(SizeText(1048575, 0), "1,024 KB"); // 1023.999 rounds up, grouped
+    EXPECT_EQ(SizeText(5.5 * 1048576, 2), "5.50 MB");
+    EXPECT_EQ(SizeText(3000.0 * 1048576, 1), "3,000.0 MB");
     EXPECT_EQ(FileSizeText("", 2), "");
     EXPECT_EQ(FileSizeText("C:\\no\\such\\file", 2), "");
+    // The locale's grouping and decimal characters; the C locale groups too.
+    const struct {
+        QLocale locale;
+        const char *text;
+    } locales[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "1,234,567.50 MB"},
+        {QLocale::c(), "1,234,567.50 MB"},
+        {QLocale(QLocale::German, QLocale::Germany), "1.234.567,50 MB"},
+    };
+    for (const auto &c : locales) {
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(SizeText(1234567.5 * 1048576, 2), c.text) << c.locale.name();
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 TEST(StatusTexts, SingleFileHint) {
