@@ -18,6 +18,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <algorithm>
+
 namespace vorlix::keys {
 namespace {
 
@@ -396,6 +398,37 @@ TEST_F(KeyWindows, KeyNeverReachesAnOperationFile) {
         for (const char *leak : {"correct horse", "CORRECTHORSE", "1937"}) {
             EXPECT_EQ(text.find(leak), std::string::npos) << name << " holds " << leak;
         }
+    }
+}
+
+// "Clear setup" and "Restore setup" leave zeros where the key's bytes were.
+TEST_F(KeyWindows, ClearAndRestoreWipeTheHeldKey) {
+    files::test::TempDrive d;
+    setup::MainScreen::Environment env;
+    env.version = "1.01";
+    env.notSpecified = "(not specified)";
+    env.nextRunSetupPath = d.drive("next.opn");
+    env.randomness = [](const QString &, int32_t) { return 0.5; };
+    env.eraseKey = [] { ForgetKey(); };
+    setup::MainScreen model(env);
+    model.InitialiseSetup();
+    model.FinishStartup();
+    const std::string secret = "correct horse battery staple";
+    for (const auto handler : {&setup::MainScreen::ClearSetup, &setup::MainScreen::RestoreSetup}) {
+        KeyCandidate typed;
+        typed.Source = KeySource::Keyboard;
+        typed.KeyBytes.assign(reinterpret_cast<const uint8_t *>(secret.data()), secret.size());
+        CommitKey(typed);
+        model.OpenSetupMenu();
+        (model.*handler)();
+        const KeyState &k = TheKey();
+        EXPECT_EQ(k.Source, KeySource::None);
+        const auto zeros = [](const uint8_t *bytes, size_t size) {
+            return size > 0 && std::all_of(bytes, bytes + size, [](uint8_t b) { return b == 0; });
+        };
+        EXPECT_TRUE(zeros(k.Key.data(), k.Key.size())) << "zeros of the former length";
+        EXPECT_TRUE(zeros(k.KeyBytes.data(), k.KeyBytes.size()));
+        EXPECT_TRUE(zeros(k.LastRawText.data(), k.LastRawText.size()));
     }
 }
 
