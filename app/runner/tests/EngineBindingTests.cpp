@@ -28,6 +28,23 @@
 namespace vorlix::runner {
 namespace {
 
+// Whether [begin, end) holds wanted. A plain loop, not checked by the
+// address sanitizer: a scan of a whole segment crosses its red zones.
+__attribute__((no_sanitize("address"))) bool SegmentHolds(const char *begin, const char *end,
+                                                          const std::string &wanted) {
+    const size_t n = wanted.size();
+    for (const char *p = begin; p + n <= end; ++p) {
+        size_t i = 0;
+        while (i < n && p[i] == wanted[i]) {
+            ++i;
+        }
+        if (i == n) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // True when the loaded engine's own memory (its writable segments: the
 // engine state with its key) holds these bytes.
 bool EngineMemoryHolds(const std::string &bytes) {
@@ -42,8 +59,7 @@ bool EngineMemoryHolds(const std::string &bytes) {
                 const ElfW(Phdr) &segment = info->dlpi_phdr[i];
                 if (segment.p_type == PT_LOAD && (segment.p_flags & PF_W) != 0) {
                     const char *begin = reinterpret_cast<const char *>(info->dlpi_addr + segment.p_vaddr);
-                    const char *end = begin + segment.p_memsz;
-                    found = found || std::search(begin, end, wanted->begin(), wanted->end()) != end;
+                    found = found || SegmentHolds(begin, begin + segment.p_memsz, *wanted);
                 }
             }
             return 0;
