@@ -189,6 +189,24 @@ std::optional<QString> ToHost(const QString &drivePath) {
         if (part.contains(QLatin1Char('/')) || part.contains(QChar(0))) {
             return std::nullopt;
         }
+    }
+    // Where the path, or its folder, exists as written, each of its folders
+    // does: one lookup instead of one per component (a run converts every
+    // path it touches).
+    qsizetype exact = 0;
+    QString written = host;
+    for (const QString &part : parts) {
+        written = Join(written, part);
+    }
+    if (!parts.isEmpty() && Exists(written)) {
+        exact = parts.size();
+        host = written;
+    } else if (parts.size() > 1 && Exists(written.left(written.lastIndexOf(QLatin1Char('/'))))) {
+        exact = parts.size() - 1;
+        host = written.left(written.lastIndexOf(QLatin1Char('/')));
+    }
+    for (qsizetype i = exact; i < parts.size(); ++i) {
+        const QString &part = parts[i];
         QString next = Join(host, part);
         if (!Exists(next)) {
             const std::optional<QString> match = CaseInsensitiveMatch(host, part);

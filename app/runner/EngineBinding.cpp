@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -352,17 +353,6 @@ bool Identity(const QString &path, dev_t &device, ino_t &inode) {
     return true;
 }
 
-// Whether two paths name one file: by their text (letter case aside), or by
-// the file they reach, through a link or a second hard link as well.
-bool SameFile(const QString &a, const QString &b) {
-    if (a.compare(b, Qt::CaseInsensitive) == 0) {
-        return true;
-    }
-    dev_t da = 0, db = 0;
-    ino_t ia = 0, ib = 0;
-    return Identity(a, da, ia) && Identity(b, db, ib) && da == db && ia == ib;
-}
-
 QString HeldKeyfile() {
     const keys::KeyState &k = keys::TheKey();
     if (k.Source != keys::KeySource::Keyfile) {
@@ -372,17 +362,71 @@ QString HeldKeyfile() {
                              qsizetype(k.KeyfilePath.size()));
 }
 
+// A file never to be replaced: its path and, when it exists, its identity.
+struct Protected {
+    QString path;
+    int code = 0; // 1 a file of the program, 2 the held keyfile
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+std::vector<Protected> CollectProtected() {
+    std::vector<Protected> all;
+    const auto add = [&all](const QString &path, int code) {
+        Protected p{path, code};
+        p.exists = Identity(path, p.device, p.inode);
+        all.push_back(p);
+    };
+    for (const QString &own : ProgramOwnFiles()) {
+        add(own, 1);
+    }
+    if (const QString keyfile = HeldKeyfile(); !keyfile.isEmpty()) {
+        add(keyfile, 2);
+    }
+    return all;
+}
+
+// Kept while a ProtectedFilesScope lives: neither the program nor the held
+// key can change during a run.
+int g_protectedScopes = 0;
+std::vector<Protected> &KeptProtected() {
+    static std::vector<Protected> kept;
+    return kept;
+}
+
 } // namespace
 
+ProtectedFilesScope::ProtectedFilesScope() {
+    if (g_protectedScopes++ == 0) {
+        KeptProtected() = CollectProtected();
+    }
+}
+
+ProtectedFilesScope::~ProtectedFilesScope() {
+    if (--g_protectedScopes == 0) {
+        KeptProtected().clear();
+    }
+}
+
+// A path names a protected file by its text (letter case aside), or by the
+// file it reaches, through a link or a second hard link as well.
 int check_program_or_keyfile(const QString &path) {
-    for (const QString &own : ProgramOwnFiles()) {
-        if (SameFile(own, path)) {
-            return 1;
+    const std::vector<Protected> all = g_protectedScopes > 0 ? KeptProtected() : CollectProtected();
+    for (const Protected &p : all) {
+        if (p.path.compare(path, Qt::CaseInsensitive) == 0) {
+            return p.code;
         }
     }
-    const QString keyfile = HeldKeyfile();
-    if (!keyfile.isEmpty() && SameFile(keyfile, path)) {
-        return 2;
+    dev_t device = 0;
+    ino_t inode = 0;
+    if (!Identity(path, device, inode)) {
+        return 0;
+    }
+    for (const Protected &p : all) {
+        if (p.exists && p.device == device && p.inode == inode) {
+            return p.code;
+        }
     }
     return 0;
 }

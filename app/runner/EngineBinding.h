@@ -50,6 +50,15 @@ void SetProgramOwnFilesForTesting(const QStringList &drivePaths);
 int check_in_place_input(const QString &path);
 // 1 or 2 of the same checks alone, for an output that would replace the file.
 int check_program_or_keyfile(const QString &path);
+// While one lives, the files of the program and the held keyfile are looked
+// up once, not at every check (a run holds one).
+class ProtectedFilesScope {
+public:
+    ProtectedFilesScope();
+    ~ProtectedFilesScope();
+    ProtectedFilesScope(const ProtectedFilesScope &) = delete;
+    ProtectedFilesScope &operator=(const ProtectedFilesScope &) = delete;
+};
 
 // Input bytes of the current file read by the engine so far, and its length.
 using EngineProgress = std::function<void(int64_t done, int64_t total)>;

@@ -238,6 +238,7 @@ void ReportRun::ProcessFiles() {
 
     double elapsed = 0;
     const files::FolderListingScope listings;
+    const ProtectedFilesScope protectedFiles;
     if (blnRandomnessReport) {
         if (services.listRandomness) {
             services.listRandomness(strNextDirPath, strCurrentFileSpec);
