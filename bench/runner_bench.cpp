@@ -76,6 +76,31 @@ Seconds Time(const std::function<void()> &prepare, const std::function<void()> &
     return {median(wall), median(cpu)};
 }
 
+struct Job {
+    std::function<void()> prepare, work;
+};
+
+// Runs the jobs in turn, N rounds of one run each, so that a machine that
+// slows down for a while slows all of them alike; medians per job.
+std::vector<Seconds> TimeInTurn(const std::vector<Job> &jobs) {
+    std::vector<std::vector<double>> wall(jobs.size()), cpu(jobs.size());
+    for (int i = 0; i < g_runs; ++i) {
+        for (size_t j = 0; j < jobs.size(); ++j) {
+            jobs[j].prepare();
+            const auto t0 = Clock::now();
+            const double c0 = CpuSeconds();
+            jobs[j].work();
+            cpu[j].push_back(CpuSeconds() - c0);
+            wall[j].push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+        }
+    }
+    std::vector<Seconds> out;
+    for (size_t j = 0; j < jobs.size(); ++j) {
+        out.push_back({median(wall[j]), median(cpu[j])});
+    }
+    return out;
+}
+
 void Shell(const std::string &command) {
     if (std::system(command.c_str()) != 0) {
         std::printf("failed: %s\n", command.c_str());
@@ -139,7 +164,7 @@ bool g_others = true;
 void Medium(const char *medium, const fs::path &root) {
     const fs::path set = root / "set", work = root / "work", out = root / "out";
     const size_t total = MakeFiles(set);
-    std::printf("\n== %s (%s): %d files, %.1f MB, median of %d runs\n", medium, root.c_str(),
+    std::printf("\n== %s (%s): %d files, %.1f MB, median of %d runs taken in turn\n", medium, root.c_str(),
                 g_files, double(total) / 1e6, g_runs);
 
     const std::string key64 = std::string("BENCHMARKKEY0123") + std::string(48, 'Q');
@@ -153,19 +178,19 @@ void Medium(const char *medium, const fs::path &root) {
         inputs.push_back(e.path());
     }
     std::sort(inputs.begin(), inputs.end());
-    const Seconds engine = Time([&] { Empty(out); },
-                               [&] {
-                                   for (const fs::path &p : inputs) {
-                                       operation_initialization(
-                                           reinterpret_cast<const uint8_t *>(key64.data()),
-                                           int32_t(fs::file_size(p)));
-                                       const fs::path o = out / p.filename().replace_extension(".enc");
-                                       if (encrypt_file(p.c_str(), o.c_str()) != 0) {
-                                           std::printf("engine failed on %s\n", p.c_str());
-                                           std::exit(1);
-                                       }
-                                   }
-                               });
+    const Job engineJob{[&] { Empty(out); },
+                        [&] {
+                            for (const fs::path &p : inputs) {
+                                operation_initialization(
+                                    reinterpret_cast<const uint8_t *>(key64.data()),
+                                    int32_t(fs::file_size(p)));
+                                const fs::path o = out / p.filename().replace_extension(".enc");
+                                if (encrypt_file(p.c_str(), o.c_str()) != 0) {
+                                    std::printf("engine failed on %s\n", p.c_str());
+                                    std::exit(1);
+                                }
+                            }
+                        }};
 
     // The runner, headless.
     setup::MainScreen::Environment env;
@@ -195,12 +220,22 @@ void Medium(const char *medium, const fs::path &root) {
             std::exit(1);
         }
     };
-    const Seconds runner = Time([&] { Empty(out); }, [&] { run(set, out, false); });
     const auto verify = report.services.verify;
-    report.services.verify = nullptr;
-    const Seconds inPlace = Time([&] { Fresh(set, work); }, [&] { run(work, work, true); });
-    report.services.verify = verify;
-    const Seconds verified = Time([&] { Fresh(set, work); }, [&] { run(work, work, true); });
+    const std::vector<Seconds> times = TimeInTurn({
+        engineJob,
+        {[&] { Empty(out); }, [&] { run(set, out, false); }},
+        {[&] {
+             Fresh(set, work);
+             report.services.verify = nullptr;
+         },
+         [&] { run(work, work, true); }},
+        {[&] {
+             Fresh(set, work);
+             report.services.verify = verify;
+         },
+         [&] { run(work, work, true); }},
+    });
+    const Seconds engine = times[0], runner = times[1], inPlace = times[2], verified = times[3];
 
     std::printf("%-44s %9s %9s %9s\n", "", "seconds", "MB/s", "cpu s");
     const auto line = [total](const char *what, Seconds s) {

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <map>
+#include <string>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <vector>
 
 namespace vorlix::files {
@@ -38,27 +40,44 @@ bool IsAscii(const char *s, size_t n) {
     return true;
 }
 
-bool EqualIgnoringAsciiCase(const char *a, const char *b, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
+std::string LowerAscii(const char *s, size_t n) {
+    std::string lower(s, n);
+    for (char &c : lower) {
+        c = c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+    }
+    return lower;
+}
+
+// The names of a folder: ASCII names by their lower-case form, so that a
+// lookup in a large folder costs one probe; other names in a list.
+struct FolderListing {
+    std::unordered_multimap<std::string, QByteArray> ascii;
+    std::vector<QByteArray> other;
+};
+
+FolderListing ReadListing(DIR *dir) {
+    FolderListing listing;
+    while (const dirent *e = ::readdir(dir)) {
+        const size_t n = std::strlen(e->d_name);
+        if (IsAscii(e->d_name, n)) {
+            listing.ascii.emplace(LowerAscii(e->d_name, n), QByteArray(e->d_name, qsizetype(n)));
+        } else {
+            listing.other.emplace_back(e->d_name);
         }
     }
-    return true;
+    return listing;
 }
 
 // Folder listings kept while a FolderListingScope lives.
 int g_listingScopes = 0;
-std::map<QString, std::vector<QByteArray>> &Listings() {
-    static std::map<QString, std::vector<QByteArray>> listings;
+std::map<QString, FolderListing> &Listings() {
+    static std::map<QString, FolderListing> listings;
     return listings;
 }
 
 // The names in a folder (nothing when it cannot be read); scratch holds
 // them when no scope keeps them.
-const std::vector<QByteArray> *FolderNames(const QString &folder,
-                                           std::vector<QByteArray> &scratch) {
+const FolderListing *FolderNames(const QString &folder, FolderListing &scratch) {
     if (g_listingScopes > 0) {
         const auto it = Listings().find(folder);
         if (it != Listings().end()) {
@@ -69,43 +88,51 @@ const std::vector<QByteArray> *FolderNames(const QString &folder,
     if (dir == nullptr) {
         return nullptr;
     }
-    std::vector<QByteArray> names;
-    while (const dirent *e = ::readdir(dir)) {
-        names.emplace_back(e->d_name);
-    }
+    FolderListing listing = ReadListing(dir);
     ::closedir(dir);
     if (g_listingScopes > 0) {
-        return &(Listings()[folder] = std::move(names));
+        return &(Listings()[folder] = std::move(listing));
     }
-    scratch = std::move(names);
+    scratch = std::move(listing);
     return &scratch;
 }
 
 // The one name in folder that equals name but for case; empty when there is
-// none; nothing when there are several. ASCII names (nearly all) are
-// compared byte by byte, so a large folder is read quickly.
+// none; nothing when there are several.
 std::optional<QString> CaseInsensitiveMatch(const QString &folder, const QString &name) {
-    std::vector<QByteArray> scratch;
-    const std::vector<QByteArray> *names = FolderNames(folder, scratch);
-    if (names == nullptr) {
+    FolderListing scratch;
+    const FolderListing *listing = FolderNames(folder, scratch);
+    if (listing == nullptr) {
         return QString();
     }
     const QByteArray wanted = name.toUtf8();
-    const bool asciiName = IsAscii(wanted.constData(), size_t(wanted.size()));
     QString found;
     int matches = 0;
-    for (const QByteArray &raw : *names) {
-        bool equal = false;
-        if (asciiName && IsAscii(raw.constData(), size_t(raw.size()))) {
-            equal = raw.size() == wanted.size() &&
-                    EqualIgnoringAsciiCase(raw.constData(), wanted.constData(), size_t(raw.size()));
-        } else {
-            equal = QString::fromUtf8(raw).compare(name, Qt::CaseInsensitive) == 0;
-        }
-        if (equal && IsDriveFormName(raw)) {
+    const auto consider = [&](const QByteArray &raw) {
+        if (IsDriveFormName(raw)) {
             found = QString::fromUtf8(raw);
             ++matches;
         }
+    };
+    const auto compareFolded = [&](const QByteArray &raw) {
+        if (QString::fromUtf8(raw).compare(name, Qt::CaseInsensitive) == 0) {
+            consider(raw);
+        }
+    };
+    if (IsAscii(wanted.constData(), size_t(wanted.size()))) {
+        const auto [first, last] =
+            listing->ascii.equal_range(LowerAscii(wanted.constData(), size_t(wanted.size())));
+        for (auto it = first; it != last; ++it) {
+            consider(it->second);
+        }
+    } else {
+        for (const auto &[lower, raw] : listing->ascii) {
+            compareFolded(raw);
+        }
+    }
+    // Other letters may fold onto ASCII ones (a Kelvin sign onto k).
+    for (const QByteArray &raw : listing->other) {
+        compareFolded(raw);
     }
     if (matches > 1) {
         return std::nullopt;

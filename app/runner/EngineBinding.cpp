@@ -193,14 +193,16 @@ private:
 
 // Runs call on a worker thread; the calling thread serves its events
 // meanwhile and samples the progress every 200 ms.
-int32_t OnWorker(const std::function<int32_t()> &call, const QString &input,
+int32_t OnWorker(const std::function<int32_t()> &call, const QString &input, int64_t total,
                  const EngineProgress &progress) {
     int32_t result = 0;
     QEventLoop loop;
     QTimer tick;
     InputPosition position(progress ? input : QString());
-    const int64_t total = files::FileLength(input);
-    if (progress) {
+    // A file the engine ends within a tick needs no sampling: its progress
+    // is given when it is done (even a slow stick takes 1 MB a second).
+    constexpr int64_t kSampledFrom = 256 * 1024;
+    if (progress && total >= kSampledFrom) {
         QObject::connect(&tick, &QTimer::timeout, [&] {
             const int64_t done = position.read();
             if (done >= 0) {
@@ -462,14 +464,15 @@ int16_t process_file_with_engine(const QString &input, const QString &output, bo
     }
     const QByteArray in = files::HostBytes(*inputHost);
     const QByteArray out = files::HostBytes(*outputHost);
-    const int64_t length = std::max<int64_t>(0, files::FileLength(input));
+    const int64_t total = files::FileLength(input);
+    const int64_t length = std::max<int64_t>(0, total);
     return int16_t(OnWorker(
         [&] {
             InitialiseEngine(length);
             return encrypting ? g_engine.encrypt_file(in.constData(), out.constData())
                               : g_engine.decrypt_file(in.constData(), out.constData());
         },
-        input, progress));
+        input, total, progress));
 }
 
 void SetVerifyRoomsForTesting(const QList<QByteArray> &hostFolders) {
@@ -531,7 +534,7 @@ int VerifyInPlace(bool encrypting, const QString &input, const QString &temporar
             return encrypting ? g_engine.decrypt_file(made.constData(), back.constData())
                               : g_engine.encrypt_file(made.constData(), back.constData());
         },
-        temporary, {});
+        temporary, -1, {});
     bool same = false;
     if (code == 0 && encrypting) {
         // The encryption gives back the input, byte for byte.
