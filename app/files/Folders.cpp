@@ -242,13 +242,16 @@ QStringList ListFileNames(const QString &folder) {
 }
 
 bool ListFolder(const QString &folder, QStringList &fileNames, QStringList &folderNames,
-                QString &errorText) {
+                QString &errorText, QStringList *unshownFileNames) {
     Listing listing;
     if (!Read(folder, listing, errorText, false)) {
         return false;
     }
     fileNames = listing.files;
     folderNames = listing.folders;
+    if (unshownFileNames != nullptr) {
+        *unshownFileNames = listing.unshown;
+    }
     return true;
 }
 

@@ -44,7 +44,7 @@ QStringList ListUnshownFileNames(const QString &folder);
 // The file and subfolder names of folder in one reading; false with
 // errorText when it cannot be read.
 bool ListFolder(const QString &folder, QStringList &fileNames, QStringList &folderNames,
-                QString &errorText);
+                QString &errorText, QStringList *unshownFileNames = nullptr);
 // Whether two folders (drive form) are one folder on the disk; when either
 // cannot be reached, whether their texts agree regardless of case.
 bool SameFolder(const QString &a, const QString &b);

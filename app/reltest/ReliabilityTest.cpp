@@ -409,8 +409,10 @@ void ReliabilityTest::FileComparison(const QString &extension) {
         const int64_t code = files::CompareFiles(folder + first, folder + f);
         Append(ComparisonText(code) + QLatin1Char('\n'));
         if (code != -1) {
-            QString key;
-            if (flags.intReliabilityTestNum > 1) { // the user's own key is not shown
+            // The user's own key is not shown; the line says so.
+            QString key = QStringLiteral(" (your own key: not shown)");
+            if (flags.intReliabilityTestNum > 1) {
+                key.clear();
                 const keys::KeyState &k = keys::TheKey();
                 for (size_t i = 0; i < k.LastRawText.size(); ++i) {
                     key += QString::number(k.LastRawText[i]) + QLatin1Char(' ');

@@ -82,24 +82,44 @@ void ReportRun::ProcessFolder(QString inputFolder, const QString &inputSpec, QSt
     const bool inPlace = main_.setup.blnOutputFilesSame;
 
     // One reading of the folder serves the count, the names and the walk.
-    QStringList fileNames, folderNames;
+    QStringList fileNames, folderNames, unshownNames;
     QString error;
-    if (!files::ListFolder(inputFolder, fileNames, folderNames, error)) {
+    if (!files::ListFolder(inputFolder, fileNames, folderNames, error, &unshownNames)) {
         // A folder that cannot be read is named and left; the run goes on.
         ui::ErrorBox(QStringLiteral("Cannot read the folder ") + Shown(inputFolder) +
                      QStringLiteral(": ") + error + QLatin1Char('.'));
         return;
     }
-    QStringList matching;
+    // Files whose names the program cannot handle (its paths cannot hold
+    // them, or they hold wildcards) are not processed, but never passed over
+    // in silence: matched with those characters as plain ones.
+    QStringList matching, unusable;
+    const auto matchedAsPlain = [&inputSpec](QString name) {
+        for (QChar &c : name) {
+            if (c == QLatin1Char(':') || c == QLatin1Char('\\') || c == QLatin1Char('?') ||
+                c == QLatin1Char('*')) {
+                c = QLatin1Char('_');
+            }
+        }
+        return files::MatchesSpec(name, inputSpec, false);
+    };
     for (const QString &name : fileNames) {
         if (files::MatchesSpec(name, inputSpec, false)) {
             matching << name;
+        } else if (!sizeOnly && (name.contains(QLatin1Char('?')) || name.contains(QLatin1Char('*'))) &&
+                   matchedAsPlain(name)) {
+            unusable << name;
+        }
+    }
+    for (const QString &name : unshownNames) {
+        if (!sizeOnly && matchedAsPlain(name)) {
+            unusable << name;
         }
     }
     const int count = int(matching.size());
     main_.intNumFiles = count;
 
-    if (count >= 1) {
+    if (count >= 1 || !unusable.isEmpty()) {
         if (!sizeOnly) {
             AppendToReport(files::TxtEncDec(QStringLiteral("Encrypting"), main_.setup.blnEncrypt) +
                                QLatin1Char(' ') + inputSpec + QStringLiteral(" in ") +
@@ -134,6 +154,16 @@ void ReportRun::ProcessFolder(QString inputFolder, const QString &inputSpec, QSt
             CheckPauseOrStop();
             if (blnStop) {
                 return;
+            }
+        }
+        for (const QString &name : unusable) {
+            ResultDetails d;
+            d.encrypting = main_.setup.blnEncrypt;
+            AppendToReport(PaddedName(name) + ResultText(kUnusableName, d) + kLineEnd, false);
+            ++intNumFilesListed;
+            ++intNumReportLines;
+            if (services.fileFinished) {
+                services.fileFinished(kUnusableName, false);
             }
         }
         if (!sizeOnly) {

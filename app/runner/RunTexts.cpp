@@ -119,6 +119,10 @@ QString ResultText(int result, const ResultDetails &d) {
     case kDecryptionUnproven:
         return QStringLiteral("Verification failed: the decrypted file did not encrypt back to the "
                               "input (is the key right?).  The input file was kept.");
+    case kUnusableName:
+        return Verb("Encryption", e) +
+               QStringLiteral(" not performed: Vorlix cannot handle a name that holds \":\", "
+                              "\"\\\", \"?\" or \"*\", or is not valid UTF-8.");
     case -3:
         return QStringLiteral("Input file not found.");
     case -4:

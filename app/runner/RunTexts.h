@@ -22,6 +22,7 @@ enum ResultCode : int {
     kFloppyRenameFailed = 8,
     kVerificationFailed = 9, // in place: the encrypted file did not decrypt to the input
     kDecryptionUnproven = 10, // in place: the decrypted file did not encrypt back to the input
+    kUnusableName = 11,       // a name that the program's paths cannot hold
 };
 
 // Columns of a report line: the name padded to 12, two spaces; every

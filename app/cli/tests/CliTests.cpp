@@ -260,6 +260,15 @@ TEST_F(CliTest, OneFileFailing_amongGoodOnes_exitsOne) {
     EXPECT_TRUE(
         small.out.contains("x.enc         This file is too small to have been Vorlix-encrypted.\n"))
         << small.out;
+
+    // A name that the program cannot handle is left as it is, and said.
+    file("colon/10:30.txt", Prose(300));
+    file("colon/notes.txt", Prose(300));
+    const Result colon = cli({"encrypt", "--files", "*.txt", "--in-place", "--keyfile",
+                              "in/key.txt", "--yes", arg("colon")});
+    EXPECT_EQ(colon.status, kNotAll);
+    EXPECT_TRUE(colon.out.contains("10:30.txt     Encryption not performed: ")) << colon.out;
+    EXPECT_EQ(ReadAll(host("colon/10:30.txt")), Prose(300));
 }
 
 // Every refusal: exit status 2, the message on standard error, no file

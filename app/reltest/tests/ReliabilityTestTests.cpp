@@ -288,7 +288,8 @@ TEST_F(ReliabilityTestTest, AChangedFileFailsTheTest) {
         if (c.failingRun == 1) {
             // The user's own key: its byte values are left out.
             EXPECT_TRUE(text.contains(c.line + QString("\nReliability test failed.\n"
-                                                       "Ascii values of bytes in key:\n")));
+                                                       "Ascii values of bytes in key: (your own "
+                                                       "key: not shown)\n")));
         } else {
             // The test key's codes, 32 to 255 each, one space after each.
             const QRegularExpression codes(QRegularExpression::escape(c.line) +

@@ -219,6 +219,32 @@ TEST_F(RunnerTest, ElapsedTimeAboveThreeSeconds) {
     EXPECT_TRUE(Run().contains("\nElapsed time: 1 minute and 15 seconds\n"));
 }
 
+// Names that the program's paths cannot hold are left as they are, each
+// with its own line, and count as files not done.
+TEST_F(RunnerTest, NamesThatCannotBeHandledAreReported) {
+    d.file("in/plain.txt", Prose(100));
+    d.file("in/10:30 notes.txt", Prose(100));
+    d.file("in/back\\slash.txt", Prose(100));
+    d.file("in/bad\xff.txt", Prose(100));
+    d.file("in/other:name.doc", Prose(100));
+    d.file("in/what?.txt", Prose(100));
+    d.folder("out");
+    std::vector<int> results;
+    report->services.fileFinished = [&results](int result, bool) { results.push_back(result); };
+    Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "*.enc", true, false);
+    const auto before = Tree("in");
+    const QString text = Run();
+    const QString why = "Encryption not performed: Vorlix cannot handle a name that holds \":\", "
+                        "\"\\\", \"?\" or \"*\", or is not valid UTF-8.\n";
+    EXPECT_TRUE(text.contains("\nwhat?.txt     " + why + "10:30 notes.txt  " + why +
+                              "back\\slash.txt  " + why + "bad\uFFFD.txt      " + why + "\n"))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("other:name.doc")) << "only names the specification matches";
+    EXPECT_EQ(Tree("in"), before);
+    EXPECT_EQ(report->intNumFilesDone, 1);
+    EXPECT_EQ(std::count(results.begin(), results.end(), kUnusableName), 4);
+}
+
 TEST_F(RunnerTest, WrongKeyNamesThePartialPlaintext) {
     d.file("in/a.txt", Prose(30000));
     d.folder("out");
