@@ -116,6 +116,20 @@ bool MatchesSpec(const QString &name, const QString &spec, bool caseSensitive) {
            MatchPart(nameExt, specExt, caseSensitive);
 }
 
+bool UnhandledNameMatches(const QString &name, const QString &spec) {
+    QString plain = name;
+    bool unhandled = false;
+    for (QChar &c : plain) {
+        if (c == QLatin1Char('?') || c == QLatin1Char('*') || c == QLatin1Char(':') ||
+            c == QLatin1Char('\\')) {
+            c = QLatin1Char('_');
+            unhandled = true;
+        }
+    }
+    return (unhandled || plain.contains(QChar::ReplacementCharacter)) &&
+           MatchesSpec(plain, spec, false);
+}
+
 QString ApplyPattern(const QString &name, const QString &pattern) {
     QString work = pattern;
     for (;;) {

@@ -18,6 +18,10 @@ bool HasWildcards(const QString &s);
 // Whether a file name matches a specification. A name holding "?", "*", ":"
 // or "\" never matches.
 bool MatchesSpec(const QString &name, const QString &spec, bool caseSensitive);
+// Whether a name that MatchesSpec refuses for holding "?", "*", ":" or ""
+// would match with those as plain characters: a file the program cannot
+// handle but must not pass over in silence.
+bool UnhandledNameMatches(const QString &name, const QString &spec);
 
 // The matcher of one part (base or extension). "*" takes the first
 // occurrence of the next literal character; there is no backtracking.

@@ -31,6 +31,10 @@ int64_t LengthOf(const QString &hostFolder, const QString &name) {
 } // namespace
 
 QString ListingLine(double r, int64_t length, const QString &name) {
+    if (length < 0) {
+        // A file that its name cannot reach: neither value nor size.
+        return QStringLiteral("[-11]   ") + name.toLower() + QStringLiteral(" (size unknown)   \n");
+    }
     QString line;
     if (length < kMinFilesizeForRandomness) {
         line = QStringLiteral("     ");
@@ -52,19 +56,25 @@ void ListRandomness(runner::ReportRun &run, bool subfolders, QString folder, con
     int64_t total = 0;
     const int32_t numFiles = files::CountFiles(folder, spec, false, false, error, total);
     const bool hasSubfolders = files::CountSubfolders(folder, false, true, error) > 0;
-    if (numFiles >= 1) {
+    // Names the program cannot handle are listed as well, measured where
+    // their path still reaches them, so that no plaintext hides in the set.
+    QStringList names;
+    for (const QString &name : files::ListFileNames(folder) + files::ListUnshownFileNames(folder)) {
+        if (files::MatchesSpec(name, spec, false) || files::UnhandledNameMatches(name, spec)) {
+            names << name;
+        }
+    }
+    if (numFiles >= 1 || !names.isEmpty()) {
         run.AppendToReport(files::ShownPath(folder) + QLatin1Char('\n'), true); // the heading
         const QString host = files::ToHost(folder).value_or(QString());
-        for (const QString &name : files::ListFileNames(folder)) {
-            if (files::MatchesSpec(name, spec, false)) {
-                ++run.intNumFilesListed;
-                const int64_t length = LengthOf(host, name);
-                const double r = length >= kMinFilesizeForRandomness
-                                     ? fr(folder + name, kMinFilesizeForRandomness)
-                                     : -0.5;
-                run.AppendToReport(ListingLine(r, std::max<int64_t>(length, 0), name), true);
-                ++run.intNumReportLines;
-            }
+        for (const QString &name : names) {
+            ++run.intNumFilesListed;
+            const int64_t length = LengthOf(host, name);
+            const double r = length >= kMinFilesizeForRandomness
+                                 ? fr(folder + name, kMinFilesizeForRandomness)
+                                 : -0.5;
+            run.AppendToReport(ListingLine(r, length, name), true);
+            ++run.intNumReportLines;
             run.CheckPauseOrStop();
             if (run.blnStop) {
                 return;

@@ -16,7 +16,8 @@ namespace vorlix::randomness {
 
 // One line of the listing, line end included: the value with three decimals
 // (five spaces below the smallest length, "[code]" when fr gave none), " * "
-// above 0.89 or three spaces, the name in small letters and the size.
+// above 0.89 or three spaces, the name in small letters and the size; a
+// length below 0 (the name does not reach the file) gives "[-11]" and no size.
 QString ListingLine(double r, int64_t length, const QString &name);
 
 // ListRandomness: lists folder and, with subfolders, every folder below it

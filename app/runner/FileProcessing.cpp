@@ -94,25 +94,15 @@ void ReportRun::ProcessFolder(QString inputFolder, const QString &inputSpec, QSt
     // them, or they hold wildcards) are not processed, but never passed over
     // in silence: matched with those characters as plain ones.
     QStringList matching, unusable;
-    const auto matchedAsPlain = [&inputSpec](QString name) {
-        for (QChar &c : name) {
-            if (c == QLatin1Char(':') || c == QLatin1Char('\\') || c == QLatin1Char('?') ||
-                c == QLatin1Char('*')) {
-                c = QLatin1Char('_');
-            }
-        }
-        return files::MatchesSpec(name, inputSpec, false);
-    };
     for (const QString &name : fileNames) {
         if (files::MatchesSpec(name, inputSpec, false)) {
             matching << name;
-        } else if (!sizeOnly && (name.contains(QLatin1Char('?')) || name.contains(QLatin1Char('*'))) &&
-                   matchedAsPlain(name)) {
+        } else if (!sizeOnly && files::UnhandledNameMatches(name, inputSpec)) {
             unusable << name;
         }
     }
     for (const QString &name : unshownNames) {
-        if (!sizeOnly && matchedAsPlain(name)) {
+        if (!sizeOnly && files::UnhandledNameMatches(name, inputSpec)) {
             unusable << name;
         }
     }

@@ -89,6 +89,24 @@ TEST_F(SetReport, GoldenReportOfATreeWithEveryKindOfFile) {
     EXPECT_EQ(report->buttons.lblPausedDone, "") << "no files were processed";
 }
 
+// Files whose names the program cannot handle are listed too: measured
+// where the name still reaches the file, else with a code.
+TEST_F(SetReport, NamesThatCannotBeHandledAreListed) {
+    d.file("odd/plain.txt", Prose(300));
+    d.file("odd/10:30.txt", Prose(300));
+    d.file("odd/bad\xff.txt", Prose(300));
+    d.file("odd/other:name.doc", Prose(300));
+    const setup::RandomnessOf fr = [](const QString &, int32_t) { return 0.5; };
+    const QString text = List(d.drive("odd\\"), "*.txt", false, fr);
+    EXPECT_TRUE(text.contains("/odd/\n"
+                              "0.500   plain.txt (300 bytes)   \n"
+                              "0.500   10:30.txt (300 bytes)   \n"
+                              "[-11]   bad\uFFFD.txt (size unknown)   \n"
+                              "\n"))
+        << text.toStdString();
+    EXPECT_EQ(report->intNumFilesListed, 3);
+}
+
 TEST_F(SetReport, OnlyMatchingFilesAndTheMarkAbove089) {
     d.file("f/at.txt", Prose(300));
     d.file("f/above.txt", Prose(300));
@@ -151,6 +169,7 @@ TEST(ListingLine, ValuesCodesAndMarks) {
         {0.8904, 300, "0.890 * x.bin (300 bytes)   \n"}, // shown rounded, marked by its value
         {-11.4, 1234567, "[-11]   x.bin (1,234,567 bytes)   \n"},
         {0.95, 255, "        x.bin (255 bytes)   \n"}, // too small: no value, no mark
+        {-0.5, -1, "[-11]   x.bin (size unknown)   \n"}, // its name does not reach it
     };
     for (const auto &c : cases) {
         EXPECT_EQ(ListingLine(c.r, c.length, "X.Bin"), c.line) << c.r;
