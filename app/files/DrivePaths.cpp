@@ -225,12 +225,13 @@ std::optional<QString> ToHost(const QString &drivePath) {
     for (const QString &part : parts) {
         written = Join(written, part);
     }
+    const QString writtenFolder = written.left(written.lastIndexOf(QLatin1Char('/')));
     if (!parts.isEmpty() && Exists(written)) {
         exact = parts.size();
         host = written;
-    } else if (parts.size() > 1 && Exists(written.left(written.lastIndexOf(QLatin1Char('/'))))) {
+    } else if (parts.size() > 1 && Exists(writtenFolder)) {
         exact = parts.size() - 1;
-        host = written.left(written.lastIndexOf(QLatin1Char('/')));
+        host = writtenFolder;
     }
     for (qsizetype i = exact; i < parts.size(); ++i) {
         const QString &part = parts[i];

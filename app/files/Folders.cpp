@@ -255,12 +255,22 @@ bool ListFolder(const QString &folder, QStringList &fileNames, QStringList &fold
     return true;
 }
 
+bool FileIdentity(const QString &path, dev_t &device, ino_t &inode) {
+    const std::optional<QString> host = ToHost(path);
+    struct stat st;
+    if (!host || ::stat(HostBytes(*host).constData(), &st) != 0) {
+        return false;
+    }
+    device = st.st_dev;
+    inode = st.st_ino;
+    return true;
+}
+
 bool SameFolder(const QString &a, const QString &b) {
-    const std::optional<QString> ha = ToHost(a), hb = ToHost(b);
-    struct stat sa, sb;
-    if (ha && hb && ::stat(HostBytes(*ha).constData(), &sa) == 0 &&
-        ::stat(HostBytes(*hb).constData(), &sb) == 0) {
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    dev_t da = 0, db = 0;
+    ino_t ia = 0, ib = 0;
+    if (FileIdentity(a, da, ia) && FileIdentity(b, db, ib)) {
+        return da == db && ia == ib;
     }
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }

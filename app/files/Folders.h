@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <sys/types.h>
 
 namespace vorlix::files {
 
@@ -45,6 +46,9 @@ QStringList ListUnshownFileNames(const QString &folder);
 // errorText when it cannot be read.
 bool ListFolder(const QString &folder, QStringList &fileNames, QStringList &folderNames,
                 QString &errorText, QStringList *unshownFileNames = nullptr);
+// Device and inode of the file or folder at a drive-form path (a link counts
+// as what it reaches); false when there is none.
+bool FileIdentity(const QString &path, dev_t &device, ino_t &inode);
 // Whether two folders (drive form) are one folder on the disk; when either
 // cannot be reached, whether their texts agree regardless of case.
 bool SameFolder(const QString &a, const QString &b);

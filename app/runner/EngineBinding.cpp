@@ -6,6 +6,7 @@
 #include "FileSpec.h"
 #include "Folders.h"
 #include "KeyState.h"
+#include "safe_file.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -342,19 +343,6 @@ void SetProgramOwnFilesForTesting(const QStringList &drivePaths) {
 
 namespace {
 
-// Device and inode of the file at a drive-form path (a link counts as its
-// file); false when there is none.
-bool Identity(const QString &path, dev_t &device, ino_t &inode) {
-    const std::optional<QString> host = files::ToHost(path);
-    struct stat st;
-    if (!host || ::stat(files::HostBytes(*host).constData(), &st) != 0) {
-        return false;
-    }
-    device = st.st_dev;
-    inode = st.st_ino;
-    return true;
-}
-
 QString HeldKeyfile() {
     const keys::KeyState &k = keys::TheKey();
     if (k.Source != keys::KeySource::Keyfile) {
@@ -377,7 +365,7 @@ std::vector<Protected> CollectProtected() {
     std::vector<Protected> all;
     const auto add = [&all](const QString &path, int code) {
         Protected p{path, code};
-        p.exists = Identity(path, p.device, p.inode);
+        p.exists = files::FileIdentity(path, p.device, p.inode);
         all.push_back(p);
     };
     for (const QString &own : ProgramOwnFiles()) {
@@ -414,7 +402,9 @@ ProtectedFilesScope::~ProtectedFilesScope() {
 // A path names a protected file by its text (letter case aside), or by the
 // file it reaches, through a link or a second hard link as well.
 int check_program_or_keyfile(const QString &path) {
-    const std::vector<Protected> all = g_protectedScopes > 0 ? KeptProtected() : CollectProtected();
+    std::vector<Protected> collected;
+    const std::vector<Protected> &all =
+        g_protectedScopes > 0 ? KeptProtected() : (collected = CollectProtected());
     for (const Protected &p : all) {
         if (p.path.compare(path, Qt::CaseInsensitive) == 0) {
             return p.code;
@@ -422,7 +412,7 @@ int check_program_or_keyfile(const QString &path) {
     }
     dev_t device = 0;
     ino_t inode = 0;
-    if (!Identity(path, device, inode)) {
+    if (!files::FileIdentity(path, device, inode)) {
         return 0;
     }
     for (const Protected &p : all) {
@@ -546,8 +536,8 @@ int VerifyInPlace(bool encrypting, const QString &input, const QString &temporar
         struct stat again;
         same = ::stat(back.constData(), &again) == 0 && int64_t(again.st_size) == inputLength;
     }
-    ::unlink(back.constData());
-    ::rmdir(folder.constData());
+    (void)safefile::remove_file(back.constData());
+    ::rmdir(folder.constData()); // the private folder made above, empty again
     return same ? 0 : failed;
 }
 

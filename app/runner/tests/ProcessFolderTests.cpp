@@ -239,7 +239,7 @@ TEST_F(RunnerTest, NamesThatCannotBeHandledAreReported) {
     EXPECT_TRUE(text.contains("\nwhat?.txt     " + why + "10:30 notes.txt  " + why +
                               "back\\slash.txt  " + why + "bad\uFFFD.txt      " + why + "\n"))
         << text.toStdString();
-    EXPECT_FALSE(text.contains("other:name.doc")) << "only names the specification matches";
+    EXPECT_FALSE(text.contains("other:name.doc")) << "only names that *.txt matches";
     EXPECT_EQ(Tree("in"), before);
     EXPECT_EQ(report->intNumFilesDone, 1);
     EXPECT_EQ(std::count(results.begin(), results.end(), kUnusableName), 4);

@@ -1,5 +1,5 @@
-// Vorlix - reliability-test tests run offscreen (the pause runs the event
-// loop), in a fixed locale.
+// Vorlix - main of the test programs that need widgets: offscreen unless a
+// platform is named, numbers written as in the United States ("1,234").
 #include <gtest/gtest.h>
 
 #include <QApplication>
