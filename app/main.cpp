@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the program: start-up, main screen, quit.
 #include "CompanionLibraries.h"
 #include "EngineBinding.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix benchmarks - real text of this machine: its documentation and
 // program sources, which compress as real files do (generated text does not).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - engine throughput against gpg and openssl on the same files.
 //
 //   engine_bench [--runs N] [--mib N] [--disk DIR]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - speed of the randomness value (fr) and of the whole byte-pair
 // plot beside md5sum, on the same 1 GiB files in tmpfs, in the same run.
 //

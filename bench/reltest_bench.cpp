@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the reliability test on many real files: both modes, several
 // runs, through the real runner and engine, without windows.
 //

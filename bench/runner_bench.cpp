@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the operation runner over a folder of 1,000 files, against the
 // engine alone and against gpg run once per file.
 //

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Warning and hardening flags shared by every target of ours.
 add_library(vorlix_warnings INTERFACE)
 target_compile_options(vorlix_warnings INTERFACE

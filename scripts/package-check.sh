@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from the main build (build/), checks its desktop
 # files, installs it into this machine with apt-get, checks the installed tree
 # and removes the package again, also when a check fails.

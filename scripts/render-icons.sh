@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the program's icon (packaging/icons/org.vorlix.Vorlix.svg) into the
 # PNG sizes that are installed beside it. Run after changing the drawing and
 # commit the PNGs with it (needs librsvg2-bin).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Screenshots of the main windows under Xvfb, into docs/ (needs xvfb).
 set -euo pipefail
 cd "$(dirname "$0")/.."

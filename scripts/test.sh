@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs every test: the main build, its Debian package installed
 # and checked (scripts/package-check.sh), every test again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets for a

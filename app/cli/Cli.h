@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - vorlix-cli: the program's encryption and decryption runs without
 // a screen, over the same setup, keys and runner.
 #pragma once

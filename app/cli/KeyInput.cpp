@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the typed key of vorlix-cli.
 #include "KeyInput.h"
 

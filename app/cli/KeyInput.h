@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the typed key of vorlix-cli: one line of standard input, asked
 // for without echo on a terminal (twice when encrypting).
 //

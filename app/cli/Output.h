@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - what vorlix-cli writes: report lines on standard output, messages
 // and a progress line on standard error.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the text front end of the user-interface adapter.
 #include "TextUi.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the text front end of the user-interface adapter, for vorlix-cli.
 //
 // Message boxes and forms become lines on standard error ("Title: text"),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the companion libraries fileutil and md5util.
 #include "CompanionLibraries.h"
 

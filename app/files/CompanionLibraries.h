@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the companion libraries fileutil and md5util.
 //
 // Both are loaded by file name from the program's own folder, and each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the program's drive-form paths on the host's file system.
 //
 // The program speaks of paths as C:\folder\file.txt (folders end with "\",

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - file specifications, name matching and output names.
 #include "FileSpec.h"
 

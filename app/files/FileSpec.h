@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - file specifications, name matching and output names.
 //
 // A specification is a file name without a folder: one name, "*.*", "*.ext"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - folders, files, drives and free space, in drive-form paths.
 #include "Folders.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - folders, files, drives and free space, in drive-form paths.
 //
 // Listings hold regular files and real folders only: links, devices, fifos

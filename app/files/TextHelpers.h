@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - text helpers shared by the setup, the keys and the runner.
 #pragma once
 

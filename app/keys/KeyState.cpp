@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the held key and module VorlixKeyFrom.
 #include "KeyState.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the held key (KeyState) and module VorlixKeyFrom: normalisation,
 // length, checksum, erasing and the description on the main screen.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the inspection dialog's views of a key, without widgets.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - keyfiles: the key from any file's first 64 bytes, or a new random
 // keyfile made from mouse movement.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - a random key from mouse movement.
 #include "RandomKey.h"
 

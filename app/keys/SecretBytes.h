@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - key material in fixed storage that is wiped on erase and on
 // destruction. It never reallocates, so no stray copy is left on the heap.
 #pragma once

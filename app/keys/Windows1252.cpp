@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - Windows-1252, our own table.
 #include "Windows1252.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - key text is Windows-1252 bytes, as on the system the file format
 // comes from, so that a key typed here gives the same bytes there.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the byte-pair plot of one file and the state of its window.
 //
 // The plot has one point per pair of bytes at even offsets: x is the first

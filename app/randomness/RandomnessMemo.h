@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - randomness values remembered per file.
 //
 // Measuring a file reads all of it, and the main screen asks again at every

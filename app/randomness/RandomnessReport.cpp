@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the randomness report behind the main screen's button.
 #include "RandomnessReport.h"
 

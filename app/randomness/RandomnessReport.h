@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the randomness report behind the main screen's button: its menu,
 // the single-file report and the texts it shows.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the randomness report of a set of files, listed in the report
 // window: a heading per folder, then one line per matching file with its
 // randomness value, the mark of a file that looks encrypted, its name and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the reliability test: a marked set of .tst files is encrypted,
 // decrypted and compared by the program's own operations, as many times as
 // the user asks, the first time with the user's key and then with random

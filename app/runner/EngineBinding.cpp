@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the one place where the program calls the engine, vorlixcore.
 #include "EngineBinding.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the one place where the program calls the engine, vorlixcore.
 //
 // The engine works on one file at a time and keeps one state for the whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the per-file processing of a folder tree.
 #include "ReportRun.h"
 

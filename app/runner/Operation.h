@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the "Do it!" button: the checks before an operation, its
 // confirmation, the space estimate, the key extension and the run.
 #pragma once

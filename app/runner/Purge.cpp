@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - purging the input of an in-place operation.
 #include "Purge.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - purging the input of an in-place operation, and the antivirus
 // advice shown before plaintext of watched file types is purged.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - frmReport without its widgets: the run, the text and the buttons.
 #include "ReportRun.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - frmReport without its widgets: the run state of an operation or a
 // randomness report, the growing report text, the per-file processing of a
 // folder tree, and the buttons' rules.

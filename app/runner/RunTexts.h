@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the texts of a run: result lines, summaries, durations, the
 // description of an operation and the space message. Pure functions.
 #pragma once

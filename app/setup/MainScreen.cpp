@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the main screen's setup and handlers, without widgets.
 #include "MainScreen.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the main screen's setup and handlers, without widgets.
 //
 // The window (frmMain) shows the label texts held here and calls a handler

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - operation files: a setup saved as nine CR LF lines.
 //
 //   9.21            the version of the program that wrote it (not examined)

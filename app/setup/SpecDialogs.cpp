@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the two file-specification dialogs, without their widgets.
 #include "SpecDialogs.h"
 

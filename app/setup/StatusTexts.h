@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the remarks beside the setup on the main screen.
 #pragma once
 

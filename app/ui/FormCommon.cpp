@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - what every window of the program shares.
 #include "FormCommon.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - a scripted user for tests: answers prompts from a script and
 // records every prompt. A prompt that nobody expected, or an answer that
 // nobody took, fails the test.

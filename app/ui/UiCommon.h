@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the user-interface adapter.
 //
 // Every message box and folder browser of the program goes through the one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the adapter on Qt Widgets.
 #include "WidgetsUi.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the adapter on Qt Widgets: real message boxes and folder dialogs.
 #pragma once
 

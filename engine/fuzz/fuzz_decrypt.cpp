@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix engine - fuzz the decryptor with random ciphertexts and keys.
 // Input: up to 64 bytes of key (zero-padded), then the ciphertext.
 #include "file_loops.h"

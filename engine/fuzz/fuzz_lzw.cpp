@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix engine - fuzz the decompressor with random bodies, and check that
 // whatever compresses decompresses to itself.
 // Input: one byte choosing the width, then the block.

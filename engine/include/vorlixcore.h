@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Vorlix - vorlixcore, the cipher engine.
  *
  * Encrypts or decrypts one whole file per call into its own record format.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix engine - the six exports of libvorlixcore.so.
 #include "vorlixcore.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix engine - the encrypted file format and the two file loops.
 //
 // An encrypted file is a bare sequence of records, one per plaintext block of

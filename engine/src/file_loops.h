@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix engine - the encrypted file format and the two file loops.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix engine - the three byte generators.
 //
 // Every secret choice of the cipher is a byte drawn from generator A or B, so

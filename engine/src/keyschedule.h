@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix engine - key setup and the per-sub-block key tables.
 #pragma once
 

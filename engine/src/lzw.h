@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix engine - per-block LZW compression with a fixed code width.
 #pragma once
 

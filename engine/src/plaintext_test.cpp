@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix engine - does a partial decryption look like plaintext worth keeping?
 #include "plaintext_test.h"
 

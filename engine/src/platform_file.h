@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix engine - the platform file layer.
 //
 // The engine's file calls go to the shared file layer (safe_file.h: inputs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix engine - the block transform and its inverse.
 #include "transform.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix engine - a command-line driver for the format checks:
 //   vorlix_engine_cli enc|dec KEYHEX INPUT OUTPUT   prints the result code
 //   vorlix_engine_cli seed-offset                    prints the filler seed offset

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix engine tests - temporary folders, files, keys and an engine state.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix engine - whole files: round trips, record layout, wrong keys.
 #include "engine_test_support.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix engine - generators, key setup, key tables and key_is_text.
 #include "engine_test_support.h"
 

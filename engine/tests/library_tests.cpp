@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix engine - the shipped libvorlixcore.so, loaded by path as the program
 // loads it: the six exports, and randutil looked up beside the library.
 #include "vorlix_test_support.h"

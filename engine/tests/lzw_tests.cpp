@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix engine - block compression at each code width.
 #include "engine_test_support.h"
 

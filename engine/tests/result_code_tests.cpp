@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix engine - every result code from a real condition, and what becomes
 // of the output file.
 #include "engine_test_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - fileutil: randomness values, comparison, purging and new names.
 #include "fileutil.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Vorlix - fileutil: the program's utility library.
  * Paths are zero-terminated UTF-8 byte strings of the host. */
 #ifndef VORLIX_FILEUTIL_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - fileutil: the program texts.
 //
 // The program-text file is UTF-8 text. Each line is blank, a comment

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - MD5 message digest (RFC 1321).
 #pragma once
 

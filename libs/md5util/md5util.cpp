@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - md5util: standard MD5 (RFC 1321) behind a plain C interface.
 // The context is an opaque record of MD5Context bytes owned by the caller.
 #include "md5.h"

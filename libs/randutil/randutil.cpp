@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - randutil: the randomness value of a file, for the engine's
 // plaintext test.
 #include "randomness.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - safefile: the one file layer (policy in safe_file.h).
 #include "safe_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Vorlix - safefile: the one file layer for everything that opens, creates
  * or replaces a file (engine, companion libraries, program).
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - GUI tests run offscreen unless a platform is set.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the key windows and the key menu, offscreen.
 #include "FilesTestSupport.h"
 

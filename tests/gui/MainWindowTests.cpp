@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the main window and the specification dialogs, offscreen.
 #include "FilesTestSupport.h"
 

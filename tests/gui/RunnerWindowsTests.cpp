@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - "Do it!" in the real windows, offscreen: the confirmation, the
 // report window filling, Stop, Close, "Report screen" and the clipboard.
 #include "FilesTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - screenshots of the main windows for the README:
 //   vorlix_screenshots OUTPUT-FOLDER   (under Xvfb: scripts/screenshots.sh)
 #include "CompanionLibraries.h"

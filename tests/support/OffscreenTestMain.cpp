@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - main of the test programs that need widgets: offscreen unless a
 // platform is named, numbers written as in the United States ("1,234").
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix tests - what every test binary shares: a private temporary folder
 // per test and the printed, overridable seed of the random cases.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - vorlix-cli tests run with a core application (processes, event
 // loops) in the locale that the command is run with in them, so that the
 // program's report and the command's agree in their digit grouping.

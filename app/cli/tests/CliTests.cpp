@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - vorlix-cli end to end: the built command on real temporary
 // folders, files made by the program's runner and the reverse, a terminal
 // for the typed key, and the pieces of the text front end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the companion libraries, loaded from beside the program.
 #include "FilesTestSupport.h"
 

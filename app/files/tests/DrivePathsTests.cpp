@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - drive-form paths on the host, both ways.
 #include "FilesTestSupport.h"
 

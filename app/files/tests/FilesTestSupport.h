@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - temporary folder trees seen through a drive of their own.
 #pragma once
 

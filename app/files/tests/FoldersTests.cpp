@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - counting, listing and copying on real folder trees; drives.
 #include "FilesTestSupport.h"
 

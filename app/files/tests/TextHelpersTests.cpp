@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the text helpers: function words, shortened paths, display form.
 #include "FilesTestSupport.h"
 

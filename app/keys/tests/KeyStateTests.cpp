@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the held key: normalisation, checksum, description, erasing.
 #include "FilesTestSupport.h"
 

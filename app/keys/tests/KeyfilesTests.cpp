@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - keyfiles on real files, through the scripted user.
 #include "FilesTestSupport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the key windows: random key, inspection, the two typing dialogs,
 // and the choices of the key menu.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the randomness report's logic: the menu, the single-file report,
 // the plot and the memo of measured values.
 #include "FilesTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the randomness windows offscreen: the menu on the main screen,
 // frmGraphic through Display, Stop and Close, and the plot's pixels.
 #include "FilesTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the set report in the report run: a golden report of a small tree
 // with one file of each kind, the mark's boundary, and Stop.
 #include "RunnerTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - frmGraphic: the size, randomness value and byte-pair plot of one
 // file.
 #include "GraphicWindow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - picRandomnessReport: the menu beside the main screen's
 // "Randomness report" button, and the windows its choices open.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - frmReliabilityTest offscreen: its texts in both modes, the count
 // box, Continue, Cancel and closing.
 #include "RunnerTestSupport.h"

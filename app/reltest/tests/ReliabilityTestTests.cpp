@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the reliability test headless: the real engine, runner and files,
 // the user scripted; both modes, every way the test ends.
 #include "RunnerTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - frmReliabilityTest: offers the reliability test for a marked set
 // of test files and asks how many times to perform it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the engine binding loads the engine from the program's folder.
 #include "FilesTestSupport.h"
 

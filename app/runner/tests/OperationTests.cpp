@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - "Do it!": the checks in their order, the confirmation, the space
 // estimate and the key extension.
 #include "RunnerTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - operations on real folders through the report run: reports,
 // in-place work and every refusal, with the real engine.
 #include "RunnerTestSupport.h"

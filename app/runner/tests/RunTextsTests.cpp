@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the texts of a run, written out as the user reads them.
 #include "FilesTestSupport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - runner tests run with a core application (event loops, timers)
 // and a fixed locale, so that digit grouping reads "1,234".
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - a main screen, a held key and a report run over a private drive,
 // with the real engine and companion libraries.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the runner's windows: frmReport (not modal), the confirmation,
 // the antivirus question and the purge advice (modal), and the glue that
 // runs "Do it!" and "Report screen" from the main screen.

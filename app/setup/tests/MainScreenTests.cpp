@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the main screen's handlers, driven through the scripted user.
 #include "FilesTestSupport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - operation files: format, round trips and refusals.
 #include "FilesTestSupport.h"
 

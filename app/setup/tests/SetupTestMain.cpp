@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - setup tests run with a core application, for the timers, and
 // with numbers written as in the United States.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - remarks of the main screen, path shortening and size texts.
 #include "FilesTestSupport.h"
 

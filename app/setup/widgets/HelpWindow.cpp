@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the help window: the user manual, opened at a numbered heading.
 #include "HelpWindow.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - frmMain, the main screen: a thin view over MainScreen.
 #include "MainWindow.h"
 

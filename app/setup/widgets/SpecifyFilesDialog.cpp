@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the windows "Specify input files" and "Specify output files".
 #include "SpecifyFilesDialog.h"
 

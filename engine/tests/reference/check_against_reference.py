@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Files of the engine against the independent model of the format.
 
 For each case: the engine's ciphertext equals the model's byte for byte

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Independent model of the Vorlix encrypted file format, for tests.
 
 Written from the format's description alone, plainly and slowly, so that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - fileutil: randomness values on real files, comparison, purging,
 // new names and the program texts.
 #include "fileutil.h"

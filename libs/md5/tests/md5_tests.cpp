@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - MD5 known answers and streaming consistency.
 #include "md5.h"
 

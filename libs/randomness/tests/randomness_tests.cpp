@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the randomness measure separates random from ordinary data.
 #include "randomness.h"
 #include "vorlix_test_support.h"

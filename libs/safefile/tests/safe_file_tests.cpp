@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the file layer on a real file system: links, special files,
 // modes, replacement and copies.
 #include "safe_file.h"
