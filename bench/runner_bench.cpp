@@ -221,22 +221,14 @@ void Medium(const char *medium, const fs::path &root) {
             std::exit(1);
         }
     };
-    const auto verify = report.services.verify;
+    // In place, every file is proven before its input goes (there is no
+    // way to switch the proof off).
     const std::vector<Seconds> times = TimeInTurn({
         engineJob,
         {[&] { Empty(out); }, [&] { run(set, out, false); }},
-        {[&] {
-             Fresh(set, work);
-             report.services.verify = nullptr;
-         },
-         [&] { run(work, work, true); }},
-        {[&] {
-             Fresh(set, work);
-             report.services.verify = verify;
-         },
-         [&] { run(work, work, true); }},
+        {[&] { Fresh(set, work); }, [&] { run(work, work, true); }},
     });
-    const Seconds engine = times[0], runner = times[1], inPlace = times[2], verified = times[3];
+    const Seconds engine = times[0], runner = times[1], verified = times[2];
 
     std::printf("%-44s %9s %9s %9s\n", "", "seconds", "MB/s", "cpu s");
     const auto line = [total](const char *what, Seconds s) {
@@ -245,12 +237,12 @@ void Medium(const char *medium, const fs::path &root) {
     };
     line("engine alone, file by file", engine);
     line("runner, new output files", runner);
-    line("runner, in place (purge), not verified", inPlace);
-    line("runner, in place (purge), verified", verified);
+    line("runner, in place (proof, purge)", verified);
     std::printf("runner's own cost over the engine: %+.1f %% (processor time %+.1f %%)\n",
                 (runner.wall / engine.wall - 1) * 100, (runner.cpu / engine.cpu - 1) * 100);
-    std::printf("verification adds to an in-place run: %+.1f %% (processor time %+.1f %%)\n",
-                (verified.wall / inPlace.wall - 1) * 100, (verified.cpu / inPlace.cpu - 1) * 100);
+    std::printf("per file: engine %.3f ms, runner into new files %.3f ms, in place %.3f ms\n",
+                engine.wall * 1e3 / g_files, runner.wall * 1e3 / g_files,
+                verified.wall * 1e3 / g_files);
 
     if (g_others && Have("gpg")) {
         const fs::path home = root / "gnupg";

@@ -138,6 +138,11 @@ double Fr(const QString &path, int32_t minLength) {
     return host.isEmpty() ? -11.0 : f != nullptr ? f(host.constData(), minLength) : -12.0;
 }
 
+double FrHost(const QByteArray &hostPath, int32_t minLength) {
+    auto f = fr_fn.get();
+    return hostPath.isEmpty() ? -11.0 : f != nullptr ? f(hostPath.constData(), minLength) : -12.0;
+}
+
 double RandomnessMeasure(const uint8_t *bytes, int32_t count) {
     auto f = measure_fn.get();
     return f != nullptr ? f(bytes, count, int16_t(count)) : -12.0;
@@ -165,6 +170,12 @@ int16_t PurgeFile(const QString &path, int32_t purgeValue) {
     const QByteArray host = HostPathBytes(path);
     auto f = purge_fn.get();
     return host.isEmpty() || f == nullptr ? int16_t(-4) : f(host.constData(), purgeValue, 0, -1);
+}
+
+int16_t PurgeHostFile(const QByteArray &hostPath, int32_t purgeValue) {
+    auto f = purge_fn.get();
+    return hostPath.isEmpty() || f == nullptr ? int16_t(-4)
+                                              : f(hostPath.constData(), purgeValue, 0, -1);
 }
 
 bool NewFileCreatable(const QString &path) {

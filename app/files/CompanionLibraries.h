@@ -32,6 +32,9 @@ int64_t CompareFiles(const QString &first, const QString &second);
 // The same for two host paths.
 int64_t CompareHostFiles(const QString &firstHost, const QString &secondHost);
 int16_t PurgeFile(const QString &path, int32_t purgeValue);
+// The same by host path (a descriptor path such as /proc/self/fd/N/name).
+double FrHost(const QByteArray &hostPath, int32_t minLength);
+int16_t PurgeHostFile(const QByteArray &hostPath, int32_t purgeValue);
 bool NewFileCreatable(const QString &path);
 int32_t NewFilepathExtension(const QString &path);
 

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <sys/types.h>
 #include <functional>
 
 namespace vorlix::runner {
@@ -51,6 +52,10 @@ void SetProgramOwnFilesForTesting(const QStringList &drivePaths);
 int check_in_place_input(const QString &path);
 // 1 or 2 of the same checks alone, for an output that would replace the file.
 int check_program_or_keyfile(const QString &path);
+// The same for a file already resolved: its drive-form path (compared by its
+// text) and, when exists, the file it is (device and inode).
+int check_program_or_keyfile(const QString &path, bool exists, dev_t device, ino_t inode);
+int check_in_place_input(const QString &path, dev_t device, ino_t inode);
 // While one lives, the files of the program and the held keyfile are looked
 // up once, not at every check (a run holds one).
 class ProtectedFilesScope {
@@ -69,23 +74,5 @@ using EngineProgress = std::function<void(int64_t done, int64_t total)>;
 // The result: 0, 1, 2, 7, or the engine's negative code.
 int16_t process_file_with_engine(const QString &input, const QString &output, bool encrypting,
                                  bool inPlace, const EngineProgress &progress = {});
-
-// Before the input of an in-place operation is destroyed: proves, in a
-// private folder in memory-backed storage (the user's runtime folder, else
-// /dev/shm), that the temporary file restores it. After an encryption the
-// temporary file is decrypted with the held key and compared with the input
-// byte for byte; after a decryption it is encrypted again, which must give
-// records of exactly the input's length (a wrong key gives others). 0 when
-// proven; 9 (encryption) or 10 (decryption) when not; 1 when it could not be
-// checked, with the reason in note.
-int VerifyInPlace(bool encrypting, const QString &input, const QString &temporary,
-                  QString &note);
-
-// Tests: the folders tried for the check, in place of the runtime folder and
-// /dev/shm (an empty list goes back to those).
-void SetVerifyRoomsForTesting(const QList<QByteArray> &hostFolders);
-
-// Tests: damages the temporary file before it is verified.
-void SetBeforeVerifyForTesting(std::function<void(const QString &temporaryHost)> hook);
 
 } // namespace vorlix::runner

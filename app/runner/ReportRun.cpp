@@ -28,19 +28,7 @@ ReliabilityFlags &TheReliabilityTest() {
 }
 
 ReportRun::ReportRun(setup::MainScreen &main) : main_(main) {
-    services.engine = [this](const QString &input, const QString &output, bool inPlace) {
-        return int(process_file_with_engine(
-            input, output, main_.setup.blnEncrypt, inPlace,
-            [this](int64_t done, int64_t total) { FileProgress(done, total); }));
-    };
-    services.verify = VerifyInPlace;
     services.shown = files::ShownPath;
-    services.temporaryPath = [this](const QString &path) { return GetTemporaryOutputPath(path); };
-    services.fr = files::Fr;
-    services.purge = PurgeFile;
-    services.rename = [](const QString &from, const QString &to) {
-        return files::RenameReplacing(from, to);
-    };
 }
 
 void ReportRun::changed() {
@@ -245,12 +233,12 @@ void ReportRun::ProcessFiles() {
             services.listRandomness(strNextDirPath, strCurrentFileSpec);
         }
     } else if (test) {
-        ProcessFolder(strInputDirpath, strInputFilespec, strOutputDirpath, strOutputFilespec);
+        RunOperation();
     } else {
         const double t0 = ui::current().monotonicSeconds();
         sngPausedSeconds_ = 0;
         blnShowPurgeWarning = true;
-        ProcessFolder(strInputDirpath, strInputFilespec, strOutputDirpath, strOutputFilespec);
+        RunOperation();
         elapsed = ui::current().monotonicSeconds() - t0 - sngPausedSeconds_;
     }
 
@@ -275,8 +263,17 @@ void ReportRun::ProcessFiles() {
         if (observer_ != nullptr) {
             observer_->hideWindow();
         }
+        QString clash;
+        if (!duplicateA.isEmpty()) {
+            clash = kLineEnd + kLineEnd + duplicateA + kLineEnd + duplicateB;
+        }
         ui::ErrorBox(QStringLiteral("Output file specification \"") + strOutputFilespec +
-                     QStringLiteral("\" produces duplicate output filenames!"));
+                     QStringLiteral("\" produces duplicate output filenames!") + clash);
+    } else if (intOperationResult == -2) {
+        if (observer_ != nullptr) {
+            observer_->hideWindow();
+        }
+        ui::ErrorBox(refusal);
     }
     if (!blnGettingInputFilesizes && !test) {
         const QDateTime now = ui::current().now();

@@ -10,6 +10,7 @@
 // Lines end with "\n".
 #pragma once
 
+#include "OperationCore.h"
 #include "RunTexts.h"
 
 #include <QString>
@@ -79,21 +80,8 @@ ReliabilityFlags &TheReliabilityTest();
 // Where a run meets the rest of the program. Every member has a working
 // default; tests replace some of them.
 struct RunServices {
-    // One file through the engine (input and output in drive form); the
-    // result code. inPlace runs the in-place refusals first.
-    std::function<int(const QString &input, const QString &output, bool inPlace)> engine;
-    // In place: proves that the temporary file restores the input before the
-    // input goes. 0 verified, kVerificationFailed or kDecryptionUnproven, or
-    // 1 with note set when it could not be verified.
-    std::function<int(bool encrypting, const QString &input, const QString &temporary,
-                      QString &note)>
-        verify;
-    std::function<double(const QString &path, int32_t minLength)> fr;
-    std::function<bool(const QString &path, int32_t purgeValue)> purge;
-    // The temporary output of an in-place operation; empty when none is free.
-    std::function<QString(const QString &outputPath)> temporaryPath;
-    // Renames the temporary file over the input; false when it failed.
-    std::function<bool(const QString &from, const QString &to)> rename;
+    // The core's file operations (tests replace them).
+    CoreSeams seams;
     // A path as the report shows it.
     std::function<QString(const QString &path)> shown;
     // The set report of randomness values (the randomness report's lister).
@@ -154,9 +142,10 @@ public:
     void ProcessFiles();
     bool running() const { return running_; }
 
-    // One folder (and, when the setup says so, its subfolders).
-    void ProcessFolder(QString inputFolder, const QString &inputSpec, QString outputFolder,
-                       const QString &outputSpec);
+    // The operation of the setup and the run's arguments, with the held key.
+    Operation CurrentOperation() const;
+    // Two inputs that give one output name, and a refusal of the last run.
+    QString duplicateA, duplicateB, refusal;
 
     // Appends unless the report is switched off; scroll moves the view to the
     // end. Appending beyond the capacity leads into ReportBufferFull.
@@ -165,8 +154,6 @@ public:
     void CheckPauseOrStop();
     // The report cannot take more text: continue without per-file lines, or stop.
     void ReportBufferFull();
-    // The temporary output of an in-place operation; empty when none is free.
-    QString GetTemporaryOutputPath(const QString &outputPath) const;
 
     const QString &text() const { return text_; }
     // Empties the report (the reliability test's comparison starts afresh).
@@ -193,10 +180,10 @@ public:
     void changed();
 
 private:
-    enum class FileOutcome { Next, Abort };
-    FileOutcome ProcessOneFile(const QString &inputFolder, const QString &outputFolder, int index,
-                               int count);
-    void ShowPurgeAdvice(const QString &path);
+    class Events;
+    friend class Events;
+    void RunOperation();
+    bool ShowPurgeAdvice(const QString &shownPath);
     void AppendDirect(const QString &text);
     void CutFromEnd(qsizetype characters);
     void RunTimeFailure(const QString &description);
@@ -204,7 +191,6 @@ private:
     void ResumeClock();
     bool ReliabilityTestRunning() const;
     QString Shown(const QString &path) const;
-    int64_t FileLength(const QString &path) const;
 
     setup::MainScreen &main_;
     ReportObserver *observer_ = nullptr;

@@ -124,6 +124,32 @@ QString ResultText(int result, const ResultDetails &d) {
         return Verb("Encryption", e) +
                QStringLiteral(" not performed: Vorlix cannot handle a name that holds \":\", "
                               "\"\\\", \"?\" or \"*\", or is not valid UTF-8.");
+    case kNotChecked:
+        return QStringLiteral("Not ") + Verb("encrypted", e) +
+               QStringLiteral(": the result could not be checked (") + d.reason +
+               QStringLiteral(").  The input file was kept.");
+    case kChangedWhileRead:
+        return QStringLiteral("The file changed while it was read.  It was kept as it is and "
+                              "not ") +
+               Verb("encrypted", e) + QLatin1Char('.');
+    case kPathTooLong:
+        return QStringLiteral("The file's path or name is too long for Vorlix (a path of at "
+                              "most 255 bytes, a name of at most 254).  ") +
+               Verb("Encryption", e) + QStringLiteral(" not performed.");
+    case kPurgeFailed:
+        return QStringLiteral("The original file could not be purged.  The result of the ") +
+               Verb("encryption", e) + QStringLiteral(" operation is in the file ") +
+               d.temporaryPath + QLatin1Char('.');
+    case kLinkNotFollowed:
+        return QStringLiteral("A symbolic link, which Vorlix never follows.  ") +
+               Verb("Encryption", e) + QStringLiteral(" not performed.");
+    case kSpecialFile:
+        return QStringLiteral("Not a regular file (a FIFO, socket or device).  ") +
+               Verb("Encryption", e) + QStringLiteral(" not performed.");
+    case kOutputExists:
+        return QStringLiteral("The output file ") + d.outputName +
+               QStringLiteral(" exists already and was left alone.  ") + Verb("Encryption", e) +
+               QStringLiteral(" not performed.");
     case -3:
         return QStringLiteral("Input file not found.");
     case -4:

@@ -24,6 +24,13 @@ enum ResultCode : int {
     kVerificationFailed = 9, // in place: the encrypted file did not decrypt to the input
     kDecryptionUnproven = 10, // in place: the decrypted file did not encrypt back to the input
     kUnusableName = 11,       // a name that the program's paths cannot hold
+    kNotChecked = 12,         // in place: the proof could not run; the input was kept
+    kChangedWhileRead = 13,   // in place: the input changed while it was read; kept
+    kPathTooLong = 14,        // the engine's path limit, or no room for a temporary name
+    kPurgeFailed = 15,        // in place: the input could not be purged; result in the temporary
+    kLinkNotFollowed = 16,    // a symbolic link: never followed, never processed
+    kSpecialFile = 17,        // a FIFO, socket or device
+    kOutputExists = 18,       // no-clobber: an existing output is left alone
 };
 
 // Columns of a report line: the name padded to 12, two spaces; every
@@ -50,6 +57,7 @@ struct ResultDetails {
     QString temporaryPath;      // shown form (results 6, 8)
     QString extension;          // lower case, without the dot (result 7)
     QChar drive;                // of the input (result 8)
+    QString reason;             // why the check could not run (result 12)
 };
 // The text appended after a file's size (or after its name when there is no
 // size column), possibly with continuation lines.

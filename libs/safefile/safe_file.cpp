@@ -24,12 +24,57 @@ int refusal(mode_t mode) noexcept {
 }
 
 // What lstat finds at an output path: 0 for nothing or a regular file.
+bool all_digits(const char *s) noexcept {
+    if (*s == '\0') {
+        return false;
+    }
+    for (; *s != '\0'; ++s) {
+        if (*s < '0' || *s > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool is_own_descriptor_path(const char *path) noexcept {
+    static constexpr char kPrefix[] = "/proc/self/fd/";
+    return std::strncmp(path, kPrefix, sizeof kPrefix - 1) == 0 &&
+           all_digits(path + sizeof kPrefix - 1);
+}
+
 int output_refusal(const char *path) noexcept {
     struct stat st;
     if (::lstat(path, &st) != 0) {
         return errno == ENOENT ? 0 : errno;
     }
     return S_ISLNK(st.st_mode) ? ELOOP : refusal(st.st_mode);
+}
+
+// "/proc/self/fd/N" names a descriptor of this process (an anonymous file in
+// memory, say): the link is the process's own descriptor table, which no
+// one else can change, so it is followed.
+int reopen_own_descriptor(const char *path, int &fd, int input_fd) noexcept {
+    const int f = ::open(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (f < 0) {
+        return errno;
+    }
+    struct stat st;
+    int e = ::fstat(f, &st) != 0 ? errno : refusal(st.st_mode);
+    if (e == 0 && input_fd >= 0) {
+        struct stat in;
+        if (::fstat(input_fd, &in) == 0 && in.st_dev == st.st_dev && in.st_ino == st.st_ino) {
+            e = EPERM;
+        }
+    }
+    if (e == 0 && ::ftruncate(f, 0) != 0) {
+        e = errno;
+    }
+    if (e != 0) {
+        ::close(f);
+        return e;
+    }
+    fd = f;
+    return 0;
 }
 
 // Descriptors opened with O_NONBLOCK go back to blocking reads and writes.
@@ -107,6 +152,9 @@ int input_size(const char *path, int64_t &size) noexcept {
 
 int create_output(const char *path, int &fd, int input_fd) noexcept {
     fd = -1;
+    if (is_own_descriptor_path(path)) {
+        return reopen_own_descriptor(path, fd, input_fd);
+    }
     if (int e = output_refusal(path)) {
         return e;
     }

@@ -53,7 +53,10 @@ namespace vorlix::safefile {
  * link at path, EISDIR a folder, EPERM a FIFO, device or socket, EPERM the
  * same file (device and inode) as input_fd when input_fd is not -1. A file
  * this call created is removed again when a later step fails. Other errors:
- * the errno of open/ftruncate (ENOENT missing folder, EACCES, ...). */
+ * the errno of open/ftruncate (ENOENT missing folder, EACCES, ...).
+ * "/proc/self/fd/N" alone is the caller's own descriptor N (an anonymous file
+ * in memory): it is reopened through the process's descriptor table, which
+ * no one else can change, and must be a regular file as well. */
 [[nodiscard]] int create_output(const char *path, int &fd, int input_fd = -1) noexcept;
 
 /* Creates path as a new empty file of mode 0600; EEXIST when anything is

@@ -188,8 +188,10 @@ TEST_F(DoItTest, DuplicateNamesEndTheHandlerAfterTheEstimate) {
     user.answerBox(Answer::Yes);
     user.answerBox(Answer::Ok);
     DoIt(env);
+    // The message names the two files that clash.
     EXPECT_EQ(user.boxes().back().text,
-              "Output file specification \"x.enc\" produces duplicate output filenames!");
+              "Output file specification \"x.enc\" produces duplicate output filenames!\n\n" +
+                  Shown("in/a.txt") + "\n" + Shown("in/b.txt"));
     EXPECT_EQ(queriedDrive, "");
     EXPECT_TRUE(fs::is_empty(d.host("out")));
 }

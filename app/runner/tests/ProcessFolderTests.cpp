@@ -62,8 +62,9 @@ TEST_F(RunnerTest, InPlaceTreeRoundTripRestoresEveryByte) {
     }
     EXPECT_TRUE(encrypted.contains("\n\nEncrypting *.* in " + Shown("tree/sub/deeper/") + "\nd.txt "))
         << encrypted.toStdString();
-    EXPECT_EQ((fs::status(d.host("tree/a.txt")).permissions() & fs::perms::group_read),
-              fs::perms::none);
+    // The result keeps the file's mode (it was 0600 only while written).
+    EXPECT_EQ(fs::status(d.host("tree/a.txt")).permissions(),
+              fs::status(d.host("tree/b.dat")).permissions());
 
     main->setup.blnEncrypt = false;
     const QString decrypted = Run();
@@ -86,7 +87,8 @@ TEST_F(RunnerTest, DuplicateOutputNamesRefuseTheFolder) {
     ASSERT_EQ(user.boxes().size(), 1u);
     EXPECT_EQ(user.boxes()[0].title, "Error");
     EXPECT_EQ(user.boxes()[0].text,
-              "Output file specification \"same.enc\" produces duplicate output filenames!");
+              "Output file specification \"same.enc\" produces duplicate output filenames!\n\n" +
+                  Shown("in/a.txt") + "\n" + Shown("in/b.txt"));
     EXPECT_TRUE(fs::is_empty(d.host("out")));
     EXPECT_FALSE(text.contains("a.txt"));
 }
@@ -237,9 +239,11 @@ TEST_F(RunnerTest, NamesThatCannotBeHandledAreReported) {
     const QString text = Run();
     const QString why = "Encryption not performed: Vorlix cannot handle a name that holds \":\", "
                         "\"\\\", \"?\" or \"*\", or is not valid UTF-8.\n";
-    EXPECT_TRUE(text.contains("\nwhat?.txt     " + why + "10:30 notes.txt  " + why +
-                              "back\\slash.txt  " + why + "bad\uFFFD.txt      " + why + "\n"))
+    // In their place among the names, each with its line.
+    EXPECT_TRUE(text.contains("/in/\n10:30 notes.txt  " + why + "back\\slash.txt  " + why +
+                              "bad\uFFFD.txt      " + why + "plain.txt     100 bytes   -> "))
         << text.toStdString();
+    EXPECT_TRUE(text.contains(" bytes\nwhat?.txt     " + why + "\n")) << text.toStdString();
     EXPECT_FALSE(text.contains("other:name.doc")) << "only names that *.txt matches";
     EXPECT_EQ(Tree("in"), before);
     EXPECT_EQ(report->intNumFilesDone, 1);
@@ -256,9 +260,11 @@ TEST_F(RunnerTest, WrongKeyNamesThePartialPlaintext) {
     const QString text = Run();
     EXPECT_TRUE(text.contains("a.enc         7,536 bytes   Invalid block size.\n"
                               "              Decryption key is incorrect or ciphertext is corrupt.\n"
-                              "              Partial plaintext may be in a.dec.\n"))
+                              "              Partial plaintext may be in a.dec1.\n"))
         << text.toStdString();
-    EXPECT_TRUE(fs::exists(d.host("out/a.dec")));
+    // Never under the final name.
+    EXPECT_TRUE(fs::exists(d.host("out/a.dec1")));
+    EXPECT_FALSE(fs::exists(d.host("out/a.dec")));
     EXPECT_EQ(report->intNumFilesDone, 0);
     EXPECT_EQ(report->buttons.lblPausedDone, "");
 }
@@ -316,47 +322,55 @@ TEST_F(RunnerTest, UnwritableOutputAndVanishedInput) {
     report->services.onYield = [&] { fs::remove(d.host("in/b.txt")); };
     const QString text = Run();
     EXPECT_TRUE(text.contains("a.txt         500 bytes   Unable to open output file.\n"));
-    EXPECT_TRUE(text.contains("b.txt         0 bytes   Input file not found.\n"))
+    // The size is the one listed when the run began.
+    EXPECT_TRUE(text.contains("b.txt         500 bytes   Input file not found.\n"))
         << text.toStdString();
 }
 
 // In place, the input goes only when its replacement is there: a failed
-// purge, rename or verification keeps the user's data in one of the files.
+// purge, rename or proof keeps the user's data in one of the files.
 TEST_F(RunnerTest, InPlaceFailuresNeverLoseTheFile) {
     const std::string plain = Prose(5000);
     d.file("w/notes.txt", plain);
     Set(d.drive("w\\"), "notes.txt", d.drive("w\\"), "notes.txt", true, true);
 
-    const auto rename = report->services.rename;
-    report->services.purge = [](const QString &, int32_t) { return false; }; // nothing purged
+    report->services.seams.purge = [](const QByteArray &, int32_t) { return false; };
     QString text = Run();
-    EXPECT_TRUE(text.contains("Error when renaming temporary output file. The result of the "
+    EXPECT_TRUE(text.contains("The original file could not be purged.  The result of the "
                               "encryption operation is in the file " +
                               Shown("w/notes.txt1") + "."))
         << text.toStdString();
     EXPECT_EQ(ReadAll(d.host("w/notes.txt")), plain);
     EXPECT_TRUE(fs::exists(d.host("w/notes.txt1")));
+    EXPECT_EQ(report->intNumFilesDone, 0);
     fs::remove(d.host("w/notes.txt1"));
 
-    report->services.purge = PurgeFile;
-    report->services.rename = [](const QString &, const QString &) { return false; };
+    // Something takes the name between the purge and the rename: it is
+    // never replaced, and the result stays where the line says.
+    report->services.seams.purge = {};
+    report->services.seams.beforeRename = [&](const QByteArray &) {
+        d.file("w/notes.txt", "someone else's");
+    };
     text = Run();
-    EXPECT_TRUE(text.contains("is in the file " + Shown("w/notes.txt1") + ".")) << text.toStdString();
-    EXPECT_FALSE(fs::exists(d.host("w/notes.txt")));
+    report->services.seams.beforeRename = {};
+    EXPECT_TRUE(text.contains("Error when renaming temporary output file. The result of the "
+                              "encryption operation is in the file " +
+                              Shown("w/notes.txt1") + "."))
+        << text.toStdString();
+    EXPECT_EQ(ReadAll(d.host("w/notes.txt")), "someone else's");
     EXPECT_GT(fs::file_size(d.host("w/notes.txt1")), 0u);
     EXPECT_EQ(report->intNumFilesDone, 1); // counted as processed
-    fs::rename(d.host("w/notes.txt1"), d.host("w/notes.txt"));
+    fs::remove(d.host("w/notes.txt1"));
 
-    // Verification: the temporary file is damaged before it is checked.
+    // The proof: the result is damaged before it is checked.
     d.file("w/notes.txt", plain);
-    report->services.rename = rename;
-    SetBeforeVerifyForTesting([](const QString &host) {
+    report->services.seams.beforeCheck = [](const QByteArray &host) {
         std::fstream f(host.toStdString(), std::ios::in | std::ios::out | std::ios::binary);
         f.seekp(1000); // in the first record's body
         f.put('\x5a');
-    });
+    };
     text = Run();
-    SetBeforeVerifyForTesting({});
+    report->services.seams.beforeCheck = {};
     EXPECT_TRUE(text.contains("Verification failed: the encrypted file did not decrypt to the "
                               "original.  The input file was kept."))
         << text.toStdString();
@@ -373,26 +387,6 @@ TEST_F(RunnerTest, ReadOnlyInputIsReplacedInPlace) {
     EXPECT_EQ(report->intNumFilesDone, 1) << text.toStdString();
     EXPECT_NE(ReadAll(d.host("w/locked.txt")), Prose(900));
     EXPECT_EQ(Tree("w").size(), 1u) << "no temporary file left";
-}
-
-// Without a memory-backed folder the file is still encrypted, and its line
-// says that it was not verified.
-TEST_F(RunnerTest, UnverifiedInPlaceEncryptionSaysSo) {
-    vorlix::test::TempFolder disk;
-    struct statfs fs {};
-    ASSERT_EQ(::statfs(disk.path.c_str(), &fs), 0);
-    if (fs.f_type == 0x01021994) {
-        GTEST_SKIP() << "the temporary folder is in memory here";
-    }
-    SetVerifyRoomsForTesting({QByteArray::fromStdString(disk.path.string())});
-    d.file("w/a.txt", Prose(700));
-    Set(d.drive("w\\"), "a.txt", d.drive("w\\"), "a.txt", true, true);
-    const QString text = Run();
-    SetVerifyRoomsForTesting({});
-    EXPECT_TRUE(text.contains(" bytes\n              Not verified: no folder in memory to check it "
-                              "in.\n"))
-        << text.toStdString();
-    EXPECT_EQ(report->intNumFilesDone, 1);
 }
 
 // The format has no authentication: with a wrong key a small file can
@@ -476,29 +470,39 @@ TEST_F(RunnerTest, HardLinkedInputKeepsItsOtherNames) {
     EXPECT_EQ(report->intNumFilesDone, 1);
 }
 
-TEST_F(RunnerTest, NoTemporaryNameLeavesTheFile) {
+// Names that only resemble a temporary name are never touched: a name is
+// free only when exclusive creation of exactly that name succeeds.
+TEST_F(RunnerTest, LookAlikeTemporaryNamesAreNeverTouched) {
     d.file("w/a.txt", Prose(400));
+    d.file("w/A.TXT1", "unrelated");
+    d.file("w/a.txt1", "taken");
+    fs::create_symlink(d.host("w/target"), d.host("w/a.txt2")); // a dangling link
     Set(d.drive("w\\"), "a.txt", d.drive("w\\"), "a.txt", true, true);
-    report->services.temporaryPath = [](const QString &) { return QString(); };
     const QString text = Run();
-    EXPECT_TRUE(text.contains("a.txt         400 bytes   Unable to get temporary output "
-                              "filename.\n"));
-    EXPECT_EQ(ReadAll(d.host("w/a.txt")), Prose(400));
+    EXPECT_EQ(report->intNumFilesDone, 1) << text.toStdString();
+    EXPECT_EQ(ReadAll(d.host("w/A.TXT1")), "unrelated");
+    EXPECT_EQ(ReadAll(d.host("w/a.txt1")), "taken");
+    EXPECT_TRUE(fs::is_symlink(d.host("w/a.txt2")));
+    EXPECT_FALSE(fs::exists(d.host("w/target")));
+    EXPECT_FALSE(fs::exists(d.host("w/a.txt3"))) << "the temporary became a.txt";
+    EXPECT_NE(ReadAll(d.host("w/a.txt")), Prose(400));
 }
 
-TEST_F(RunnerTest, FloppyTemporaryFileOnTheFixedDriveAndFailedMoveBack) {
-    files::DriveTable::Set(QLatin1Char('C'), QString()); // D: is the first fixed drive
+// A floppy's result is written beside the input too; a failed rename there
+// gets the floppy's text.
+TEST_F(RunnerTest, FloppyRenameFailure) {
     TempDrive floppy(QLatin1Char('A'));
     floppy.file("x/notes.txt", Prose(800));
     Set(floppy.drive("x\\"), "notes.txt", floppy.drive("x\\"), "notes.txt", true, true);
-    EXPECT_EQ(report->GetTemporaryOutputPath(floppy.drive("x\\notes.txt")), "D:\\notes.txt");
-    report->services.rename = [](const QString &, const QString &) { return false; };
+    report->services.seams.beforeRename = [&](const QByteArray &) {
+        floppy.file("x/notes.txt", "in the way");
+    };
     const QString text = Run();
     EXPECT_TRUE(text.contains("Error: probably insufficient space on the floppy disk in drive A.  "
-                              "The result of the encryption operation is in the file "
-                              + Shown("notes.txt") + "."))
+                              "The result of the encryption operation is in the file " +
+                              QString::fromStdString(floppy.host().string()) +
+                              "/x/notes.txt1."))
         << text.toStdString();
-    EXPECT_TRUE(fs::exists(d.host("notes.txt")));
 }
 
 TEST_F(RunnerTest, AntivirusQuestionAndAdvice) {

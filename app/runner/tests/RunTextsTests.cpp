@@ -73,7 +73,11 @@ TEST(RunTexts, ResultTextOfEveryCode) {
         {-22, false, "2 block expansion errors occurred." + corrupt},
         {-29, false, "9 block expansion errors occurred." + corrupt},
         {-30, false, "Unknown error #-30."},
-        {12, false, "Unknown error #12."},
+        {13, true, "The file changed while it was read.  It was kept as it is and not "
+                   "encrypted."},
+        {16, false, "A symbolic link, which Vorlix never follows.  Decryption not performed."},
+        {17, true, "Not a regular file (a FIFO, socket or device).  Encryption not performed."},
+        {99, false, "Unknown error #99."},
     };
     for (const auto &c : cases) {
         d.encrypting = c.encrypting;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -278,6 +279,28 @@ TEST_F(SafeFile, CreateNewNeverTakesAnExistingName) {
     ASSERT_EQ(create_new(path("brand-new").c_str(), fd), 0);
     EXPECT_EQ(close_output(fd), 0);
     EXPECT_EQ(Mode(dir / "brand-new"), 0600u);
+}
+
+TEST(SafeFileOwnDescriptor, AnonymousFileInMemoryIsAnOutputAFifoIsNot) {
+    const int memory = ::memfd_create("check", MFD_CLOEXEC);
+    ASSERT_GE(memory, 0);
+    ASSERT_EQ(::write(memory, "stale", 5), 5);
+    const std::string path = "/proc/self/fd/" + std::to_string(memory);
+    int fd = -1;
+    ASSERT_EQ(create_output(path.c_str(), fd), 0);
+    EXPECT_EQ(write_all(fd, "new", 3), 0);
+    EXPECT_EQ(close_output(fd), 0);
+    char back[8] = {};
+    EXPECT_EQ(::pread(memory, back, sizeof back, 0), 3); // emptied first, then written
+    EXPECT_EQ(std::string(back, 3), "new");
+    ::close(memory);
+
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const std::string pipePath = "/proc/self/fd/" + std::to_string(pipeEnds[1]);
+    EXPECT_EQ(create_output(pipePath.c_str(), fd), EPERM);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
 }
 
 } // namespace

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Vorlix - the engine's own thread: one job at a time, each with its key.
+//
+// The engine keeps one state per process (per thread once it has one), so
+// every file goes through one worker thread for the program's life. The
+// caller's thread serves its events while a job runs.
+#pragma once
+
+#include "SecretBytes.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <functional>
+
+namespace vorlix::runner {
+
+// The engine's six exports, bound by LoadEngine (EngineBinding.h).
+struct EngineExports {
+    void *handle = nullptr;
+    int32_t (*allocate_buffers)() = nullptr;
+    void (*deallocate_buffers)() = nullptr;
+    void (*operation_initialization)(const uint8_t *, int32_t) = nullptr;
+    int32_t (*encrypt_file)(const char *, const char *) = nullptr;
+    int32_t (*decrypt_file)(const char *, const char *) = nullptr;
+    int32_t (*key_is_text)(const uint8_t *, int32_t) = nullptr;
+};
+EngineExports &TheEngine();
+
+using EngineKey = keys::SecretBytes<64>;
+
+// One file through the engine: host paths as the engine takes them.
+struct EngineJob {
+    bool encrypt = true;
+    QByteArray input, output;
+    EngineKey key;           // exactly 64 bytes
+    int64_t inputLength = 0; // seeds the header filler only
+};
+
+// Refused: the engine is not loaded, or a job is already running (a caller
+// that re-enters from its event loop).
+inline constexpr int32_t kEngineUnavailable = -4;
+
+// Runs job on the engine's thread and returns the engine's result. While it
+// runs, the calling thread serves its events and calls tick every 200 ms.
+int32_t RunEngineJob(const EngineJob &job, const std::function<void()> &tick = {});
+
+// How far the engine has read the input at hostPath: the position of the
+// descriptor it opened, found in /proc/self/fd by the file it names; -1
+// when it cannot be told. ownFd, the caller's own descriptor of the file,
+// is never taken for the engine's.
+class InputPosition {
+public:
+    explicit InputPosition(const QByteArray &hostPath, int ownFd = -1);
+    int64_t read();
+
+private:
+    bool Names(int fd) const;
+    int Find() const;
+    QByteArray path_;
+    int own_ = -1;
+    int fd_ = -1;
+};
+
+} // namespace vorlix::runner

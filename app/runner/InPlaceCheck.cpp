@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Vorlix - the in-place proof in anonymous memory.
+#include "InPlaceCheck.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace vorlix::runner {
+namespace {
+
+// Reads what the engine has written so far, compares it with the input and
+// releases the memory behind it, until the engine is done.
+class Follower {
+public:
+    Follower(int memory, int input, bool compare) : memory_(memory), input_(input), compare_(compare) {}
+
+    void run(const std::atomic<bool> &engineDone) {
+        std::vector<char> got(kChunk), want(compare_ ? kChunk : 0);
+        for (;;) {
+            const bool last = engineDone.load(std::memory_order_acquire);
+            struct stat st;
+            if (::fstat(memory_, &st) != 0) {
+                ioError_ = true;
+                return;
+            }
+            const int64_t size = int64_t(st.st_size);
+            bool progressed = false;
+            while (offset_ < size && !differs_) {
+                const size_t n = size_t(std::min<int64_t>(kChunk, size - offset_));
+                if (compare_) {
+                    if (!ReadAt(memory_, got.data(), n, offset_) ||
+                        !ReadAt(input_, want.data(), n, offset_)) {
+                        differs_ = true; // the input is shorter than the result
+                        break;
+                    }
+                    if (std::memcmp(got.data(), want.data(), n) != 0) {
+                        differs_ = true;
+                        break;
+                    }
+                }
+                offset_ += int64_t(n);
+                progressed = true;
+                // The pages behind the comparison are not needed again.
+                const int64_t page = offset_ & ~int64_t(kChunk - 1);
+                if (page > released_) {
+                    (void)::fallocate(memory_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                                      released_, page - released_);
+                    released_ = page;
+                }
+            }
+            if (last || differs_) {
+                finalSize_ = size;
+                return;
+            }
+            if (!progressed) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+    }
+
+    bool differs() const { return differs_; }
+    bool ioError() const { return ioError_; }
+    int64_t finalSize() const { return finalSize_; }
+
+private:
+    static constexpr size_t kChunk = 1 << 20;
+
+    static bool ReadAt(int fd, char *buffer, size_t n, int64_t offset) {
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t r = ::pread(fd, buffer + done, n - done, off_t(offset + int64_t(done)));
+            if (r < 0 && errno == EINTR) {
+                continue;
+            }
+            if (r <= 0) {
+                return false;
+            }
+            done += size_t(r);
+        }
+        return true;
+    }
+
+    int memory_, input_;
+    bool compare_;
+    int64_t offset_ = 0, released_ = 0, finalSize_ = -1;
+    bool differs_ = false, ioError_ = false;
+};
+
+bool IsWriteFailure(int32_t code) {
+    return code == -5 || code == -7 || code == -9 || code == -17;
+}
+
+} // namespace
+
+CheckOutcome ProveInPlace(const CheckRequest &request, const EngineKey &key, QString &reason) {
+    const int memory = ::memfd_create("vorlix-check", MFD_CLOEXEC);
+    if (memory < 0) {
+        reason = QStringLiteral("no memory for the check: ") +
+                 QString::fromLocal8Bit(std::strerror(errno));
+        return CheckOutcome::NotChecked;
+    }
+    struct stat resultStat;
+    if (::stat(request.result.constData(), &resultStat) != 0) {
+        ::close(memory);
+        reason = QStringLiteral("the result cannot be read");
+        return CheckOutcome::NotChecked;
+    }
+    EngineJob job;
+    job.encrypt = !request.encrypting;
+    job.input = request.result;
+    job.output = "/proc/self/fd/" + QByteArray::number(memory);
+    job.key = key;
+    job.inputLength = int64_t(resultStat.st_size);
+
+    std::atomic<bool> engineDone{false};
+    Follower follower(memory, request.inputFd, request.encrypting);
+    std::thread reader([&] { follower.run(engineDone); });
+    const int32_t code = RunEngineJob(job);
+    engineDone.store(true, std::memory_order_release);
+    reader.join();
+    ::close(memory);
+
+    if (IsWriteFailure(code)) {
+        reason = QStringLiteral("no memory for the check");
+        return CheckOutcome::NotChecked;
+    }
+    if (code == kEngineUnavailable || follower.ioError()) {
+        reason = QStringLiteral("the check could not read the result");
+        return CheckOutcome::NotChecked;
+    }
+    const bool same = code == 0 && !follower.differs() &&
+                      follower.finalSize() == request.inputLength;
+    return same ? CheckOutcome::Proven : CheckOutcome::Failed;
+}
+
+int32_t DecryptIntoNothing(const QByteArray &hostPath, int64_t length, const EngineKey &key,
+                           const std::function<void()> &tick) {
+    const int memory = ::memfd_create("vorlix-check", MFD_CLOEXEC);
+    if (memory < 0) {
+        return -5;
+    }
+    EngineJob job;
+    job.encrypt = false;
+    job.input = hostPath;
+    job.output = "/proc/self/fd/" + QByteArray::number(memory);
+    job.key = key;
+    job.inputLength = length;
+    std::atomic<bool> engineDone{false};
+    Follower follower(memory, -1, false);
+    std::thread reader([&] { follower.run(engineDone); });
+    const int32_t code = RunEngineJob(job, tick);
+    engineDone.store(true, std::memory_order_release);
+    reader.join();
+    ::close(memory);
+    return code;
+}
+
+} // namespace vorlix::runner

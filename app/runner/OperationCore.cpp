@@ -1,0 +1,795 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Vorlix - the operation core.
+#include "OperationCore.h"
+
+#include "CompanionLibraries.h"
+#include "DrivePaths.h"
+#include "EngineBinding.h"
+#include "FileSpec.h"
+#include "Folders.h"
+#include "InPlaceCheck.h"
+#include "Purge.h"
+#include "StatusTexts.h"
+#include "TextHelpers.h"
+
+#include "vorlixcore.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vorlix::runner {
+
+using setup::kMinFilesizeForRandomness;
+using setup::kMinVorlixRandomness;
+
+namespace {
+
+constexpr int kNameMax = 255;
+
+QString ErrorText(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("Path not found");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Permission denied");
+    case ELOOP:
+        return QStringLiteral("A symbolic link, which is not followed");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+// The path through which the engine reaches a name in a folder that the
+// core holds open: the name is resolved in that very folder, whatever has
+// happened to the folder's own path since.
+QByteArray ProcPath(int folderFd, const QByteArray &name) {
+    return "/proc/self/fd/" + QByteArray::number(folderFd) + '/' + name;
+}
+
+bool SameFile(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Names as a reader expects them: regardless of case, then by their bytes.
+bool NameBefore(const QString &a, const QByteArray &ra, const QString &b, const QByteArray &rb) {
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : ra < rb;
+}
+
+// Creates base followed by the lowest number whose name is free, free
+// meaning that exclusive creation of exactly that name succeeds: nothing
+// there is ever opened, emptied or removed because its name resembles a
+// temporary one. The descriptor (read-write), or -1 with error set.
+int CreateTemporary(int folderFd, const QByteArray &base, QByteArray &name, int &error) {
+    for (int n = 1; n < 100000; ++n) {
+        name = base + QByteArray::number(n);
+        if (name.size() > kNameMax) {
+            error = ENAMETOOLONG;
+            return -1;
+        }
+        const int fd = ::openat(folderFd, name.constData(),
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                                0600);
+        if (fd >= 0) {
+            return fd;
+        }
+        if (errno != EEXIST) {
+            error = errno;
+            return -1;
+        }
+    }
+    error = EEXIST;
+    return -1;
+}
+
+// Removes name only while it is still the file open at fd.
+void RemoveIfSame(int folderFd, const QByteArray &name, int fd) {
+    struct stat mine, there;
+    if (::fstat(fd, &mine) == 0 &&
+        ::fstatat(folderFd, name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameFile(mine, there)) {
+        (void)::unlinkat(folderFd, name.constData(), 0);
+    }
+}
+
+bool NameGone(int folderFd, const QByteArray &name) {
+    struct stat st;
+    return ::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
+           errno == ENOENT;
+}
+
+struct Descriptor {
+    int fd = -1;
+    Descriptor() = default;
+    explicit Descriptor(int f) : fd(f) {}
+    ~Descriptor() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+};
+
+} // namespace
+
+struct OperationCore::Entry {
+    enum Kind { File, Link, Special, Unusable };
+    QByteArray host;    // the exact name
+    QString name;       // as the report shows it
+    QString outputName; // File only
+    Kind kind = File;
+    int64_t size = 0;
+};
+
+struct OperationCore::Folder {
+    QString drivePath, shown; // ending with "\" and "/"
+    QByteArray host;          // its host path when planned (messages only)
+    int fd = -1;
+    QString error; // it could not be read: the line says why
+    std::vector<Entry> entries;
+    std::vector<QByteArray> subfolders;
+    // Where its new output files go (the same descriptor in place).
+    QString outDrivePath;
+    int outFd = -1;
+    bool ownsOutFd = false;
+    bool outMissing = false; // a mirrored folder still to be made
+    Folder *outParent = nullptr;
+    QByteArray outName;      // its name in outParent's output folder
+    bool locked = false;
+
+    ~Folder() {
+        if (ownsOutFd && outFd >= 0) {
+            ::close(outFd);
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+OperationCore::OperationCore(const Operation &op, CoreSeams seams)
+    : op_(op), seams_(std::move(seams)) {
+    if (!seams_.fr) {
+        seams_.fr = [](const QByteArray &host, int32_t min) { return files::FrHost(host, min); };
+    }
+    if (!seams_.purge) {
+        seams_.purge = [](const QByteArray &host, int32_t value) {
+            return files::PurgeHostFile(host, value) >= -3;
+        };
+    }
+}
+
+OperationCore::~OperationCore() = default;
+
+QString OperationCore::Shown(const QString &drivePath) {
+    return files::ShownPath(drivePath);
+}
+
+bool OperationCore::listFolder(Folder &folder) {
+    const int copy = ::dup(folder.fd);
+    DIR *dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (dir == nullptr) {
+        if (copy >= 0) {
+            ::close(copy);
+        }
+        folder.error = ErrorText(errno);
+        return false;
+    }
+    const QString &spec = op_.inputSpec;
+    errno = 0;
+    while (const dirent *d = ::readdir(dir)) {
+        const QByteArray raw(d->d_name);
+        if (raw == "." || raw == "..") {
+            continue;
+        }
+        struct stat st;
+        if (::fstatat(folder.fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue; // gone since it was listed
+        }
+        const QString name = QString::fromUtf8(raw);
+        if (S_ISDIR(st.st_mode)) {
+            if (op_.subfolders && files::IsDriveFormName(raw)) {
+                folder.subfolders.push_back(raw);
+            }
+            continue;
+        }
+        Entry e;
+        e.host = raw;
+        e.name = name;
+        e.size = int64_t(st.st_size);
+        const bool usable = files::IsDriveFormName(raw) && !files::HasWildcards(name);
+        if (usable && !files::MatchesSpec(name, spec, false)) {
+            continue;
+        }
+        if (!usable) {
+            if (!files::UnhandledNameMatches(name, spec)) {
+                continue;
+            }
+            e.kind = Entry::Unusable;
+        } else if (S_ISREG(st.st_mode)) {
+            e.kind = Entry::File;
+        } else if (S_ISLNK(st.st_mode)) {
+            e.kind = Entry::Link;
+        } else {
+            e.kind = Entry::Special;
+        }
+        folder.entries.push_back(std::move(e));
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error != 0) {
+        folder.error = ErrorText(error);
+        folder.entries.clear();
+        folder.subfolders.clear();
+        return false;
+    }
+    std::sort(folder.entries.begin(), folder.entries.end(), [](const Entry &a, const Entry &b) {
+        return NameBefore(a.name, a.host, b.name, b.host);
+    });
+    std::sort(folder.subfolders.begin(), folder.subfolders.end(),
+              [](const QByteArray &a, const QByteArray &b) {
+                  return NameBefore(QString::fromUtf8(a), a, QString::fromUtf8(b), b);
+              });
+    return true;
+}
+
+void OperationCore::planTree(const std::shared_ptr<Folder> &folder) {
+    folders_.push_back(folder);
+    if (folder->fd < 0 || !listFolder(*folder)) {
+        return;
+    }
+    // Output names, duplicates, and what would be replaced.
+    QSet<QString> seen;
+    for (Entry &e : folder->entries) {
+        if (e.kind != Entry::File) {
+            continue;
+        }
+        ++facts_.matchingFiles;
+        facts_.totalBytes += e.size;
+        facts_.largestFile = std::max(facts_.largestFile, e.size);
+        e.outputName = op_.inPlace ? e.name : files::DeriveOutputName(e.name, op_.outputSpec).name;
+        if (op_.inPlace || op_.checkOnly) {
+            continue;
+        }
+        const QString key = e.outputName.toLower();
+        if (seen.contains(key) && facts_.duplicateA.isEmpty()) {
+            for (const Entry &other : folder->entries) {
+                if (other.kind == Entry::File && &other != &e &&
+                    other.outputName.toLower() == key) {
+                    facts_.duplicateA = folder->shown + other.name;
+                    break;
+                }
+            }
+            facts_.duplicateB = folder->shown + e.name;
+        }
+        seen.insert(key);
+        struct stat st;
+        if (folder->outFd >= 0 &&
+            ::fstatat(folder->outFd, e.outputName.toUtf8().constData(), &st,
+                      AT_SYMLINK_NOFOLLOW) == 0) {
+            ++facts_.replacedFiles;
+        }
+    }
+    for (const QByteArray &sub : folder->subfolders) {
+        auto child = std::make_shared<Folder>();
+        const QString name = QString::fromUtf8(sub);
+        child->drivePath = folder->drivePath + name + QLatin1Char('\\');
+        child->shown = folder->shown + name + QLatin1Char('/');
+        child->host = folder->host + '/' + sub;
+        child->fd = ::openat(folder->fd, sub.constData(),
+                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child->fd < 0) {
+            child->error = ErrorText(errno);
+        }
+        if (op_.inPlace || op_.checkOnly) {
+            child->outDrivePath = child->drivePath;
+            child->outFd = child->fd;
+        } else if (op_.mirrorTree) {
+            child->outDrivePath = folder->outDrivePath + name + QLatin1Char('\\');
+            child->outParent = folder.get();
+            child->outName = sub;
+            if (folder->outFd >= 0) {
+                child->outFd = ::openat(folder->outFd, sub.constData(),
+                                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            }
+            child->ownsOutFd = child->outFd >= 0;
+            child->outMissing = child->outFd < 0;
+        }
+        planTree(child);
+    }
+}
+
+PlanFacts OperationCore::plan() {
+    if (planned_) {
+        return facts_;
+    }
+    planned_ = true;
+    auto top = std::make_shared<Folder>();
+    top->drivePath = files::AddTrailingBackslash(op_.inputFolder);
+    top->shown = Shown(top->drivePath);
+    if (!top->shown.endsWith(QLatin1Char('/'))) {
+        top->shown += QLatin1Char('/');
+    }
+    const std::optional<QString> host = files::ToHost(top->drivePath);
+    if (host) {
+        top->host = files::HostBytes(*host);
+        // The folder the user chose may be reached through a link.
+        top->fd = ::open(top->host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (top->fd < 0) {
+        top->error = ErrorText(host ? errno : ENOENT);
+        facts_.inputError = top->error;
+    }
+    if (op_.inPlace || op_.checkOnly) {
+        top->outDrivePath = top->drivePath;
+        top->outFd = top->fd;
+    } else {
+        top->outDrivePath = files::AddTrailingBackslash(op_.outputFolder);
+        if (const std::optional<QString> out = files::ToHost(top->outDrivePath)) {
+            top->outFd = ::open(files::HostBytes(*out).constData(),
+                                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
+        top->ownsOutFd = top->outFd >= 0;
+    }
+    planTree(top);
+    return facts_;
+}
+
+bool OperationCore::lockFolders(QString &message) {
+    if (op_.checkOnly) {
+        return true;
+    }
+    std::vector<std::pair<dev_t, ino_t>> held;
+    for (const auto &f : folders_) {
+        const int fd = op_.inPlace ? f->fd : f->outFd;
+        if (fd < 0) {
+            continue;
+        }
+        struct stat st;
+        if (::fstat(fd, &st) != 0) {
+            continue;
+        }
+        const auto id = std::make_pair(st.st_dev, st.st_ino);
+        if (std::find(held.begin(), held.end(), id) != held.end()) {
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            message = QStringLiteral("Another Vorlix run is working in the folder ") +
+                      Shown(op_.inPlace ? f->drivePath : f->outDrivePath) +
+                      QStringLiteral(".  Nothing was ") +
+                      files::TxtEncDec(QStringLiteral("encrypted"), op_.encrypting) +
+                      QStringLiteral("; try again when that run has finished.");
+            return false;
+        }
+        held.push_back(id);
+        f->locked = true;
+    }
+    return true;
+}
+
+RunSummary OperationCore::run(OperationEvents &events) {
+    RunSummary summary;
+    plan();
+    if (!facts_.duplicateA.isEmpty()) {
+        summary.refused = true;
+        summary.duplicates = true;
+        return summary;
+    }
+    if (!lockFolders(summary.message)) {
+        summary.refused = true;
+        return summary;
+    }
+    showPurgeAdvice_ = true;
+    for (const auto &folder : folders_) {
+        if (!runFolder(*folder, events, summary)) {
+            summary.stopped = true;
+            break;
+        }
+    }
+    return summary;
+}
+
+bool OperationCore::runFolder(Folder &folder, OperationEvents &events, RunSummary &summary) {
+    if (!folder.error.isEmpty()) {
+        events.note(QStringLiteral("Cannot read the folder ") + folder.shown +
+                    QStringLiteral(": ") + folder.error + QLatin1Char('.'));
+        ++summary.notDone;
+        return !events.stopRequested();
+    }
+    if (folder.entries.empty()) {
+        return true;
+    }
+    if (folder.outMissing && !op_.inPlace) {
+        // A mirrored folder is made when it first gets a file.
+        Folder *parent = folder.outParent;
+        if (parent != nullptr && parent->outFd >= 0 &&
+            (::mkdirat(parent->outFd, folder.outName.constData(), 0700) == 0 || errno == EEXIST)) {
+            folder.outFd = ::openat(parent->outFd, folder.outName.constData(),
+                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            folder.ownsOutFd = folder.outFd >= 0;
+            if (folder.outFd >= 0 && ::flock(folder.outFd, LOCK_EX | LOCK_NB) != 0) {
+                ::close(folder.outFd);
+                folder.outFd = -1;
+                folder.ownsOutFd = false;
+            }
+            (void)::fsync(parent->outFd);
+        }
+        folder.outMissing = false;
+    }
+    events.folderStarted(files::TxtEncDec(QStringLiteral("Encrypting"), op_.encrypting) +
+                         QLatin1Char(' ') + op_.inputSpec + QStringLiteral(" in ") +
+                         folder.shown);
+    for (size_t i = 0; i < folder.entries.size(); ++i) {
+        if (runFile(folder, i, events, summary) == Next::Stop) {
+            return false;
+        }
+    }
+    QStringList inputs, outputs;
+    for (const Entry &e : folder.entries) {
+        if (e.kind == Entry::File) {
+            inputs << e.name;
+            outputs << e.outputName;
+        }
+    }
+    events.folderFinished(inputs, outputs);
+    return true;
+}
+
+OperationCore::Next OperationCore::runFile(Folder &folder, size_t index, OperationEvents &events,
+                                           RunSummary &summary) {
+    const Entry &e = folder.entries[index];
+    const bool encrypting = op_.encrypting;
+    FileResult r;
+    r.length = e.size;
+    FileStart start;
+    start.name = e.name;
+    ++summary.filesListed;
+
+    ResultDetails d;
+    d.encrypting = encrypting;
+    d.newOutputFile = !op_.inPlace;
+    d.outputName = e.outputName;
+    d.extension = files::ExtensionOf(e.name, true);
+    d.drive = folder.drivePath.isEmpty() ? QChar() : folder.drivePath[0].toUpper();
+    QString note, temporaryShown;
+    int64_t outputLength = 0;
+
+    if (e.kind != Entry::File) {
+        r.code = e.kind == Entry::Link      ? kLinkNotFollowed
+                 : e.kind == Entry::Special ? kSpecialFile
+                                            : kUnusableName;
+        events.fileStarted(start);
+    } else if (e.size == 0) {
+        r.code = kEmptyFile;
+        events.fileStarted(start);
+    } else if (!encrypting && e.size < 3) {
+        r.code = kTooSmall;
+        events.fileStarted(start);
+    } else {
+        start.length = e.size;
+        events.fileStarted(start);
+        const QByteArray inputHost = ProcPath(folder.fd, e.host);
+        if (!encrypting && !op_.checkOnly && e.size >= kMinFilesizeForRandomness &&
+            seams_.fr(inputHost, kMinFilesizeForRandomness) < kMinVorlixRandomness &&
+            !events.ask(Question::Anomaly, folder.shown + e.name)) {
+            r.skipped = true;
+            r.text = QStringLiteral("skipped (file seems not encrypted)");
+            ++summary.notDone;
+            events.fileFinished(r);
+            const bool last = index + 1 >= folder.entries.size();
+            if (!last && events.ask(Question::Abort, folder.shown + e.name)) {
+                return Next::Stop;
+            }
+            return events.stopRequested() ? Next::Stop : Next::Go;
+        }
+        events.working(true);
+        events.progress(0, e.size);
+        if (op_.checkOnly) {
+            r.code = checkOnly(folder, e);
+        } else if (op_.inPlace) {
+            bool asked = false;
+            r.code = inPlace(folder, e, events, note, temporaryShown, asked);
+            struct stat st;
+            if (r.code == kDone &&
+                ::fstatat(folder.fd, e.host.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                outputLength = int64_t(st.st_size);
+            }
+        } else {
+            r.code = newFile(folder, e, events, note, temporaryShown, outputLength);
+        }
+        events.progress(e.size, e.size);
+        events.working(false);
+    }
+
+    r.done = r.code == kDone || r.code == kRenameFailed || r.code == kFloppyRenameFailed;
+    if (r.done) {
+        ++summary.filesDone;
+        summary.bytesDone += e.size;
+    } else {
+        ++summary.notDone;
+    }
+    d.outputLength = outputLength;
+    d.temporaryPath = temporaryShown;
+    d.reason = note;
+    if (op_.checkOnly && r.code == kDone) {
+        r.text = QStringLiteral("OK");
+    } else {
+        r.text = ResultText(r.code, d);
+    }
+    if (r.code <= -16 && r.code >= -99 && !op_.checkOnly && !temporaryShown.isEmpty()) {
+        // Beside the input the name alone says where.
+        QString where = temporaryShown;
+        if (where.startsWith(folder.shown) && !where.mid(folder.shown.size()).contains(QLatin1Char('/'))) {
+            where = where.mid(folder.shown.size());
+        }
+        r.text += kLineEnd + kContinuation + QStringLiteral("Partial plaintext may be in ") +
+                  where + QLatin1Char('.');
+    }
+    if (!note.isEmpty() && r.code != kNotChecked) {
+        r.text += kLineEnd + kContinuation + note;
+    }
+    events.fileFinished(r);
+    return events.stopRequested() ? Next::Stop : Next::Go;
+}
+
+int OperationCore::checkOnly(Folder &folder, const Entry &e) {
+    const QByteArray inputHost = ProcPath(folder.fd, e.host);
+    if (inputHost.size() > VORLIX_MAX_INPUT_PATH) {
+        return kPathTooLong;
+    }
+    return DecryptIntoNothing(inputHost, e.size, op_.key);
+}
+
+int OperationCore::inPlace(Folder &folder, const Entry &e, OperationEvents &events,
+                           QString &note, QString &temporaryShown, bool &purgeAsked) {
+    const bool encrypting = op_.encrypting;
+    const int dir = folder.fd;
+    const Descriptor input(::openat(dir, e.host.constData(),
+                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (input.fd < 0) {
+        return errno == ENOENT ? VORLIX_INPUT_NOT_FOUND : VORLIX_INPUT_OPEN_FAILED;
+    }
+    struct stat before;
+    if (::fstat(input.fd, &before) != 0 || !S_ISREG(before.st_mode)) {
+        return VORLIX_INPUT_OPEN_FAILED;
+    }
+    if (const int refused =
+            check_in_place_input(folder.drivePath + e.name, before.st_dev, before.st_ino)) {
+        return refused;
+    }
+    QByteArray temporary;
+    int error = 0;
+    const Descriptor made(CreateTemporary(dir, e.host, temporary, error));
+    if (made.fd < 0) {
+        return error == ENAMETOOLONG ? kPathTooLong : kNoTemporaryName;
+    }
+    temporaryShown = folder.shown + QString::fromUtf8(temporary);
+    const QByteArray inputHost = ProcPath(dir, e.host);
+    const QByteArray resultHost = ProcPath(dir, temporary);
+    if (inputHost.size() > VORLIX_MAX_INPUT_PATH || resultHost.size() > VORLIX_MAX_OUTPUT_PATH) {
+        RemoveIfSame(dir, temporary, made.fd);
+        temporaryShown.clear();
+        return kPathTooLong;
+    }
+    EngineJob job;
+    job.encrypt = encrypting;
+    job.input = inputHost;
+    job.output = resultHost;
+    job.key = op_.key;
+    job.inputLength = int64_t(before.st_size);
+    InputPosition position(inputHost, input.fd);
+    const int32_t code = RunEngineJob(job, [&] {
+        if (const int64_t done = position.read(); done >= 0) {
+            events.progress(done, int64_t(before.st_size));
+        }
+    });
+    // What a wrong key or a failed check made is purged as plaintext would
+    // be after a decryption; ciphertext is simply removed.
+    const auto discard = [&] {
+        struct stat mine, there;
+        if (::fstat(made.fd, &mine) == 0 &&
+            ::fstatat(dir, temporary.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SameFile(mine, there)) {
+            if (!encrypting) {
+                (void)seams_.purge(resultHost, 1000);
+            }
+            RemoveIfSame(dir, temporary, made.fd);
+        }
+        temporaryShown.clear();
+    };
+    if (code != VORLIX_OK) {
+        if (code <= -16 && code >= -99) {
+            return code; // the partial plaintext stays in the temporary file
+        }
+        RemoveIfSame(dir, temporary, made.fd);
+        temporaryShown.clear();
+        return code;
+    }
+    struct stat result, there;
+    if (::fstat(made.fd, &result) != 0 ||
+        ::fstatat(dir, temporary.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !SameFile(result, there)) {
+        temporaryShown.clear();
+        return encrypting ? kVerificationFailed : kDecryptionUnproven;
+    }
+    if (seams_.beforeCheck) {
+        seams_.beforeCheck(resultHost);
+    }
+    // Nothing is destroyed before its replacement is proven.
+    CheckRequest check;
+    check.encrypting = encrypting;
+    check.result = resultHost;
+    check.inputFd = input.fd;
+    check.inputLength = int64_t(before.st_size);
+    QString reason;
+    switch (ProveInPlace(check, op_.key, reason)) {
+    case CheckOutcome::Proven:
+        break;
+    case CheckOutcome::Failed:
+        discard();
+        return encrypting ? kVerificationFailed : kDecryptionUnproven;
+    case CheckOutcome::NotChecked:
+        discard();
+        note = reason;
+        return kNotChecked;
+    }
+    if (seams_.beforePurge) {
+        seams_.beforePurge(inputHost);
+    }
+    // An input that changed while it was read (or since) is not the one the
+    // result restores.
+    struct stat after, named;
+    if (::fstat(input.fd, &after) != 0 || after.st_size != before.st_size ||
+        after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+        after.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
+        ::fstatat(dir, e.host.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !SameFile(named, before)) {
+        discard();
+        return kChangedWhileRead;
+    }
+    // The result takes the input's mode and times (it was 0600 while written).
+    (void)::fchmod(made.fd, before.st_mode & 07777);
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    (void)::futimens(made.fd, times);
+
+    if (before.st_nlink > 1) {
+        // Overwriting would empty the other names of the file too: this
+        // name alone goes.
+        if (::unlinkat(dir, e.host.constData(), 0) != 0) {
+            return kPurgeFailed;
+        }
+        note = QStringLiteral("Not purged: the file has other links, which keep its original "
+                              "content.");
+    } else {
+        if (encrypting && showPurgeAdvice_ && IsAntivirusWatchedType(e.name)) {
+            purgeAsked = true;
+            showPurgeAdvice_ = events.ask(Question::PurgeAdvice, folder.shown + e.name);
+        }
+        if ((before.st_mode & S_IWUSR) == 0) {
+            // The owner's write permission stands for the read-only attribute.
+            (void)::fchmod(input.fd, (before.st_mode & 07777) | S_IWUSR);
+        }
+        const bool purged = seams_.purge(inputHost, encrypting ? 1000 : 0);
+        if (!purged || !NameGone(dir, e.host)) {
+            return kPurgeFailed;
+        }
+    }
+    if (seams_.beforeRename) {
+        seams_.beforeRename(inputHost);
+    }
+    // Never over a file that appeared under the name since the purge.
+    if (::renameat2(dir, temporary.constData(), dir, e.host.constData(), RENAME_NOREPLACE) != 0) {
+        const bool floppy = !folder.drivePath.isEmpty() &&
+                            folder.drivePath[0].toUpper() <= QLatin1Char('B');
+        return floppy ? kFloppyRenameFailed : kRenameFailed;
+    }
+    temporaryShown.clear();
+    if (::fsync(dir) != 0 && errno != EINVAL && errno != EROFS) {
+        note += (note.isEmpty() ? QString() : kLineEnd + kContinuation) +
+                QStringLiteral("Warning: the folder could not be flushed to the disk (") +
+                ErrorText(errno) + QStringLiteral("); a crash now could lose the new name.");
+    }
+    return kDone;
+}
+
+int OperationCore::newFile(Folder &folder, const Entry &e, OperationEvents &events, QString &note,
+                           QString &temporaryShown, int64_t &outputLength) {
+    const int dir = folder.fd;
+    const int out = folder.outFd;
+    if (out < 0) {
+        return VORLIX_OUTPUT_OPEN_FAILED;
+    }
+    const Descriptor input(::openat(dir, e.host.constData(),
+                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (input.fd < 0) {
+        return errno == ENOENT ? VORLIX_INPUT_NOT_FOUND : VORLIX_INPUT_OPEN_FAILED;
+    }
+    struct stat before;
+    if (::fstat(input.fd, &before) != 0 || !S_ISREG(before.st_mode)) {
+        return VORLIX_INPUT_OPEN_FAILED;
+    }
+    const QByteArray outputName = e.outputName.toUtf8();
+    struct stat existing;
+    const bool exists =
+        ::fstatat(out, outputName.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    // An output never replaces the held keyfile or the program.
+    if (const int refused = check_program_or_keyfile(folder.outDrivePath + e.outputName, exists,
+                                                     existing.st_dev, existing.st_ino)) {
+        return refused;
+    }
+    if (exists && SameFile(existing, before)) {
+        return VORLIX_OUTPUT_OPEN_FAILED; // the output would be the input itself
+    }
+    if (exists && S_ISDIR(existing.st_mode)) {
+        return VORLIX_OUTPUT_OPEN_FAILED;
+    }
+    if (exists && op_.noClobber) {
+        return kOutputExists;
+    }
+    QByteArray temporary;
+    int error = 0;
+    const Descriptor made(CreateTemporary(out, outputName, temporary, error));
+    if (made.fd < 0) {
+        return error == ENAMETOOLONG ? int(kPathTooLong) : int(VORLIX_OUTPUT_OPEN_FAILED);
+    }
+    const auto shownTemporary = [&] {
+        QString shown = Shown(folder.outDrivePath);
+        if (!shown.endsWith(QLatin1Char('/'))) {
+            shown += QLatin1Char('/');
+        }
+        return shown + QString::fromUtf8(temporary);
+    };
+    const QByteArray inputHost = ProcPath(dir, e.host);
+    const QByteArray outputHost = ProcPath(out, temporary);
+    if (inputHost.size() > VORLIX_MAX_INPUT_PATH || outputHost.size() > VORLIX_MAX_OUTPUT_PATH) {
+        RemoveIfSame(out, temporary, made.fd);
+        return kPathTooLong;
+    }
+    EngineJob job;
+    job.encrypt = op_.encrypting;
+    job.input = inputHost;
+    job.output = outputHost;
+    job.key = op_.key;
+    job.inputLength = int64_t(before.st_size);
+    InputPosition position(inputHost, input.fd);
+    const int32_t code = RunEngineJob(job, [&] {
+        if (const int64_t done = position.read(); done >= 0) {
+            events.progress(done, int64_t(before.st_size));
+        }
+    });
+    if (code != VORLIX_OK) {
+        if (code <= -16 && code >= -99) {
+            temporaryShown = shownTemporary(); // partial plaintext, never under the final name
+            return code;
+        }
+        RemoveIfSame(out, temporary, made.fd);
+        return code;
+    }
+    struct stat result;
+    if (::fstat(made.fd, &result) == 0) {
+        outputLength = int64_t(result.st_size);
+    }
+    if (::renameat(out, temporary.constData(), out, outputName.constData()) != 0) {
+        RemoveIfSame(out, temporary, made.fd);
+        return VORLIX_OUTPUT_OPEN_FAILED;
+    }
+    if (::fsync(out) != 0 && errno != EINVAL && errno != EROFS) {
+        note = QStringLiteral("Warning: the folder could not be flushed to the disk (") +
+               ErrorText(errno) + QStringLiteral("); a crash now could lose the new name.");
+    }
+    return kDone;
+}
+
+} // namespace vorlix::runner

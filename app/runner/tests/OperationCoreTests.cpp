@@ -1,0 +1,176 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Vorlix - the operation core on real files: each file resolved once,
+// temporaries created exclusively, nothing unproven destroyed, one writer
+// per folder, and a line for every matching name.
+#include "RunnerTestSupport.h"
+
+#include "OperationCore.h"
+#include "vorlixcore.h"
+
+#include <QRegularExpression>
+
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vorlix::runner::test {
+namespace {
+
+using ui::Answer;
+namespace fs = std::filesystem;
+
+mode_t Mode(const fs::path &p) {
+    struct stat st {};
+    ::lstat(p.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+struct timespec MTime(const fs::path &p) {
+    struct stat st {};
+    ::lstat(p.c_str(), &st);
+    return st.st_mtim;
+}
+
+// The key as the runner passes it: decrypts a file of the test's drive.
+std::string Decrypted(const fs::path &cipher, const std::string &key) {
+    const fs::path out = cipher.string() + ".check";
+    operation_initialization(reinterpret_cast<const uint8_t *>(key.data()),
+                             int32_t(fs::file_size(cipher)));
+    const int32_t r = decrypt_file(cipher.c_str(), out.c_str());
+    std::string text = r == 0 ? ReadAll(out) : "decryption failed: " + std::to_string(r);
+    fs::remove(out);
+    return text;
+}
+
+const std::string kKey = std::string(64, 'K').replace(0, 16, "ABCDEFGHIJKLMNOP");
+
+// Two names that differ only in case are two files, each encrypted under
+// its own name; a keyfile whose name resembles a temporary one is untouched.
+TEST_F(RunnerTest, CaseIsIgnoredOnlyForMatching) {
+    d.file("w/Notes.txt", Prose(700));
+    d.file("w/notes.txt", Prose(900));
+    d.file("w/secret", Prose(300));
+    d.file("w/Secret1", Prose(64)); // a keyfile beside it
+    Set(d.drive("w\\"), "*.txt", d.drive("w\\"), "*.txt", true, true);
+    QString text = Run();
+    EXPECT_EQ(report->intNumFilesDone, 2) << text.toStdString();
+    EXPECT_EQ(Decrypted(d.host("w/Notes.txt"), kKey), Prose(700));
+    EXPECT_EQ(Decrypted(d.host("w/notes.txt"), kKey), Prose(900));
+    Set(d.drive("w\\"), "secret", d.drive("w\\"), "secret", true, true);
+    text = Run();
+    EXPECT_EQ(report->intNumFilesDone, 1) << text.toStdString();
+    EXPECT_EQ(ReadAll(d.host("w/Secret1")), Prose(64));
+    EXPECT_EQ(Decrypted(d.host("w/secret"), kKey), Prose(300));
+    EXPECT_EQ(Tree("w").size(), 4u) << "no temporary left";
+}
+
+// A failed decryption into new files never touches the file already under
+// the output name; no partial output ever stands under a final name.
+TEST_F(RunnerTest, FailedDecryptionLeavesTheExistingOutput) {
+    d.file("in/report.txt", Prose(20000));
+    d.folder("enc");
+    Set(d.drive("in\\"), "report.txt", d.drive("enc\\"), "*.enc", true, false);
+    Run();
+    d.file("in/report.txt", "the user's edited report");
+    HoldKey(std::string(64, 'W'));
+    Set(d.drive("enc\\"), "report.enc", d.drive("in\\"), "*.txt", false, false);
+    const QString text = Run();
+    EXPECT_EQ(report->intNumFilesDone, 0) << text.toStdString();
+    EXPECT_EQ(ReadAll(d.host("in/report.txt")), "the user's edited report");
+    for (const auto &[name, content] : Tree("in")) {
+        EXPECT_TRUE(name == "report.txt" || name == "report.txt1") << name;
+    }
+}
+
+// Links, FIFOs and sockets that the specification matches each get a line;
+// none is followed or processed, and none counts as done.
+TEST_F(RunnerTest, EveryMatchingNameGetsALine) {
+    d.file("w/real/a.txt", Prose(300));
+    d.file("w/b.txt", Prose(300));
+    fs::create_symlink(d.host("w/real/a.txt"), d.host("w/a.txt"));
+    ASSERT_EQ(::mkfifo(d.host("w/pipe.txt").c_str(), 0600), 0);
+    std::vector<int> results;
+    report->services.fileFinished = [&](int r, bool) { results.push_back(r); };
+    Set(d.drive("w\\"), "*.txt", d.drive("w\\"), "*.txt", true, true);
+    const QString text = Run();
+    EXPECT_TRUE(text.contains("a.txt         A symbolic link, which Vorlix never follows.  "
+                              "Encryption not performed.\n"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("pipe.txt      Not a regular file (a FIFO, socket or device).  "
+                              "Encryption not performed.\n"));
+    EXPECT_EQ(ReadAll(d.host("w/real/a.txt")), Prose(300));
+    EXPECT_TRUE(fs::is_symlink(d.host("w/a.txt")));
+    EXPECT_EQ(report->intNumFilesDone, 1);
+    EXPECT_EQ(std::count(results.begin(), results.end(), kDone), 1);
+}
+
+// One writer per folder: a folder locked by another run refuses the whole
+// run before anything is touched.
+TEST_F(RunnerTest, SecondRunInTheSameFolderIsRefused) {
+    d.file("w/a.txt", Prose(300));
+    const int other = ::open(d.host("w").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    Set(d.drive("w\\"), "*.txt", d.drive("w\\"), "*.txt", true, true);
+    user.answerBox(Answer::Ok);
+    Run();
+    ::close(other);
+    ASSERT_EQ(user.boxes().size(), 1u);
+    EXPECT_EQ(user.boxes()[0].text, "Another Vorlix run is working in the folder " +
+                                        Shown("w/") +
+                                        ".  Nothing was encrypted; try again when that run has "
+                                        "finished.");
+    EXPECT_EQ(ReadAll(d.host("w/a.txt")), Prose(300));
+    EXPECT_EQ(report->intOperationResult, -2);
+    Run(); // the lock is gone: the run goes on
+    EXPECT_EQ(report->intNumFilesDone, 1);
+}
+
+// An input that changes while it is processed is kept as it is.
+TEST_F(RunnerTest, InputChangedWhileReadIsKept) {
+    d.file("w/log.txt", Prose(3000));
+    Set(d.drive("w\\"), "log.txt", d.drive("w\\"), "log.txt", true, true);
+    report->services.seams.beforePurge = [&](const QByteArray &) {
+        std::ofstream(d.host("w/log.txt"), std::ios::app) << "appended";
+    };
+    const QString text = Run();
+    EXPECT_TRUE(text.contains("The file changed while it was read.  It was kept as it is and not "
+                              "encrypted.\n"))
+        << text.toStdString();
+    EXPECT_EQ(ReadAll(d.host("w/log.txt")), Prose(3000) + "appended");
+    EXPECT_EQ(Tree("w").size(), 1u);
+    EXPECT_EQ(report->intNumFilesDone, 0);
+}
+
+// In place keeps the file's mode and modification time, both ways.
+TEST_F(RunnerTest, InPlaceKeepsModeAndTime) {
+    d.file("w/run.sh", Prose(500));
+    ::chmod(d.host("w/run.sh").c_str(), 0755);
+    const struct timespec old[2] = {{1'000'000'000, 0}, {1'000'000'000, 123}};
+    ::utimensat(AT_FDCWD, d.host("w/run.sh").c_str(), old, 0);
+    Set(d.drive("w\\"), "run.sh", d.drive("w\\"), "run.sh", true, true);
+    Run();
+    EXPECT_NE(ReadAll(d.host("w/run.sh")), Prose(500));
+    EXPECT_EQ(Mode(d.host("w/run.sh")), 0755u);
+    EXPECT_EQ(MTime(d.host("w/run.sh")).tv_sec, 1'000'000'000);
+    main->setup.blnEncrypt = false;
+    Run();
+    EXPECT_EQ(ReadAll(d.host("w/run.sh")), Prose(500));
+    EXPECT_EQ(Mode(d.host("w/run.sh")), 0755u);
+    EXPECT_EQ(MTime(d.host("w/run.sh")).tv_nsec, 123);
+}
+
+// A name too long for a temporary name beside it gets a true line.
+TEST_F(RunnerTest, NameTooLongForATemporaryName) {
+    const std::string name(255, 'n');
+    d.file("w/" + name, Prose(400));
+    Set(d.drive("w\\"), "*.*", d.drive("w\\"), "*.*", true, true);
+    const QString text = Run();
+    EXPECT_TRUE(text.contains("The file's path or name is too long for Vorlix")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Verification failed"));
+    EXPECT_EQ(ReadAll(d.host("w/" + name)), Prose(400));
+}
+
+} // namespace
+} // namespace vorlix::runner::test
