@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -21,6 +23,10 @@ namespace {
 class Follower {
 public:
     Follower(int memory, int input, bool compare) : memory_(memory), input_(input), compare_(compare) {}
+
+    // Small results are read once the engine is done; large ones as they
+    // grow, so that the memory behind the reading is released.
+    static constexpr int64_t kFollowFrom = 8 << 20;
 
     void run(const std::atomic<bool> &engineDone) {
         std::vector<char> got(kChunk), want(compare_ ? kChunk : 0);
@@ -61,9 +67,19 @@ public:
                 return;
             }
             if (!progressed) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait_for(lock, std::chrono::milliseconds(5),
+                               [&] { return engineDone.load(std::memory_order_acquire); });
             }
         }
+    }
+
+    void engineFinished(std::atomic<bool> &engineDone) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            engineDone.store(true, std::memory_order_release);
+        }
+        wake_.notify_all();
     }
 
     bool differs() const { return differs_; }
@@ -90,9 +106,28 @@ private:
 
     int memory_, input_;
     bool compare_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
     int64_t offset_ = 0, released_ = 0, finalSize_ = -1;
     bool differs_ = false, ioError_ = false;
 };
+
+// Runs the job while the follower reads its output: on a thread of its own
+// for large files, after the engine for small ones.
+int32_t FollowEngine(const EngineJob &job, Follower &follower, std::atomic<bool> &engineDone,
+                     const std::function<void()> &tick) {
+    if (job.inputLength < Follower::kFollowFrom) {
+        const int32_t code = RunEngineJob(job, tick);
+        engineDone.store(true);
+        follower.run(engineDone);
+        return code;
+    }
+    std::thread reader([&] { follower.run(engineDone); });
+    const int32_t code = RunEngineJob(job, tick);
+    follower.engineFinished(engineDone);
+    reader.join();
+    return code;
+}
 
 bool IsWriteFailure(int32_t code) {
     return code == -5 || code == -7 || code == -9 || code == -17;
@@ -122,10 +157,7 @@ CheckOutcome ProveInPlace(const CheckRequest &request, const EngineKey &key, QSt
 
     std::atomic<bool> engineDone{false};
     Follower follower(memory, request.inputFd, request.encrypting);
-    std::thread reader([&] { follower.run(engineDone); });
-    const int32_t code = RunEngineJob(job);
-    engineDone.store(true, std::memory_order_release);
-    reader.join();
+    const int32_t code = FollowEngine(job, follower, engineDone, {});
     ::close(memory);
 
     if (IsWriteFailure(code)) {
@@ -155,10 +187,7 @@ int32_t DecryptIntoNothing(const QByteArray &hostPath, int64_t length, const Eng
     job.inputLength = length;
     std::atomic<bool> engineDone{false};
     Follower follower(memory, -1, false);
-    std::thread reader([&] { follower.run(engineDone); });
-    const int32_t code = RunEngineJob(job, tick);
-    engineDone.store(true, std::memory_order_release);
-    reader.join();
+    const int32_t code = FollowEngine(job, follower, engineDone, tick);
     ::close(memory);
     return code;
 }

@@ -32,8 +32,7 @@ bool SystemFreeSpace(const QString &drive, double &freeBytes) {
 
 } // namespace
 
-bool MarksReliabilityTest(const setup::MainScreen &main) {
-    const setup::SetupRecord &s = main.setup;
+bool MarksReliabilityTest(const setup::SetupRecord &s) {
     const QString &folder = s.astrDirpath[kInput];
     const QString &spec = s.astrFilespec[kInput];
     const qsizetype dot = spec.lastIndexOf(QLatin1Char('.'));
@@ -41,6 +40,10 @@ bool MarksReliabilityTest(const setup::MainScreen &main) {
            folder.endsWith(QLatin1String("vorlixtest\\")) && s.blnEncrypt &&
            !TheReliabilityTest().blnPerformingReliabilityTest && !s.blnSubdirectories && dot >= 0 &&
            spec.mid(dot + 1).compare(QLatin1String("tst"), Qt::CaseInsensitive) == 0;
+}
+
+bool CheckInputFolder(const setup::SetupRecord &setup, const QString &spec) {
+    return setup::CheckInputFolderOf(setup, spec);
 }
 
 void ExtendKeyTo64() {
@@ -77,49 +80,61 @@ int64_t TotalInputBytes(const QString &folder, const QString &spec, bool subfold
     return total;
 }
 
-bool ConfirmOperation(const setup::MainScreen &main, const ReportRun &report) {
+bool ConfirmOperation(const setup::SetupRecord &s, int64_t replaced) {
     QString error;
     int64_t size = 0;
-    const int32_t n = files::CountFiles(report.strInputDirpath, report.strInputFilespec, false,
-                                        false, error, size);
+    const int32_t n =
+        files::CountFiles(s.astrDirpath[kInput], s.astrFilespec[kInput], false, false, error, size);
     if (n < 0) {
         ui::ErrorBox(QStringLiteral("Error when attempting to count files in ") +
-                     files::ShownPath(report.strInputDirpath) + QLatin1Char('.'));
+                     files::ShownPath(s.astrDirpath[kInput]) + QLatin1Char('.'));
         return false;
     }
     OperationArgs args;
-    args.inputFolder = files::ShownPath(report.strInputDirpath);
-    args.inputSpec = report.strInputFilespec;
-    args.outputFolder = files::ShownPath(report.strOutputDirpath);
-    args.outputSpec = report.strOutputFilespec;
-    args.encrypting = main.setup.blnEncrypt;
-    args.subfolders = main.setup.blnSubdirectories;
-    args.inPlace = main.setup.blnOutputFilesSame;
+    args.inputFolder = files::ShownPath(s.astrDirpath[kInput]);
+    args.inputSpec = s.astrFilespec[kInput];
+    args.outputFolder = files::ShownPath(s.astrDirpath[kOutput]);
+    args.outputSpec = s.astrFilespec[kOutput];
+    args.encrypting = s.blnEncrypt;
+    args.subfolders = s.blnSubdirectories;
+    args.inPlace = s.blnOutputFilesSame;
     ui::MessageBoxRequest r;
     r.form = QStringLiteral("frmConfirmOperation");
     r.title = QStringLiteral("Confirm operation");
     r.text = DescribeOperation(args, n);
+    if (replaced > 0 && !args.inPlace) {
+        // Said before it happens.
+        r.text += QStringLiteral("\n\n") + QString::number(replaced) +
+                  (replaced == 1 ? QStringLiteral(" existing file will be replaced.")
+                                 : QStringLiteral(" existing files will be replaced."));
+    }
     r.informative = PerformQuestion(args.encrypting);
     r.buttons = Buttons::YesNo;
     r.defaultButton = Answer::Yes;
     return ui::current().form(r, nullptr) == Answer::Yes;
 }
 
-void DoIt(const OperationEnvironment &env) {
-    setup::MainScreen &main = *env.main;
-    ReportRun &report = *env.report;
-    setup::SetupRecord &s = main.setup;
+Preflight CheckOperation(const PreflightEnvironment &env, Operation &op, PlanFacts &facts) {
+    setup::SetupRecord &s = *env.setup;
     ReliabilityFlags &test = TheReliabilityTest();
     const auto verb = [&s](const char *w) {
         return files::TxtEncDec(QLatin1String(w), s.blnEncrypt);
     };
+    const auto refused = [&test] {
+        if (test.blnPerformingReliabilityTest) {
+            test.blnRunRefused = true;
+        }
+        return Preflight::Refused;
+    };
 
-    if (!main.IsInputSpecified()) {
+    if (s.astrDirpath[kInput].isEmpty() || s.astrFilespec[kInput].isEmpty()) {
         ui::ErrorBox(QStringLiteral("Input file(s) not specified."));
-        return;
+        return Preflight::Refused;
     }
-    if (!main.CheckInputFolder(s.astrFilespec[kInput])) {
-        return;
+    const bool inputUsable = env.checkInputFolder ? env.checkInputFolder(s.astrFilespec[kInput])
+                                                  : CheckInputFolder(s, s.astrFilespec[kInput]);
+    if (!inputUsable) {
+        return Preflight::Refused;
     }
     QString error;
     int64_t size = 0;
@@ -128,110 +143,146 @@ void DoIt(const OperationEnvironment &env) {
         !s.blnSubdirectories) {
         ui::MsgBox(QStringLiteral("The input folder contains no matching files."),
                    QStringLiteral("Nothing to do"), Buttons::Ok, Answer::Ok, Icon::Exclamation);
-        return;
+        return Preflight::Refused;
     }
     if (keys::TheKey().Source == keys::KeySource::None) {
         ui::MsgBox(QStringLiteral("Please specify the ") + verb("encryption") +
                        QStringLiteral(" key."),
                    verb("Encryption") + QStringLiteral(" key not specified"));
-        return;
+        return Preflight::Refused;
     }
-    if (env.offerReliabilityTest && MarksReliabilityTest(main)) {
+    if (env.offerReliabilityTest && MarksReliabilityTest(s)) {
         env.offerReliabilityTest();
         if (env.repaintMain) {
             env.repaintMain();
         }
         if (test.blnCancel) {
-            return;
+            return Preflight::TestHandled;
         }
         if (test.blnPerformingReliabilityTest) {
             if (test.intNumReliabilityTests > 0 && env.runReliabilityTest) {
                 env.runReliabilityTest();
             }
             test.blnPerformingReliabilityTest = false;
-            return;
+            return Preflight::TestHandled;
         }
     }
-    if (!main.IsOutputSpecified()) {
+    if (s.astrDirpath[kOutput].isEmpty() || s.astrFilespec[kOutput].isEmpty()) {
         ui::ErrorBox(QStringLiteral("Output file(s) not specified."));
-        return;
+        return Preflight::Refused;
     }
     // One folder by its letters regardless of case, and, where both exist,
     // the same folder on the disk (here two names may differ only in case).
     if (s.astrDirpath[kOutput].compare(s.astrDirpath[kInput], Qt::CaseInsensitive) == 0 &&
         files::SameFolder(s.astrDirpath[kOutput], s.astrDirpath[kInput]) &&
         s.astrFilespec[kOutput].compare(s.astrFilespec[kInput], Qt::CaseInsensitive) == 0) {
-        s.blnOutputFilesSame = false;
-        main.OutputFilesSame();
+        if (env.switchToInPlace) {
+            s.blnOutputFilesSame = false;
+            env.switchToInPlace();
+        } else {
+            s.blnOutputFilesSame = true;
+        }
     }
-    if (s.blnSubdirectories && !s.blnOutputFilesSame) {
-        ui::MsgBox(QStringLiteral("If subfolders are included then the output files must be the "
-                                  "same as the input files."),
-                   QString(), Buttons::Ok, Answer::Ok, Icon::Information);
-        return;
+    // With subfolders and another output folder, the output folder receives
+    // the same tree of folders.
+    op = Operation();
+    op.encrypting = s.blnEncrypt;
+    op.inputFolder = s.astrDirpath[kInput];
+    op.inputSpec = s.astrFilespec[kInput];
+    op.outputFolder = s.astrDirpath[kOutput];
+    op.outputSpec = s.astrFilespec[kOutput];
+    op.inPlace = s.blnOutputFilesSame;
+    op.subfolders = s.blnSubdirectories;
+    op.mirrorTree = op.subfolders && !op.inPlace;
+    {
+        // Listed, not touched: the estimate, the duplicates and what would
+        // be replaced.
+        OperationCore planner(op);
+        facts = planner.plan();
     }
-    report.strInputDirpath = s.astrDirpath[kInput];
-    report.strOutputDirpath = s.astrDirpath[kOutput];
-    report.strInputFilespec = s.astrFilespec[kInput];
-    report.strOutputFilespec = s.astrFilespec[kOutput];
-    report.caption = verb("Encrypting") + QLatin1Char(' ') + report.strInputFilespec;
-    report.changed();
+    if (env.argumentsSet) {
+        env.argumentsSet();
+    }
     if (!test.blnPerformingReliabilityTest) {
-        const bool yes = ConfirmOperation(main, report);
+        const bool yes = ConfirmOperation(s, facts.replacedFiles);
         if (env.repaintMain) {
             env.repaintMain();
         }
         if (!yes) {
-            return;
+            return Preflight::Refused;
         }
     }
-    report.blnPerformingOperation = true;
-    report.blnRandomnessReport = false;
-
-    if (IsFloppy(report.strInputDirpath) || !s.blnOutputFilesSame) {
-        const auto refused = [&test] {
-            if (test.blnPerformingReliabilityTest) {
-                test.blnRunRefused = true;
-            }
-        };
-        report.lngTotalInputFilesize = 0;
-        report.blnGettingInputFilesizes = true;
-        report.ProcessFiles();
-        if (report.intOperationResult == -1) {
-            refused();
-            return;
-        }
-        const int64_t total = report.lngTotalInputFilesize;
+    if (!facts.duplicateA.isEmpty()) {
+        ui::ErrorBox(QStringLiteral("Output file specification \"") + op.outputSpec +
+                     QStringLiteral("\" produces duplicate output filenames!") +
+                     QStringLiteral("\n\n") + facts.duplicateA + QStringLiteral("\n") +
+                     facts.duplicateB);
+        return refused();
+    }
+    if (IsFloppy(op.inputFolder) || !op.inPlace) {
+        const int64_t total = op.inPlace ? facts.largestFile : facts.totalBytes;
         if (total == 0) {
             ui::ErrorBox(QStringLiteral("Total input filesize is 0 bytes."));
-            refused();
-            return;
+            return refused();
         }
-        // In place (only reached from a floppy) the temporary file goes to
-        // the first fixed drive; new files go to the output folder, whose own
-        // file system is asked (a drive letter here stands for many).
-        const QString drive =
-            s.blnOutputFilesSame ? files::FirstFixedDrive() : report.strOutputDirpath;
+        // In place (only reached from a floppy) the temporary file lies
+        // beside the input; new files go to the output folder, whose own file
+        // system is asked (a drive letter here stands for many).
+        const QString drive = op.inPlace ? op.inputFolder : op.outputFolder;
         double freeBytes = 0;
         const bool known = env.freeSpace ? env.freeSpace(drive, freeBytes)
                                          : SystemFreeSpace(drive, freeBytes);
         if (!known) {
             ui::ErrorBox(QStringLiteral("Error when attempting to access drive ") +
                          files::ShownPath(drive));
-            return;
+            return Preflight::Refused;
         }
-        if (const std::optional<QString> text = InsufficientSpaceText(files::ShownPath(drive), total, freeBytes)) {
+        if (const std::optional<QString> text =
+                InsufficientSpaceText(files::ShownPath(drive), total, freeBytes)) {
             ui::MsgBox(*text, QStringLiteral("Insufficient disk space"), Buttons::Ok, Answer::Ok,
                        Icon::Exclamation);
-            refused();
-            return;
+            return refused();
         }
     }
     ExtendKeyTo64();
+    const keys::KeyText &key = keys::TheKey().Key;
+    op.key.assign(key.data(), key.size());
+    return Preflight::Run;
+}
+
+void DoIt(const OperationEnvironment &env) {
+    setup::MainScreen &main = *env.main;
+    ReportRun &report = *env.report;
+    setup::SetupRecord &s = main.setup;
+
+    PreflightEnvironment p;
+    p.setup = &s;
+    p.checkInputFolder = [&main](const QString &spec) { return main.CheckInputFolder(spec); };
+    p.switchToInPlace = [&main] { main.OutputFilesSame(); };
+    p.freeSpace = env.freeSpace;
+    p.offerReliabilityTest = env.offerReliabilityTest;
+    p.runReliabilityTest = env.runReliabilityTest;
+    p.repaintMain = env.repaintMain;
+    p.argumentsSet = [&] {
+        report.strInputDirpath = s.astrDirpath[kInput];
+        report.strOutputDirpath = s.astrDirpath[kOutput];
+        report.strInputFilespec = s.astrFilespec[kInput];
+        report.strOutputFilespec = s.astrFilespec[kOutput];
+        report.caption = files::TxtEncDec(QStringLiteral("Encrypting"), s.blnEncrypt) +
+                         QLatin1Char(' ') + report.strInputFilespec;
+        report.changed();
+    };
+    Operation op;
+    PlanFacts facts;
+    if (CheckOperation(p, op, facts) != Preflight::Run) {
+        return;
+    }
+    report.blnPerformingOperation = true;
+    report.blnRandomnessReport = false;
     report.blnGettingInputFilesizes = false;
-    report.progress.runTotal = TotalInputBytes(report.strInputDirpath, report.strInputFilespec,
-                                               s.blnSubdirectories);
+    report.progress.runTotal = facts.totalBytes;
     report.progress.runDone = 0;
+    report.changed();
     if (env.showReport) {
         env.showReport();
     }

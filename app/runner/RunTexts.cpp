@@ -190,8 +190,13 @@ QString DescribeOperation(const OperationArgs &a, int64_t n) {
     }
     s += QStringLiteral(" (") + QString::number(n) + QLatin1Char(' ') +
          (n == 1 ? QStringLiteral("file") : QStringLiteral("files")) + QStringLiteral(") ");
+    const bool mirror = a.subfolders && !a.inPlace && a.outputFolder != a.inputFolder;
     if (a.subfolders) {
         s += QStringLiteral("and in all lower subfolders");
+    }
+    if (mirror) {
+        // A folder tree into another folder.
+        s += QStringLiteral(", into the same folders under ") + a.outputFolder;
     }
     s += QStringLiteral(".  ");
     if (a.inPlace) {
@@ -207,6 +212,9 @@ QString DescribeOperation(const OperationArgs &a, int64_t n) {
         s += (one ? QStringLiteral("The output file is specified as ")
                   : QStringLiteral("The output files are specified as ")) +
              a.outputSpec;
+    }
+    if (mirror) {
+        return s;
     }
     if (a.outputFolder == a.inputFolder) {
         s += a.subfolders ? QStringLiteral(" in the same folders")

@@ -215,7 +215,7 @@ void MainScreen::SpecifyFiles(int side) {
     (void)CheckInputFolder(setup.astrFilespec[kInput]);
 }
 
-bool MainScreen::CheckInputFolder(const QString &spec) {
+bool CheckInputFolderOf(const SetupRecord &setup, const QString &spec) {
     QString error;
     int64_t total = 0;
     const int32_t count =
@@ -235,6 +235,10 @@ bool MainScreen::CheckInputFolder(const QString &spec) {
             : QStringLiteral("The input folder contains no matching files and no subfolders."),
         QStringLiteral("Empty folder"), Buttons::Ok, Answer::Ok, Icon::Exclamation);
     return false;
+}
+
+bool MainScreen::CheckInputFolder(const QString &spec) {
+    return CheckInputFolderOf(setup, spec);
 }
 
 bool MainScreen::CheckOutputSameAsInput() {

@@ -44,6 +44,10 @@ struct SpecDialogRequest {
 // or nothing when it was cancelled or not accepted.
 using SpecDialogRunner = std::function<std::optional<SpecChoice>(const SpecDialogRequest &)>;
 
+// The input folder of setup can be read and holds a file matching spec or a
+// subfolder; otherwise the message box that says which, and false.
+bool CheckInputFolderOf(const SetupRecord &setup, const QString &spec);
+
 class MainScreen {
 public:
     struct Environment {

@@ -308,13 +308,6 @@ TEST_F(CliTest, Refusals_beforeAnyFileIsTouched) {
          {},
          "Error: Output file(s) not specified.\n",
          {}},
-        {QStringList{"encrypt", "--files", "*.txt", "--subfolders", "--output-files", "*.enc",
-                     "--yes", in} +
-             key,
-         {},
-         "If subfolders are included then the output files must be the same as the input "
-         "files.\n",
-         {}},
         {QStringList{"encrypt", "--files", "*.txt", "--output-files", "*.enc", in} + key,
          {},
          "Perform this encryption operation? No\n",

@@ -37,7 +37,7 @@ TEST_F(DoItTest, ChecksInTheirOrder) {
         const char *name;
         std::function<void()> prepare;
         const char *title;
-        const char *text;
+        std::string text;
         Icon icon;
     };
     const Case cases[] = {
@@ -54,10 +54,14 @@ TEST_F(DoItTest, ChecksInTheirOrder) {
         {"no output",
          [&] { Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "", true, false); },
          "Error", "Output file(s) not specified.", Icon::Exclamation},
-        {"subfolders need in place",
-         [&] { Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "*.enc", true, false, true); }, "",
-         "If subfolders are included then the output files must be the same as the input files.",
-         Icon::Information},
+        // With subfolders, another output folder receives the same tree.
+        {"subfolders into another folder",
+         [&] { Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "*.enc", true, false, true); },
+         "Confirm operation",
+         "Encrypting *.txt in the folder " + Shown("in/").toStdString() +
+             " (2 files) and in all lower subfolders, into the same folders under " +
+             Shown("out/").toStdString() + ".  The output files are specified as *.enc",
+         Icon::None},
     };
     for (const Case &c : cases) {
         Set("", "", "", "", true, false);
@@ -69,7 +73,7 @@ TEST_F(DoItTest, ChecksInTheirOrder) {
         ASSERT_EQ(user.boxes().size(), before + 1) << c.name;
         const ui::MessageBoxRequest &box = user.boxes().back();
         EXPECT_EQ(box.title, c.title) << c.name;
-        EXPECT_EQ(box.text, c.text) << c.name;
+        EXPECT_EQ(box.text, QString::fromStdString(c.text)) << c.name;
         EXPECT_EQ(box.icon, c.icon) << c.name;
     }
     EXPECT_TRUE(fs::is_empty(d.host("out")));
@@ -168,8 +172,9 @@ TEST_F(DoItTest, FoldersDifferingOnlyInCaseStaySeparate) {
     EXPECT_TRUE(fs::exists(d.host("Docs/a.txt")));
 }
 
-TEST_F(DoItTest, InPlaceOnAFloppyEstimatesTheLargestFileOnTheFixedDrive) {
-    files::DriveTable::Set(QLatin1Char('C'), QString());
+// In place the temporary file lies beside the input, so a floppy's own
+// free space is asked, for its largest file.
+TEST_F(DoItTest, InPlaceOnAFloppyEstimatesTheLargestFileOnTheFloppy) {
     files::test::TempDrive floppy(QLatin1Char('A'));
     floppy.file("f/a.txt", Prose(3000));
     floppy.file("f/b.txt", Prose(5000));
@@ -178,9 +183,10 @@ TEST_F(DoItTest, InPlaceOnAFloppyEstimatesTheLargestFileOnTheFixedDrive) {
     user.answerBox(Answer::Yes);
     user.answerBox(Answer::Ok);
     DoIt(env);
-    EXPECT_EQ(queriedDrive, "D:");
-    EXPECT_EQ(user.boxes().back().text, "Estimated space required on drive " + Shown("") +
-                                        " is 4 KB, but there is only  4 KB available.");
+    EXPECT_EQ(queriedDrive, floppy.drive("f\\"));
+    EXPECT_EQ(user.boxes().back().text, "Estimated space required on drive " +
+                                            floppy.shown("f\\") +
+                                            " is 4 KB, but there is only  4 KB available.");
 }
 
 TEST_F(DoItTest, DuplicateNamesEndTheHandlerAfterTheEstimate) {
@@ -199,15 +205,15 @@ TEST_F(DoItTest, DuplicateNamesEndTheHandlerAfterTheEstimate) {
 TEST_F(DoItTest, ReliabilityTestMarking) {
     d.folder("vorlixtest");
     Set(d.drive("vorlixtest\\"), "*.TST", d.drive("vorlixtest\\"), "*.enc", true, false);
-    EXPECT_TRUE(MarksReliabilityTest(*main));
+    EXPECT_TRUE(MarksReliabilityTest(main->setup));
     main->setup.blnEncrypt = false;
-    EXPECT_FALSE(MarksReliabilityTest(*main));
+    EXPECT_FALSE(MarksReliabilityTest(main->setup));
     main->setup.blnEncrypt = true;
     main->setup.blnSubdirectories = true;
-    EXPECT_FALSE(MarksReliabilityTest(*main));
+    EXPECT_FALSE(MarksReliabilityTest(main->setup));
     main->setup.blnSubdirectories = false;
     main->setup.astrDirpath[kInput] = d.drive("VorlixTest\\");
-    EXPECT_FALSE(MarksReliabilityTest(*main));
+    EXPECT_FALSE(MarksReliabilityTest(main->setup));
 }
 
 } // namespace
