@@ -10,7 +10,9 @@
 #include "KeyInput.h"
 #include "KeyState.h"
 #include "Keyfiles.h"
-#include "MainScreen.h"
+#include "OperationFile.h"
+#include "TextHelpers.h"
+#include "UiCommon.h"
 #include "Operation.h"
 #include "Output.h"
 #include "ReportRun.h"
@@ -19,7 +21,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDateTime>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <csignal>
 #include <cstdio>
@@ -208,15 +212,6 @@ bool Start(bool engine, Output &output) {
     return fatal.isEmpty();
 }
 
-setup::MainScreen::Environment ScreenEnvironment() {
-    setup::MainScreen::Environment env;
-    env.version = Version();
-    env.notSpecified = files::ProgramText(7, true);
-    env.randomness = [](const QString &path, int32_t min) { return files::Fr(path, min); };
-    env.eraseKey = keys::ForgetKey;
-    return env;
-}
-
 // The report window's status after a run stopped by a signal.
 void SayIfStopped(const runner::ReportRun &report, Output &output) {
     if (report.buttons.lblPausedDone == QLatin1String("Stopped")) {
@@ -253,9 +248,8 @@ int RunRandomness(const Options &o, Output &output, TextUi &textUi) {
             return kRefused;
         }
     }
-    setup::MainScreen main(ScreenEnvironment());
-    main.InitialiseSetup();
-    runner::ReportRun report(main);
+    setup::SetupRecord setup;
+    runner::ReportRun report(setup);
     report.setCapacity(100'000'000);
     ReportPrinter printer(report, output, true);
     report.setObserver(&printer);
@@ -284,23 +278,156 @@ int RunRandomness(const Options &o, Output &output, TextUi &textUi) {
     return report.blnStop || textUi.errorsShown() > errorsBefore ? kNotAll : kAllDone;
 }
 
+// The command line as a front end of the operation core: every report line
+// goes out as soon as it is complete, the questions get the fixed answers
+// of the options, and each failure is told on standard error as well.
+class CliEvents final : public runner::OperationEvents {
+public:
+    CliEvents(Output &output, const Options &o, bool encrypting, const QString &quietFolder)
+        : output_(output), options_(o), encrypting_(encrypting) {
+        (void)quietFolder;
+    }
+
+    void folderStarted(const QString &header) override {
+        output_.reportLines(header + runner::kLineEnd);
+        folder_ = header.mid(header.indexOf(QStringLiteral(" in ")) + 4);
+    }
+    void fileStarted(const runner::FileStart &file) override {
+        name_ = file.name;
+        pending_ = file.name.leftJustified(runner::kNameColumn, QLatin1Char(' '), false) +
+                   QStringLiteral("  ");
+        length_ = std::max<int64_t>(0, file.length);
+        if (file.length >= 0) {
+            pending_ += runner::BytesText(file.length) + QStringLiteral("   ");
+        }
+    }
+    void working(bool on) override {
+        progress_.file = on ? name_ : QString();
+        progress_.fileDone = 0;
+        progress_.fileTotal = length_;
+        if (!on) {
+            progress_.runDone += length_;
+        }
+        ShowProgress();
+    }
+    void progress(int64_t done, int64_t total) override {
+        progress_.fileDone = done;
+        progress_.fileTotal = total;
+        ShowProgress();
+    }
+    void fileFinished(const runner::FileResult &r) override {
+        ++listed;
+        if (r.done) {
+            ++done;
+            bytes += r.length;
+        } else {
+            ++failures;
+            output_.message(QStringLiteral("vorlix-cli: ") + folder_ + name_ + QStringLiteral(": ") +
+                            r.text.section(QLatin1Char('\n'), 0, 0));
+        }
+        output_.reportLines(pending_ + r.text + runner::kLineEnd);
+        pending_.clear();
+    }
+    void note(const QString &line) override {
+        ++failures;
+        output_.message(QStringLiteral("vorlix-cli: ") + line);
+        output_.reportLines(line + runner::kLineEnd + runner::kLineEnd);
+    }
+    void folderFinished(const QStringList &, const QStringList &) override {
+        output_.reportLines(runner::kLineEnd);
+    }
+    bool ask(runner::Question q, const QString &) override {
+        switch (q) {
+        case runner::Question::Anomaly: {
+            const bool yes = options_.decryptAnyway;
+            output_.message(QStringLiteral("Anomaly: This file appears NOT to be encrypted?\n"
+                                           "Attempt to decrypt it anyway? ") +
+                            (yes ? QStringLiteral("Yes") : QStringLiteral("No")));
+            return yes;
+        }
+        case runner::Question::Abort:
+            output_.message(QStringLiteral("Abort?: Abort this ") +
+                            files::TxtEncDec(QStringLiteral("encryption"), encrypting_) +
+                            QStringLiteral(" operation? No"));
+            return false;
+        case runner::Question::PurgeAdvice:
+            return false; // no advice on a command line; the purge goes on
+        }
+        return false;
+    }
+    bool stopRequested() override {
+        QCoreApplication::processEvents();
+        return g_stopRequested != 0;
+    }
+
+    int64_t listed = 0, done = 0, bytes = 0, failures = 0;
+
+private:
+    void ShowProgress() {
+        if (output_.progressShown()) {
+            output_.progress(ProgressLine(progress_, encrypting_, output_.width()));
+        }
+    }
+
+    Output &output_;
+    const Options &options_;
+    bool encrypting_;
+    QString folder_, name_, pending_;
+    int64_t length_ = 0;
+    runner::RunProgress progress_;
+};
+
+// The setup of an operation file, as the program loads it; the refusal
+// (already said) is false.
+bool LoadOperationFile(const QString &hostPath, setup::SetupRecord &s) {
+    const QString absolute = Absolute(hostPath);
+    const QString path = files::FromHost(absolute);
+    if (path.isEmpty()) {
+        ui::ErrorBox(QStringLiteral("Error when attempting to load setup from file ") + absolute +
+                     QLatin1Char('!'));
+        return false;
+    }
+    if (!files::FileExists(path)) {
+        ui::MsgBox(QStringLiteral("File ") + files::ShownPath(path) + QStringLiteral(" not found!"),
+                   QStringLiteral("Error when attempting to load setup."), ui::Buttons::Ok,
+                   ui::Answer::Ok, ui::Icon::Exclamation);
+        return false;
+    }
+    const std::optional<setup::OperationFile> file = setup::ReadSetupFile(absolute);
+    if (!file) {
+        ui::ErrorBox(QStringLiteral("Error when attempting to load setup from file ") +
+                     files::ShownPath(path) + QLatin1Char('!'));
+        return false;
+    }
+    s.blnEncrypt = file->flags[0] == 1;
+    s.blnOutputFilesSame = file->flags[2] == 1;
+    s.blnSubdirectories = file->flags[3] == 1;
+    for (int side = 0; side < 2; ++side) {
+        s.astrDirpath[side] = file->folder[side];
+        s.astrFilespec[side] = file->spec[side];
+    }
+    if (s.blnOutputFilesSame) {
+        s.astrDirpath[kOutput] = s.astrDirpath[kInput];
+        s.astrFilespec[kOutput] = s.astrFilespec[kInput];
+    }
+    return true;
+}
+
 int RunOperation(const Options &o, Output &output, TextUi &textUi) {
     if (!Start(true, output)) {
         return kRefused;
     }
     // The setup of this command only: no setup saved for the next run.
-    setup::MainScreen main(ScreenEnvironment());
-    main.InitialiseSetup();
+    setup::SetupRecord s;
     if (o.command == Command::Run) {
-        main.LoadSetupFromHostPath(o.path);
-        if (main.labels.lblSetupFilename.isEmpty()) {
+        if (!LoadOperationFile(o.path, s)) {
             return kRefused; // the program's message said why
         }
-    } else if (const QString refused = SetUp(o, main.setup); !refused.isEmpty()) {
+    } else if (const QString refused = SetUp(o, s); !refused.isEmpty()) {
         output.message(refused);
         return kRefused;
     }
-    const bool encrypting = main.setup.blnEncrypt;
+    const bool encrypting = s.blnEncrypt;
 
     bool alreadySaid = false;
     if (const QString refused = GetKey(o, encrypting, output, textUi, alreadySaid);
@@ -315,43 +442,42 @@ int RunOperation(const Options &o, Output &output, TextUi &textUi) {
             keys::DescribeKey(QString(), files::ProgramText(6, true), files::ProgramText(7, true)));
     }
 
-    runner::ReportRun report(main);
-    // Lines go out as they complete; the text is kept only as the window
-    // keeps it, with room for the longest runs.
-    report.setCapacity(100'000'000);
-    ReportPrinter printer(report, output, encrypting);
-    report.setObserver(&printer);
-    int failures = 0;
-    report.services.fileFinished = [&failures](int result, bool skipped) {
-        if (result != runner::kDone || skipped) {
-            ++failures;
-        }
-    };
-    report.services.onYield = [&report] {
-        if (g_stopRequested != 0 && !report.blnStop) {
-            report.StopClicked();
-        }
-    };
-    bool started = false;
-    int errorsBefore = 0;
-    std::optional<StopSignals> stopSignals;
-    runner::OperationEnvironment operation;
-    operation.main = &main;
-    operation.report = &report;
-    operation.showReport = [&] {
-        started = true;
-        errorsBefore = textUi.errorsShown();
-        stopSignals.emplace();
-    };
-    runner::DoIt(operation);
-    printer.finish();
-    report.setObserver(nullptr);
-    stopSignals.reset();
-    if (!started) {
+    runner::PreflightEnvironment preflight;
+    preflight.setup = &s;
+    runner::Operation op;
+    runner::PlanFacts facts;
+    if (runner::CheckOperation(preflight, op, facts) != runner::Preflight::Run) {
         return kRefused;
     }
-    SayIfStopped(report, output);
-    if (failures > 0 || report.blnStop || textUi.errorsShown() > errorsBefore) {
+    CliEvents events(output, o, encrypting, QString());
+    const int errorsBefore = textUi.errorsShown();
+    runner::RunSummary summary;
+    const double t0 = ui::current().monotonicSeconds();
+    {
+        const StopSignals stopSignals;
+        const runner::ProtectedFilesScope protectedFiles;
+        runner::OperationCore core(op);
+        summary = core.run(events);
+    }
+    output.progress(QString());
+    if (summary.refused) {
+        output.message(summary.message);
+        return kRefused;
+    }
+    int lines = 0;
+    output.reportLines(runner::SummaryText({true, encrypting, events.listed, events.done,
+                                            events.bytes,
+                                            ui::current().monotonicSeconds() - t0},
+                                           &lines));
+    const QDateTime now = ui::current().now();
+    output.reportLines(runner::kLineEnd + QLocale().toString(now.date(), QLocale::ShortFormat) +
+                       QStringLiteral(", ") + now.time().toString(QStringLiteral("hh:mm")) +
+                       runner::kLineEnd);
+    if (summary.stopped || g_stopRequested != 0) {
+        output.message(QStringLiteral("Stopped"));
+        return kNotAll;
+    }
+    if (events.failures > 0 || textUi.errorsShown() > errorsBefore) {
         return kNotAll;
     }
     return kAllDone;

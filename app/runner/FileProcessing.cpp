@@ -4,7 +4,6 @@
 #include "ReportRun.h"
 
 #include "KeyState.h"
-#include "MainScreen.h"
 #include "Purge.h"
 #include "TextHelpers.h"
 #include "UiCommon.h"
@@ -43,7 +42,7 @@ public:
     void working(bool on) override {
         if (on) {
             marker_ = QStringLiteral("  ... ") +
-                      files::TxtEncDec(QStringLiteral("encrypting"), r_.main_.setup.blnEncrypt) +
+                      files::TxtEncDec(QStringLiteral("encrypting"), r_.setup_.blnEncrypt) +
                       QStringLiteral(" ... ");
             r_.AppendToReport(marker_, true);
             r_.progress.file = name_;
@@ -88,7 +87,9 @@ public:
         // The reliability test's comparison reads the names of its folder.
         r_.astrInputNames = inputs;
         r_.astrOutputNames = outputs;
-        r_.main_.intNumFiles = int(inputs.size());
+        if (r_.intNumFiles_ != nullptr) {
+            *r_.intNumFiles_ = int(inputs.size());
+        }
     }
     bool ask(Question q, const QString &shownPath) override {
         switch (q) {
@@ -107,7 +108,7 @@ public:
             const bool abort =
                 ui::MsgBox(QStringLiteral("Abort this ") +
                                files::TxtEncDec(QStringLiteral("encryption"),
-                                                r_.main_.setup.blnEncrypt) +
+                                                r_.setup_.blnEncrypt) +
                                QStringLiteral(" operation?"),
                            QStringLiteral("Abort?"), Buttons::YesNo, Answer::Yes) == Answer::Yes;
             r_.ResumeClock();
@@ -134,13 +135,13 @@ private:
 
 Operation ReportRun::CurrentOperation() const {
     Operation op;
-    op.encrypting = main_.setup.blnEncrypt;
+    op.encrypting = setup_.blnEncrypt;
     op.inputFolder = strInputDirpath;
     op.inputSpec = strInputFilespec;
     op.outputFolder = strOutputDirpath;
     op.outputSpec = strOutputFilespec;
-    op.inPlace = main_.setup.blnOutputFilesSame;
-    op.subfolders = main_.setup.blnSubdirectories;
+    op.inPlace = setup_.blnOutputFilesSame;
+    op.subfolders = setup_.blnSubdirectories;
     op.mirrorTree = op.subfolders && !op.inPlace;
     const keys::KeyText &key = keys::TheKey().Key;
     if (key.size() == 64) {
@@ -162,7 +163,7 @@ void ReportRun::RunOperation() {
             duplicateB = facts.duplicateB;
             return;
         }
-        lngTotalInputFilesize = main_.setup.blnOutputFilesSame ? facts.largestFile
+        lngTotalInputFilesize = setup_.blnOutputFilesSame ? facts.largestFile
                                                                : facts.totalBytes;
         return;
     }
@@ -197,7 +198,7 @@ bool ReportRun::ShowPurgeAdvice(const QString &shownPath) {
         ui::MessageBoxRequest advice;
         advice.form = QStringLiteral("frmPurgeWarning");
         advice.title = QStringLiteral("Purge advice");
-        advice.text = PurgeAdviceText(shownPath, main_.setup.blnEncrypt);
+        advice.text = PurgeAdviceText(shownPath, setup_.blnEncrypt);
         advice.checkBox = kDontShowAgain;
         (void)ui::current().form(advice, &purgeDontShowAgain);
         blnShowPurgeWarning = !purgeDontShowAgain;

@@ -27,7 +27,11 @@ ReliabilityFlags &TheReliabilityTest() {
     return flags;
 }
 
-ReportRun::ReportRun(setup::MainScreen &main) : main_(main) {
+ReportRun::ReportRun(setup::MainScreen &main) : ReportRun(main.setup) {
+    intNumFiles_ = &main.intNumFiles;
+}
+
+ReportRun::ReportRun(setup::SetupRecord &setup) : setup_(setup) {
     services.shown = files::ShownPath;
 }
 
@@ -131,7 +135,7 @@ void ReportRun::ReportBufferFull() {
             AppendDirect(
                 QStringLiteral("This operation was terminated at the user's request.") + kLineEnd +
                 QStringLiteral("Note: Some files were not ") +
-                files::TxtEncDec(QStringLiteral("encrypted"), main_.setup.blnEncrypt) +
+                files::TxtEncDec(QStringLiteral("encrypted"), setup_.blnEncrypt) +
                 QLatin1Char('.') + kLineEnd);
             blnStop = true;
         }
@@ -249,7 +253,7 @@ void ReportRun::ProcessFiles() {
     progress.file.clear();
     if (!blnGettingInputFilesizes && !test) {
         int lines = 0;
-        AppendDirect(SummaryText({blnPerformingOperation, main_.setup.blnEncrypt,
+        AppendDirect(SummaryText({blnPerformingOperation, setup_.blnEncrypt,
                                   intNumFilesListed, intNumFilesDone, lngTotalBytesDone, elapsed},
                                  &lines));
         intNumReportLines += lines;

@@ -12,6 +12,7 @@
 
 #include "OperationCore.h"
 #include "RunTexts.h"
+#include "SetupRecord.h"
 
 #include <QString>
 #include <QStringList>
@@ -100,6 +101,8 @@ struct RunServices {
 class ReportRun {
 public:
     explicit ReportRun(setup::MainScreen &main);
+    // A run without a main screen (the command line): the setup it reads.
+    explicit ReportRun(setup::SetupRecord &setup);
 
     RunServices services;
     void setObserver(ReportObserver *observer) { observer_ = observer; }
@@ -192,7 +195,8 @@ private:
     bool ReliabilityTestRunning() const;
     QString Shown(const QString &path) const;
 
-    setup::MainScreen &main_;
+    setup::SetupRecord &setup_;
+    int *intNumFiles_ = nullptr; // the main screen's count of the last folder
     ReportObserver *observer_ = nullptr;
     QString text_;
     qsizetype capacity_ = 4'000'000;
