@@ -21,6 +21,7 @@
 #include "DrivePaths.h"
 #include "MainScreen.h"
 #include "MainWindow.h"
+#include "OperationFile.h"
 #include "ScriptedUi.h"
 #include "StatusTexts.h"
 #include "TextHelpers.h"
@@ -85,7 +86,7 @@ void TimeStart(const char *what, const std::string &content, const fs::path &fol
     model.InitialiseSetup();
     model.FinishStartup();
     const double start = std::chrono::duration<double>(Clock::now() - t0).count();
-    const bool taken = !model.setup.astrDirpath[setup::kInput].isEmpty();
+    const bool taken = setup::ReadSetupFile(QString::fromStdString(file.string())).has_value();
     {
         setup::MainWindow window(model, {}, QStringLiteral("Vorlix 1.01"));
         window.Refresh();
@@ -123,9 +124,10 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s\n", qPrintable(e));
         return 1;
     }
-    // Message boxes would wait for a user; none is expected at start-up.
+    // Message boxes would wait for a user: they are noted (cut short) and
+    // answered at once.
     ui::ScriptedUi::SetFailureHandler([](const QString &m) {
-        std::fprintf(stderr, "unexpected: %s\n", qPrintable(m));
+        std::fprintf(stderr, "  (%s)\n", qPrintable(m.left(100) + QStringLiteral("...")));
     });
     ui::ScriptedUi user;
     char name[] = "/tmp/vorlix-label-bench-XXXXXX";

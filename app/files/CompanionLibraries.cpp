@@ -221,6 +221,10 @@ QString ProgramTextLoadError(int32_t code, const QString &path) {
     if (code <= -501) {
         return QStringLiteral("Missing string at line %1.").arg(-500 - code);
     }
+    if (code <= -11) {
+        return QStringLiteral("The program text file is damaged at line %1.\n").arg(-10 - code) +
+               path;
+    }
     return QStringLiteral("Error %1").arg(code);
 }
 
