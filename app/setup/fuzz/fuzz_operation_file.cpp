@@ -76,9 +76,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (!OneLine(st.directory) || !OneLine(st.files) || !OneLine(st.remark)) {
             __builtin_trap();
         }
-        if (files::ShownPath(s.astrDirpath[side]).size() > 70 && st.directory.size() > 70 &&
+        // A long folder of two components or more is shortened to 70
+        // characters; only escapes may make its label longer.
+        QString shown = files::ShownPath(s.astrDirpath[side]);
+        const QChar separator = shown.size() >= 2 && shown[1] == QLatin1Char(':')
+                                    ? QLatin1Char('\\')
+                                    : QLatin1Char('/');
+        const bool long_ = shown.size() > 70;
+        if (shown.startsWith(separator)) {
+            shown.remove(0, 1);
+        }
+        if (shown.endsWith(separator)) {
+            shown.chop(1);
+        }
+        if (long_ && shown.contains(separator) && st.directory.size() > 70 &&
             !st.directory.contains(QLatin1Char('\\'))) {
-            __builtin_trap(); // only escapes may make a shortened folder longer
+            __builtin_trap();
         }
     }
     return 0;
