@@ -13,12 +13,14 @@
 //   longest, the rest of the file blank);
 // - ShortenPath, ShownPath, ToHost, FromHost and the status texts of a side
 //   on paths of 4 KiB to 1 MiB, of separators alone and of one-letter
-//   folders, so that a quadratic step shows as a time that quadruples when
-//   the size doubles.
+//   folders, and the matching of a name against a specification of as many
+//   stars, so that a quadratic step shows as a time that grows sixteenfold
+//   when the size grows fourfold.
 // --max skips every case larger than BYTES (work that is quadratic takes
 // hours on the largest).
 #include "CompanionLibraries.h"
 #include "DrivePaths.h"
+#include "FileSpec.h"
 #include "MainScreen.h"
 #include "MainWindow.h"
 #include "OperationFile.h"
@@ -130,12 +132,12 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "  (%s)\n", qPrintable(m.left(100) + QStringLiteral("...")));
     });
     ui::ScriptedUi user;
-    char name[] = "/tmp/vorlix-label-bench-XXXXXX";
-    if (::mkdtemp(name) == nullptr) {
+    char folderName[] = "/tmp/vorlix-label-bench-XXXXXX";
+    if (::mkdtemp(folderName) == nullptr) {
         std::perror("mkdtemp");
         return 1;
     }
-    const fs::path folder = name;
+    const fs::path folder = folderName;
 
     std::printf("start-up with a hostile next-run file (largest case: %zu bytes)\n", max);
     for (size_t n : {10'000, 20'000, 40'000, 160'000, 1'048'000}) {
@@ -190,6 +192,18 @@ int main(int argc, char **argv) {
                         shown, toHost, fromHost, status);
             std::fflush(stdout);
         }
+    }
+    // What a run does with the input specification of a hostile file: every
+    // name of the folder is matched against it.
+    std::printf("\nmatching a name against a specification of stars (seconds per name)\n");
+    for (size_t bytes = 4096; bytes <= (size_t(1) << 20) && bytes <= max; bytes *= 4) {
+        QString spec, name(qsizetype(bytes / 2), QLatin1Char('a'));
+        for (size_t i = 0; i < bytes / 2; ++i) {
+            spec += QStringLiteral("*a");
+        }
+        const double t = Seconds([&] { (void)files::MatchesSpec(name, spec, false); });
+        std::printf("  %-28s %10.6f\n", (std::to_string(bytes / 1024) + " KiB \"*a*a...\"").c_str(),
+                    t);
     }
     fs::remove_all(folder);
     return 0;
