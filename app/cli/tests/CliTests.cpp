@@ -504,6 +504,26 @@ TEST_F(CliTest, WriteErrors_onEitherStream_failTheCommandWithOneLine) {
     EXPECT_EQ(onFullDevice({"encrypt", "--no-such-option", arg("w")}, false).status, kRefused);
 }
 
+TEST_F(CliTest, DamagedProgramTexts_areNamedWithTheirLine) {
+    // The command with its libraries, and program texts with a number out of
+    // range, in a folder of their own.
+    const fs::path built = fs::path(VORLIX_CLI).parent_path();
+    fs::create_directories(host("program"));
+    for (const char *name : {"vorlix-cli", "libvorlixcore.so", "libfileutil.so", "libmd5util.so",
+                             "librandutil.so"}) {
+        fs::copy_file(built / name, host("program") / name);
+    }
+    file("program/vorlix.dat", "# texts\n2: Vorlix\n7: (not specified)\n\n40000: out of range\n");
+    file("r/a.txt", Prose(300));
+    QProcess p;
+    p.start(arg("program/vorlix-cli"), {"randomness", arg("r")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), kRefused);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()),
+              "Fatal error: The program text file " + arg("program/vorlix.dat") +
+                  " is damaged at line 5.\n");
+}
+
 // ------------------------------------------- with the program's own runner
 
 class WithProgramRunner : public CliTest {
