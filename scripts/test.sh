@@ -45,4 +45,13 @@ build-asan/bin/vorlix_engine_cli enc "$(printf '0%.0s' $(seq 128))" "$corpus/pla
 { printf '\001'; cat "$corpus/plain"; } > "$corpus/lzw/text"
 build-asan/bin/fuzz_decrypt -max_total_time=30 -max_len=40000 -print_final_stats=1 "$corpus/decrypt" 2>&1 | tail -4
 build-asan/bin/fuzz_lzw -max_total_time=30 -max_len=10300 -print_final_stats=1 "$corpus/lzw" 2>&1 | tail -4
+# The readers of what the program loads: operation files saved by the
+# program, and its program texts (the shipped file and the test fixtures).
+# Fields run past the 4,096-byte bound; an input slower than 10 s is a
+# finding too.
+mkdir -p "$corpus/opn" "$corpus/dat"
+cp app/setup/fuzz/seeds/*.opn "$corpus/opn/"
+cp libs/fileutil/fuzz/seeds/* libs/fileutil/tests/fixtures/*.dat "$corpus/dat/"
+build-asan/bin/fuzz_operation_file -max_total_time=30 -max_len=20000 -timeout=10 -print_final_stats=1 "$corpus/opn" 2>&1 | tail -4
+build-asan/bin/fuzz_program_texts -max_total_time=30 -max_len=20000 -timeout=10 -print_final_stats=1 "$corpus/dat" 2>&1 | tail -4
 echo "fuzzing: no crash"

@@ -2,9 +2,13 @@
 // Vorlix - what vorlix-cli writes.
 #include "Output.h"
 
+#include "Cli.h"
+
 #include "TextHelpers.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -13,6 +17,18 @@ namespace {
 
 int Percent(int64_t done, int64_t total) {
     return total <= 0 ? 0 : int(std::clamp<int64_t>(done * 100 / total, 0, 100));
+}
+
+// The reason of the first failed write to standard output and to standard
+// error (errno; 0 while none failed, or when the reason was not seen).
+int g_outError = 0;
+int g_errError = 0;
+
+void NoteFailure(std::FILE *f, int error) {
+    int *slot = f == stdout ? &g_outError : f == stderr ? &g_errError : nullptr;
+    if (slot != nullptr && *slot == 0) {
+        *slot = error != 0 ? error : EIO;
+    }
 }
 
 } // namespace
@@ -40,8 +56,11 @@ Output::Output(std::FILE *out, std::FILE *err, bool progressShown)
 
 void Output::write(std::FILE *f, const QString &text) {
     const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f);
-    std::fflush(f);
+    errno = 0;
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f) != size_t(bytes.size()) ||
+        std::fflush(f) != 0) {
+        NoteFailure(f, errno);
+    }
 }
 
 int Output::width() const {
@@ -92,6 +111,25 @@ void Output::progress(const QString &text) {
     if (!progress_.isEmpty()) {
         write(err_, progress_);
     }
+}
+
+int FinishOutput(int status) {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        NoteFailure(stdout, errno);
+    }
+    errno = 0;
+    if (std::fflush(stderr) != 0 || std::ferror(stderr) != 0) {
+        NoteFailure(stderr, errno);
+    }
+    if (g_outError == 0 && g_errError == 0) {
+        return status;
+    }
+    const bool out = g_outError != 0;
+    std::fprintf(stderr, "vorlix-cli: cannot write to standard %s: %s\n", out ? "output" : "error",
+                 std::strerror(out ? g_outError : g_errError));
+    std::fflush(stderr);
+    return status == kAllDone ? kNotAll : status;
 }
 
 ReportPrinter::ReportPrinter(const runner::ReportRun &run, Output &output, bool encrypting)

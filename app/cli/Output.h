@@ -4,7 +4,9 @@
 //
 // The progress line is drawn only when standard error is a terminal, and it
 // is wiped before anything else is written, so that it never mixes with a
-// report line or a message (both streams often share one terminal).
+// report line or a message (both streams often share one terminal). A write
+// that fails is noted, and the run goes on: FinishOutput makes it the
+// command's failure at the end.
 #pragma once
 
 #include "ReportRun.h"
@@ -63,6 +65,12 @@ private:
     bool encrypting_;
     QString pending_; // text after the last line end written
 };
+
+// The exit status once all is written: status, or kNotAll (1) when a write
+// to standard output or standard error failed (a full disk, a closed pipe)
+// and status was 0; then one line on standard error says which stream
+// failed and why. Standard output is flushed first.
+int FinishOutput(int status);
 
 // The progress line of a file in the engine: "Encrypting name: 45%  (all
 // files: 12%)", cut to width characters; empty between files.

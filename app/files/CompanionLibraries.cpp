@@ -3,6 +3,7 @@
 #include "CompanionLibraries.h"
 
 #include "DrivePaths.h"
+#include "TextHelpers.h"
 
 #include <QByteArray>
 
@@ -207,7 +208,7 @@ QString ProgramTextLoadError(int32_t code, const QString &path) {
     case 0:
         return QStringLiteral("No program text was read.");
     case -1:
-        return QStringLiteral("Cannot open file containing program text.\n") + path;
+        return QStringLiteral("Cannot open file containing program text.\n") + PrintableName(path);
     case -2:
         return QStringLiteral("Particular memory allocation error.");
     case -3:
@@ -231,6 +232,10 @@ QString ProgramTextLoadError(int32_t code, const QString &path) {
     }
     if (code <= -501) {
         return QStringLiteral("Missing string at line %1.").arg(-500 - code);
+    }
+    if (code <= -11) {
+        return QStringLiteral("The program text file ") + PrintableName(path) +
+               QStringLiteral(" is damaged at line %1.").arg(-10 - code);
     }
     return QStringLiteral("Error %1").arg(code);
 }

@@ -41,7 +41,8 @@ int32_t NewFilepathExtension(const QString &path);
 // Program texts: load from a host path; a text by number (empty when none).
 int32_t LoadProgramTexts(const QString &hostPath);
 QString ProgramText(int32_t number, bool started);
-// The message for a failed load (critical box, then the program ends).
+// The message for a failed load (critical box, then the program ends); a
+// damaged line is named with the file's path.
 QString ProgramTextLoadError(int32_t code, const QString &path);
 
 // md5util: the MD5 digest of length bytes.

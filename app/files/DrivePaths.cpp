@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vorlix::files {
@@ -224,7 +225,10 @@ std::optional<QString> ToHost(const QString &drivePath) {
     qsizetype exact = 0;
     QString written = host;
     for (const QString &part : parts) {
-        written = Join(written, part);
+        if (!written.endsWith(QLatin1Char('/'))) {
+            written += QLatin1Char('/');
+        }
+        written += part;
     }
     const QString writtenFolder = written.left(written.lastIndexOf(QLatin1Char('/')));
     if (!parts.isEmpty() && Exists(written)) {
@@ -234,8 +238,16 @@ std::optional<QString> ToHost(const QString &drivePath) {
         exact = parts.size() - 1;
         host = writtenFolder;
     }
+    // Once a component is not there, nothing below it is either: the rest is
+    // taken as written, without a lookup for each (so that a path of many
+    // missing folders costs no more than its length).
+    bool missing = false;
     for (qsizetype i = exact; i < parts.size(); ++i) {
         const QString &part = parts[i];
+        if (missing) {
+            host += QLatin1Char('/') + part;
+            continue;
+        }
         QString next = Join(host, part);
         if (!Exists(next)) {
             const std::optional<QString> match = CaseInsensitiveMatch(host, part);
@@ -244,9 +256,11 @@ std::optional<QString> ToHost(const QString &drivePath) {
             }
             if (!match->isEmpty()) {
                 next = Join(host, *match);
+            } else {
+                missing = true;
             }
         }
-        host = next;
+        host = std::move(next);
     }
     if (rest.endsWith(QLatin1Char('\\')) && !host.endsWith(QLatin1Char('/'))) {
         host += QLatin1Char('/');

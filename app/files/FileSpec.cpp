@@ -4,6 +4,8 @@
 
 #include "TextHelpers.h"
 
+#include <vector>
+
 namespace vorlix::files {
 namespace {
 
@@ -56,6 +58,10 @@ bool MatchPart(const QString &textIn, const QString &patternIn, bool caseSensiti
         }
         return true;
     }
+    // For each place in the pattern, the first character there or after it
+    // that is no wildcard: what a "*" looks for. Found in one pass, when the
+    // first "*" is met, so that a pattern of many stars costs its length.
+    std::vector<qsizetype> literalFrom;
     qsizetype i = 0, j = 0;
     for (;;) {
         const bool textLeft = i < text.size();
@@ -70,12 +76,19 @@ bool MatchPart(const QString &textIn, const QString &patternIn, bool caseSensiti
             ++i;
             ++j;
         } else if (pch == QLatin1Char('*')) {
-            QString rest = pattern.mid(j);
-            StripChars(rest, QStringLiteral("*?"));
-            if (rest.isEmpty()) {
+            if (literalFrom.empty()) {
+                literalFrom.assign(size_t(pattern.size()) + 1, -1);
+                for (qsizetype k = pattern.size() - 1; k >= 0; --k) {
+                    const bool wildcard =
+                        pattern[k] == QLatin1Char('*') || pattern[k] == QLatin1Char('?');
+                    literalFrom[size_t(k)] = wildcard ? literalFrom[size_t(k) + 1] : k;
+                }
+            }
+            const qsizetype literal = literalFrom[size_t(j)];
+            if (literal < 0) {
                 return true;
             }
-            const QChar x = rest[0];
+            const QChar x = pattern[literal];
             while (i < text.size() && text[i] != x) {
                 ++i;
             }

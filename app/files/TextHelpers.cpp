@@ -6,8 +6,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <random>
-#include <set>
+#include <vector>
 
 namespace vorlix::files {
 
@@ -30,48 +31,83 @@ QString ShortenPath(const QString &path, int m, const std::function<double()> &u
         return path;
     }
     // Drive-form paths are split at "\", host paths at "/".
-    const QChar separator =
-        path.contains(QLatin1Char('\\')) ? QLatin1Char('\\') : QLatin1Char('/');
-    QString trimmed = path;
-    if (trimmed.startsWith(separator)) {
-        trimmed.remove(0, 1);
+    const QChar separator = path.size() >= 2 && path[1] == QLatin1Char(':') ? QLatin1Char('\\')
+                                                                             : QLatin1Char('/');
+    // The components as spans of the path: a leading separator is dropped, a
+    // trailing one ignored.
+    const qsizetype first = path.startsWith(separator) ? 1 : 0;
+    qsizetype last = path.size();
+    if (last > first && path[last - 1] == separator) {
+        --last;
     }
-    if (trimmed.endsWith(separator)) {
-        trimmed.chop(1);
+    struct Span {
+        qsizetype at, size;
+    };
+    std::vector<Span> parts;
+    for (qsizetype at = first;;) {
+        qsizetype end = path.indexOf(separator, at);
+        if (end < 0 || end > last) {
+            end = last;
+        }
+        parts.push_back({at, end - at});
+        if (end >= last) {
+            break;
+        }
+        at = end + 1;
     }
-    const QStringList parts = trimmed.split(separator);
     const int n = int(parts.size());
     if (n == 1) {
         return path;
     }
-    QString work = path;
-    std::set<int> used;
+    // Each component is elided where it stands, so that the work stays
+    // linear however many components there are; the length is counted, and
+    // the text built once at the end.
+    std::vector<char> elided(size_t(n), 0), used(size_t(n), 0);
+    qsizetype length = path.size();
     int tries = 0;
     const int lo = 1, hi = n - 2;
     while (hi >= lo) {
         ++tries;
-        const int k = int(double(hi - lo + 1) * uniform01()) + lo;
-        if (used.count(k) != 0) {
+        const int k = std::clamp(int(double(hi - lo + 1) * uniform01()) + lo, lo, hi);
+        if (used[size_t(k)] != 0) {
             if (tries > 3 * n) {
                 break;
             }
             continue;
         }
-        const qsizetype at = work.indexOf(parts[k]);
-        if (at >= 0) {
-            work.replace(at, parts[k].size(), QStringLiteral("..."));
+        // An empty component stays: "..." in its place would only add.
+        if (parts[size_t(k)].size > 0) {
+            elided[size_t(k)] = 1;
+            length += 3 - parts[size_t(k)].size;
         }
-        if (work.size() <= m) {
+        if (length <= m) {
             break;
         }
-        used.insert(k);
+        used[size_t(k)] = 1;
     }
+    QString work;
+    work.reserve(length);
+    work += QStringView(path).left(first);
+    for (int k = 0; k < n; ++k) {
+        if (k > 0) {
+            work += separator;
+        }
+        work += elided[size_t(k)] != 0 ? QStringView(u"...")
+                                       : QStringView(path).mid(parts[size_t(k)].at,
+                                                               parts[size_t(k)].size);
+    }
+    work += QStringView(path).mid(last);
     // A path that fits is shown whole, its last folder included; only one
     // that elision could not bring down to m is cut, with "..." at its end.
     if (work.size() <= m) {
         return work;
     }
-    return work.left(m - 3) + QStringLiteral("...");
+    // Cut between characters, never inside a surrogate pair.
+    qsizetype keep = m - 3;
+    if (work[keep - 1].isHighSurrogate()) {
+        --keep;
+    }
+    return work.left(keep) + QStringLiteral("...");
 }
 
 QString ShortenPath(const QString &path, int maxLength) {
@@ -103,6 +139,132 @@ QString DisplayForm(const QString &path) {
         return path.left(1).toUpper() + path.mid(1).toLower();
     }
     return path;
+}
+
+namespace {
+
+// One unit of a shown name: a character, or a byte that is no part of
+// valid UTF-8.
+struct Unit {
+    char32_t c;
+    bool rawByte;
+};
+
+// The escape of a unit that prints badly; empty for one shown as it is.
+QString EscapeOf(const Unit &u) {
+    const auto hex = [](uint32_t v, int digits) {
+        return QStringLiteral("%1").arg(v, digits, 16, QLatin1Char('0'));
+    };
+    if (u.rawByte) {
+        return QStringLiteral("\\x") + hex(u.c, 2);
+    }
+    switch (u.c) {
+    case U'\n':
+        return QStringLiteral("\\n");
+    case U'\r':
+        return QStringLiteral("\\r");
+    case U'\t':
+        return QStringLiteral("\\t");
+    default:
+        break;
+    }
+    if (u.c < 0x20 || u.c == 0x7f) {
+        return QStringLiteral("\\x") + hex(u.c, 2);
+    }
+    const bool c1 = u.c >= 0x80 && u.c <= 0x9f;
+    const bool separator = u.c == 0x2028 || u.c == 0x2029;
+    const bool reordering = u.c == 0x061c || u.c == 0x200e || u.c == 0x200f ||
+                            (u.c >= 0x202a && u.c <= 0x202e) || (u.c >= 0x2066 && u.c <= 0x2069);
+    const bool surrogate = u.c >= 0xd800 && u.c <= 0xdfff;
+    if (c1 || separator || reordering || surrogate) {
+        return QStringLiteral("\\u") + hex(u.c, 4);
+    }
+    return QString();
+}
+
+QString Shown(const std::vector<Unit> &units) {
+    QString out;
+    out.reserve(qsizetype(units.size()));
+    for (size_t i = 0; i < units.size(); ++i) {
+        const Unit &u = units[i];
+        if (const QString e = EscapeOf(u); !e.isEmpty()) {
+            out += e;
+            continue;
+        }
+        if (u.c == U'\\' && i + 1 < units.size()) {
+            const Unit &next = units[i + 1];
+            const bool readsAsEscape =
+                !next.rawByte && (next.c == U'n' || next.c == U'r' || next.c == U't' ||
+                                  next.c == U'x' || next.c == U'u' || next.c == U'\\');
+            if (readsAsEscape || !EscapeOf(next).isEmpty()) {
+                out += QLatin1Char('\\');
+            }
+        }
+        out += QString::fromUcs4(&u.c, 1);
+    }
+    return out;
+}
+
+} // namespace
+
+QString PrintableName(const QString &name) {
+    std::vector<Unit> units;
+    units.reserve(size_t(name.size()));
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < name.size() &&
+            QChar::isLowSurrogate(name[i + 1].unicode())) {
+            units.push_back({QChar::surrogateToUcs4(c, name[i + 1].unicode()), false});
+            ++i;
+        } else {
+            units.push_back({c, false}); // a lone surrogate is escaped
+        }
+    }
+    return Shown(units);
+}
+
+QString PrintableName(const QByteArray &hostName) {
+    std::vector<Unit> units;
+    units.reserve(size_t(hostName.size()));
+    const auto *b = reinterpret_cast<const uint8_t *>(hostName.constData());
+    const size_t n = size_t(hostName.size());
+    for (size_t i = 0; i < n;) {
+        // The shortest form of one character, as UTF-8 allows it (no
+        // surrogates, nothing above U+10FFFF); else one raw byte.
+        const uint8_t lead = b[i];
+        size_t length = 0;
+        char32_t c = 0, least = 0;
+        if (lead < 0x80) {
+            length = 1;
+            c = lead;
+        } else if (lead >= 0xc2 && lead <= 0xdf) {
+            length = 2;
+            c = lead & 0x1f;
+            least = 0x80;
+        } else if (lead >= 0xe0 && lead <= 0xef) {
+            length = 3;
+            c = lead & 0x0f;
+            least = 0x800;
+        } else if (lead >= 0xf0 && lead <= 0xf4) {
+            length = 4;
+            c = lead & 0x07;
+            least = 0x10000;
+        }
+        bool valid = length > 0 && i + length <= n;
+        for (size_t j = 1; valid && j < length; ++j) {
+            valid = (b[i + j] & 0xc0) == 0x80;
+            c = (c << 6) | (b[i + j] & 0x3f);
+        }
+        valid = valid && c >= least && c <= 0x10ffff && !(c >= 0xd800 && c <= 0xdfff);
+        if (valid) {
+            units.push_back({c, false});
+            i += length;
+        } else {
+            units.push_back({lead, true});
+            ++i;
+        }
+    }
+    return Shown(units);
 }
 
 } // namespace vorlix::files

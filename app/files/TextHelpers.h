@@ -2,6 +2,7 @@
 // Vorlix - text helpers shared by the setup, the keys and the runner.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -13,11 +14,12 @@ namespace vorlix::files {
 // "Decrypt", "encrypted" / "decrypted", ...); any other word gives "".
 QString TxtEncDec(const QString &word, bool encrypting);
 
-// A path (drive form, split at "\", or host form, split at "/") of more than
-// maxLength characters with inner components replaced by
-// "..." at random until it fits (first and last kept); a path that still does
+// A path (drive form, "C:\...", split at "\"; any other, split at "/") of
+// more than maxLength characters with inner components replaced in place by
+// "..." at random until it fits (first and last kept; an empty component,
+// from two separators in a row, is left as it is); a path that still does
 // not fit is cut to maxLength - 3 characters and "...". uniform01 gives the
-// random numbers in [0, 1).
+// random numbers in [0, 1). Linear in the path's length.
 QString ShortenPath(const QString &path, int maxLength, const std::function<double()> &uniform01);
 QString ShortenPath(const QString &path, int maxLength);
 
@@ -29,5 +31,24 @@ QString GroupedNumber(double value, int decimals);
 // The display form of a path: when its second character is ":", the drive
 // letter in capitals and the rest in small letters; otherwise unchanged.
 QString DisplayForm(const QString &path);
+
+// A name or path as it is shown in messages and report lines: on one line,
+// and the same everywhere. Each character that prints badly is written as an
+// escape:
+//   line feed, carriage return, tab       \n  \r  \t
+//   other controls below U+0020, and DEL  \x and two hex digits: \x1b, \x7f
+//   C1 controls (U+0080..U+009F), the line and paragraph separators, the
+//   marks and controls that reorder text (U+061C, U+200E, U+200F,
+//   U+202A..U+202E, U+2066..U+2069) and a lone surrogate
+//                                         \u and four hex digits: \u0085, \u202e
+// A backslash stays single (so C:\data\ reads as it is) except where what
+// follows it would read as an escape: before n, r, t, x, u, another
+// backslash or an escaped character it is doubled ("a\\nb" is the name a,
+// backslash, n, b). So every shown text stands for exactly one name.
+// Everything else is shown as it is.
+QString PrintableName(const QString &name);
+// The same for a host name or path as its bytes: a byte that is not part of
+// valid UTF-8 is shown as \x and two hex digits (\xff).
+QString PrintableName(const QByteArray &hostName);
 
 } // namespace vorlix::files

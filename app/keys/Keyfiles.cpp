@@ -116,8 +116,10 @@ void GetKeyFromKeyfile(int choice, const KeyfileServices &s) {
         k.ChoiceCancelled = true;
         return;
     }
-    // The path as chosen opens the file; messages show it as a host path.
-    const QString shown = files::ShownPath(chosen);
+    // The path as chosen opens the file; messages show it as a host path,
+    // escaped where it would print badly (shortened before it is escaped).
+    const QString whole = files::ShownPath(chosen);
+    const QString shown = files::PrintableName(whole);
     const bool exists = files::FileExists(chosen);
     bool makeNew = choice == kCreateRandomKey;
     // Something that is no file (a folder, a FIFO, a dangling link) is not
@@ -180,10 +182,12 @@ void GetKeyFromKeyfile(int choice, const KeyfileServices &s) {
 
     const QByteArray path = chosen.toUtf8();
     c.KeyfilePath.assign(reinterpret_cast<const uint8_t *>(path.constData()), size_t(path.size()));
-    const QString titlePath = shown.size() > 60 ? files::ShortenPath(shown, 60) : shown;
+    const QString titlePath =
+        whole.size() > 60 ? files::PrintableName(files::ShortenPath(whole, 60)) : shown;
     if (ui::MsgBox(shown + QStringLiteral("\n\nInspect the key?"), titlePath, Buttons::YesNo,
                    Answer::Yes) == Answer::Yes) {
-        const QString dialogPath = shown.size() >= 66 ? files::ShortenPath(shown, 66) : shown;
+        const QString dialogPath =
+            whole.size() >= 66 ? files::PrintableName(files::ShortenPath(whole, 66)) : shown;
         if (!s.inspect(c, KindLine(c), dialogPath)) {
             ForgetKey();
             return;

@@ -34,6 +34,12 @@ QString SideWord(int side) {
     return side == kInput ? QStringLiteral("input") : QStringLiteral("output");
 }
 
+// A path as messages and labels show it: its host form, escaped where it
+// would print badly.
+QString Shown(const QString &path) {
+    return files::PrintableName(files::ShownPath(path));
+}
+
 // A file chosen in a dialog, in drive form; empty when cancelled.
 QString DrivePathOf(const QString &host) {
     return host.isEmpty() ? QString() : files::FromHost(host);
@@ -284,7 +290,7 @@ void MainScreen::Subdirectories() {
         const int32_t subs = files::CountSubfolders(folder, false, false, error);
         if (subs == -1) {
             if (files::DriveIsReady(folder.left(1).toUpper() + QLatin1Char(':'))) {
-                ui::ErrorBox(QStringLiteral("Error when attempting to access ") + files::ShownPath(folder) +
+                ui::ErrorBox(QStringLiteral("Error when attempting to access ") + Shown(folder) +
                              QLatin1Char('.'));
             }
             const bool outputToo = setup.astrDirpath[kOutput] == folder || setup.blnOutputFilesSame;
@@ -383,7 +389,8 @@ void MainScreen::LoadSetupFromHostPath(const QString &hostPath) {
     const QString path = files::FromHost(absolute);
     if (path.isEmpty()) {
         // A name the program cannot write in its own form: it cannot be read.
-        ui::ErrorBox(QStringLiteral("Error when attempting to load setup from file ") + absolute +
+        ui::ErrorBox(QStringLiteral("Error when attempting to load setup from file ") +
+                     files::PrintableName(absolute) +
                      QLatin1Char('!'));
         return;
     }
@@ -392,17 +399,17 @@ void MainScreen::LoadSetupFromHostPath(const QString &hostPath) {
 
 void MainScreen::LoadChosenSetupFile(const QString &path) {
     if (!files::FileExists(path)) {
-        ui::MsgBox(QStringLiteral("File ") + files::ShownPath(path) + QStringLiteral(" not found!"),
+        ui::MsgBox(QStringLiteral("File ") + Shown(path) + QStringLiteral(" not found!"),
                    QStringLiteral("Error when attempting to load setup."), Buttons::Ok, Answer::Ok,
                    Icon::Exclamation);
     } else if (LoadSetupFile(path)) {
         ReapplyFlags();
         ShowBothStatus();
         TakeRestorePoint();
-        labels.lblSetupFilename = files::ShownPath(path);
+        labels.lblSetupFilename = Shown(path);
     } else {
         ui::ErrorBox(QStringLiteral("Error when attempting to load setup from file ") +
-                     files::ShownPath(path) +
+                     Shown(path) +
                      QLatin1Char('!'));
     }
 }
@@ -426,16 +433,16 @@ void MainScreen::SaveSetupAsOperationFile() {
     if (!path.isEmpty()) {
         const bool go =
             !files::FileExists(path) ||
-            ui::MsgBox(QStringLiteral("Overwrite existing file ") + files::ShownPath(path) +
+            ui::MsgBox(QStringLiteral("Overwrite existing file ") + Shown(path) +
                            QLatin1Char('?'),
                        QStringLiteral("File exists"), Buttons::YesNoCancel,
                        Answer::Yes) == Answer::Yes;
         if (go) {
             if (SaveSetupFile(path)) {
-                labels.lblSetupFilename = files::ShownPath(path);
+                labels.lblSetupFilename = Shown(path);
             } else {
                 ui::ErrorBox(QStringLiteral("Cannot save setup in operation file ") +
-                             files::ShownPath(path) +
+                             Shown(path) +
                              QLatin1Char('!'));
                 labels.lblSetupFilename.clear();
             }

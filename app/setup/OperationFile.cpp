@@ -89,16 +89,27 @@ QByteArray Quoted(const QString &s) {
 
 // Operation files are a few lines; anything far larger is no operation file.
 constexpr size_t kMaxFileSize = 1 << 20;
+// No field is longer than a path can be: a longer one is no setup.
+constexpr qsizetype kMaxFieldBytes = 4096;
+
+bool TooLong(const std::optional<QByteArray> &field) {
+    return field && field->size() > kMaxFieldBytes;
+}
 
 } // namespace
 
-bool SaveSetupFile(const QString &hostPath, const QString &version, const SetupRecord &setup) {
+QByteArray SetupFileBytes(const QString &version, const SetupRecord &setup) {
     QByteArray data = version.toUtf8() + "\r\n";
     data += Flag(setup.blnEncrypt) + Flag(setup.blnConfirmFiles) + Flag(setup.blnOutputFilesSame) +
             Flag(setup.blnSubdirectories);
     for (int side = 0; side < 2; ++side) {
         data += Quoted(setup.astrDirpath[side]) + Quoted(setup.astrFilespec[side]);
     }
+    return data;
+}
+
+bool SaveSetupFile(const QString &hostPath, const QString &version, const SetupRecord &setup) {
+    const QByteArray data = SetupFileBytes(version, setup);
     // Written whole or not at all: a failed save keeps the previous file, and
     // a link at the path is refused rather than written through.
     return safefile::replace_whole(files::HostBytes(hostPath).constData(), data.constData(),
@@ -119,15 +130,25 @@ std::optional<OperationFile> ReadSetupFile(const QString &hostPath) {
         return std::nullopt;
     }
     data.truncate(qsizetype(got));
+    return ParseSetupFile(data);
+}
+
+std::optional<OperationFile> ParseSetupFile(const QByteArray &data) {
+    if (size_t(data.size()) > kMaxFileSize) {
+        return std::nullopt;
+    }
     FieldReader reader(data);
     OperationFile file;
     const auto version = reader.line();
-    if (!version) {
+    if (!version || TooLong(version)) {
         return std::nullopt;
     }
     file.version = QString::fromUtf8(*version);
     for (int &flag : file.flags) {
         const auto field = reader.next();
+        if (TooLong(field)) {
+            return std::nullopt;
+        }
         bool ok = false;
         const int value = field ? field->toInt(&ok) : -1;
         if (!ok || (value != 0 && value != 1)) {
@@ -138,7 +159,7 @@ std::optional<OperationFile> ReadSetupFile(const QString &hostPath) {
     for (int side = 0; side < 2; ++side) {
         const auto folder = reader.next();
         const auto spec = reader.next();
-        if (!folder || !spec) {
+        if (!folder || !spec || TooLong(folder) || TooLong(spec)) {
             return std::nullopt;
         }
         file.folder[side] = QString::fromUtf8(*folder);

@@ -16,6 +16,7 @@
 
 #include "SetupRecord.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -30,14 +31,20 @@ struct OperationFile {
     QString spec[2];
 };
 
+// The bytes of an operation file holding the setup.
+QByteArray SetupFileBytes(const QString &version, const SetupRecord &setup);
+
 // Writes the setup to hostPath, replacing an old file whole (mode 0600); false
 // when it could not be written, and then the old file is kept as it was. A
 // link at hostPath is refused, never written through.
 bool SaveSetupFile(const QString &hostPath, const QString &version, const SetupRecord &setup);
 
 // Reads an operation file (a link to one is read as the file); nothing when
-// it is missing, no regular file, short, holds a flag other than 0 or 1, or
-// an output specification with "\" or "/".
+// it is missing, no regular file, larger than 1 MiB, short, holds a field
+// (the version line included) longer than a path can be (4,096 bytes) or a
+// flag other than 0 or 1, or an output specification with "\" or "/".
 std::optional<OperationFile> ReadSetupFile(const QString &hostPath);
+// The same for the bytes of a file already read.
+std::optional<OperationFile> ParseSetupFile(const QByteArray &data);
 
 } // namespace vorlix::setup

@@ -12,6 +12,7 @@
 namespace vorlix::setup {
 
 using files::HasWildcards;
+using files::PrintableName;
 using files::ShortenPath;
 using files::TxtEncDec;
 
@@ -20,12 +21,13 @@ SideStatus ComputeSideStatus(const SetupRecord &setup, int side, const QString &
     SideStatus s;
     const QString &folder = setup.astrDirpath[side];
     const QString &spec = setup.astrFilespec[side];
-    // The folder is shown as the host path it stands for.
+    // The folder is shown as the host path it stands for, shortened first
+    // and then escaped where it would print badly, as the specification is.
     const QString shown = files::ShownPath(folder);
-    s.directory = shown.size() > 70 ? ShortenPath(shown, 70)
+    s.directory = shown.size() > 70 ? PrintableName(ShortenPath(shown, 70))
                   : folder.isEmpty() ? notSpecified
-                                     : shown;
-    s.files = spec.isEmpty() ? notSpecified : spec;
+                                     : PrintableName(shown);
+    s.files = spec.isEmpty() ? notSpecified : PrintableName(spec);
     const int length = int(spec.size());
     const int after = length * kCharWidth + 300;
 
@@ -36,8 +38,9 @@ SideStatus ComputeSideStatus(const SetupRecord &setup, int side, const QString &
         } else {
             s.remarkOffset = after;
             s.remark = spec.startsWith(QLatin1String("*."))
-                           ? QStringLiteral("(All files with extension \"%1\".)").arg(spec.mid(2))
-                           : QStringLiteral("(All files of the form \"%1\".)").arg(spec);
+                           ? QStringLiteral("(All files with extension \"%1\".)")
+                                 .arg(PrintableName(spec.mid(2)))
+                           : QStringLiteral("(All files of the form \"%1\".)").arg(s.files);
         }
         return s;
     }

@@ -42,11 +42,11 @@ int32_t new_file_creatable(const char *path);
 int32_t new_filepath_extension(const char *path);
 
 /* Loads the program texts from the program-text file at path. Returns the
- * number of texts (> 0), or 0 (none), -1 cannot open, -2 a text number too
- * large to hold, -3 too much text (more than 500 lines or 1 MiB), -4 a line
- * that is neither a text, a comment nor blank, -6 empty file, -7 read error,
- * -8 out of memory, -500 - L missing text at line L, -1000 - L text too long
- * at line L, -1500 - L duplicate number at line L. */
+ * number of texts (> 0), or 0 (none), -1 cannot open, -3 too much text (more
+ * than 490 lines or 1 MiB), -6 empty file, -7 read error, -8 out of memory,
+ * -10 - L a damaged line L (neither a text, a comment nor blank, or a text
+ * number above 32767), -500 - L missing text at line L, -1000 - L text too
+ * long at line L, -1500 - L duplicate number at line L. */
 int32_t lt(const char *path, int32_t reserved0);
 
 /* Copies program text number into buffer (UTF-8, zero-terminated) and

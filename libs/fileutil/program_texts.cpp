@@ -6,6 +6,7 @@
 // leading blanks are dropped and in which \n, \t and \\ stand for a line
 // break, a tab and a backslash.
 #include "fileutil.h"
+#include "fileutil_internal.h"
 
 #include "safe_file.h"
 
@@ -20,7 +21,9 @@ namespace {
 
 namespace safefile = vorlix::safefile;
 
-constexpr int32_t kMaxLines = 500;   // line numbers must fit the error codes
+// Line numbers must fit the error codes: a damaged line L gives -10 - L,
+// which stays above the codes of missing texts (-500 - L).
+constexpr int32_t kMaxLines = 490;
 constexpr size_t kMaxFile = 1 << 20; // 1 MiB
 constexpr size_t kMaxText = 1023;    // plus a zero fills gt's 1024 bytes
 constexpr long kMaxNumber = 32767;
@@ -92,11 +95,9 @@ int32_t parse(const std::string &data, std::map<int32_t, std::string> &texts) {
             number = std::min(number * 10 + (line[i] - '0'), kMaxNumber + 1);
             ++i;
         }
-        if (i == first || i >= line.size() || line[i] != ':') {
-            return -4;
-        }
-        if (number > kMaxNumber) {
-            return -2;
+        // Neither a text, a comment nor blank, or a number out of range.
+        if (i == first || i >= line.size() || line[i] != ':' || number > kMaxNumber) {
+            return -10 - line_number;
         }
         const size_t text_start = line.find_first_not_of(" \t", i + 1);
         if (text_start == std::string::npos) {
@@ -115,6 +116,30 @@ int32_t parse(const std::string &data, std::map<int32_t, std::string> &texts) {
 
 } // namespace
 
+namespace vorlix::fileutil {
+
+int32_t load_program_texts(const char *data, size_t size) noexcept {
+    g_texts.clear();
+    if (size == 0) {
+        return -6;
+    }
+    if (size > kMaxFile) {
+        return -3;
+    }
+    try {
+        std::map<int32_t, std::string> texts;
+        const int32_t result = parse(std::string(data, size), texts);
+        if (result > 0) {
+            g_texts = std::move(texts);
+        }
+        return result;
+    } catch (const std::bad_alloc &) {
+        return -8;
+    }
+}
+
+} // namespace vorlix::fileutil
+
 FILEUTIL_API int32_t lt(const char *path, int32_t) {
     g_texts.clear();
     if (path == nullptr) {
@@ -125,12 +150,7 @@ FILEUTIL_API int32_t lt(const char *path, int32_t) {
         if (int32_t e = read_all(path, data)) {
             return e;
         }
-        std::map<int32_t, std::string> texts;
-        const int32_t result = parse(data, texts);
-        if (result > 0) {
-            g_texts = std::move(texts);
-        }
-        return result;
+        return vorlix::fileutil::load_program_texts(data.data(), data.size());
     } catch (const std::bad_alloc &) {
         return -8;
     }

@@ -445,6 +445,78 @@ TEST_F(CliTest, Randomness_listsTheSetWithTheMarkOfEncryptedFiles) {
     EXPECT_TRUE(none.out.isEmpty());
 }
 
+TEST_F(CliTest, WriteErrors_onEitherStream_failTheCommandWithOneLine) {
+    file("w/a.txt", Prose(400));
+    file("key.txt", kKeyfileText);
+    // The command with standard output, or standard error, on a full device.
+    const auto onFullDevice = [&](const QStringList &arguments, bool output) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(QString::fromStdString(root.string()));
+        if (output) {
+            p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        } else {
+            p.setStandardErrorFile(QStringLiteral("/dev/full"));
+        }
+        p.start(QStringLiteral(VORLIX_CLI), arguments);
+        EXPECT_TRUE(p.waitForStarted());
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(120000));
+        Result r;
+        r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    };
+    const QString line = "vorlix-cli: cannot write to standard output: No space left on device\n";
+
+    const Result list = onFullDevice({"randomness", arg("w")}, true);
+    EXPECT_EQ(list.status, kNotAll);
+    EXPECT_EQ(list.err, line);
+    const Result version = onFullDevice({"--version"}, true);
+    EXPECT_EQ(version.status, kNotAll);
+    EXPECT_EQ(version.err, line);
+    // The files are done; the report that was lost makes it a failure.
+    const Result enc = onFullDevice(
+        {"encrypt", "--output-files", "*.enc", "--keyfile", "key.txt", "--yes", arg("w/a.txt")},
+        true);
+    EXPECT_EQ(enc.status, kNotAll);
+    EXPECT_TRUE(enc.err.endsWith(line)) << enc.err;
+    EXPECT_EQ(enc.err.count(line), 1) << enc.err;
+    EXPECT_TRUE(fs::exists(host("w/a.enc")));
+    // Messages that cannot be written: the report is there, the status fails.
+    const Result messages = onFullDevice(
+        {"encrypt", "--output-files", "*.vx", "--keyfile", "key.txt", "--yes", arg("w/a.txt")},
+        false);
+    EXPECT_EQ(messages.status, kNotAll);
+    EXPECT_TRUE(messages.out.contains("a.txt")) << messages.out;
+    EXPECT_TRUE(fs::exists(host("w/a.vx")));
+    // A refusal keeps its own status.
+    EXPECT_EQ(onFullDevice({"encrypt", "--no-such-option", arg("w")}, false).status, kRefused);
+}
+
+TEST_F(CliTest, DamagedProgramTexts_areNamedWithTheirLine) {
+    // The command with its libraries, and program texts with a number out of
+    // range, in a folder of their own.
+    const fs::path built = fs::path(VORLIX_CLI).parent_path();
+    fs::create_directories(host("program"));
+    for (const char *name : {"vorlix-cli", "libvorlixcore.so", "libfileutil.so", "libmd5util.so",
+                             "librandutil.so"}) {
+        fs::copy_file(built / name, host("program") / name);
+    }
+    file("program/vorlix.dat", "# texts\n2: Vorlix\n7: (not specified)\n\n40000: out of range\n");
+    file("r/a.txt", Prose(300));
+    QProcess p;
+    p.start(arg("program/vorlix-cli"), {"randomness", arg("r")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), kRefused);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()),
+              "Fatal error: The program text file " + arg("program/vorlix.dat") +
+                  " is damaged at line 5.\n");
+}
+
 // ------------------------------------------- with the program's own runner
 
 class WithProgramRunner : public CliTest {

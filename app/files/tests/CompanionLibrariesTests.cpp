@@ -38,6 +38,13 @@ TEST(CompanionLibraries, ProgramTextsBesideTheProgram) {
     EXPECT_EQ(ProgramText(310, false), "vorlix");
     EXPECT_TRUE(ProgramText(9999, true).isEmpty());
     EXPECT_EQ(LoadProgramTexts(dat + ".missing"), -1);
+    // A text number out of range names the file and its line.
+    TempDrive d;
+    d.file("vorlix.dat", "# texts\n2: Vorlix\n40000: far out\n");
+    const QString damaged = QString::fromStdString(d.host("vorlix.dat").string());
+    EXPECT_EQ(ProgramTextLoadError(LoadProgramTexts(damaged), damaged),
+              "The program text file " + damaged + " is damaged at line 3.");
+    ASSERT_GT(LoadProgramTexts(dat), 0);
 }
 
 TEST(CompanionLibraries, MissingLibraryOrFunctionIsNamed) {
@@ -67,7 +74,7 @@ TEST(CompanionLibraries, LoadErrorMessages) {
         const char *text;
     } cases[] = {
         {0, "No program text was read."},
-        {-1, "Cannot open file containing program text.\nC:\\x\\vorlix.dat"},
+        {-1, "Cannot open file containing program text.\n/opt/vorlix/vorlix.dat"},
         {-2, "Particular memory allocation error."},
         {-3, "Too much program text."},
         {-4, "Text not recovered."},
@@ -78,11 +85,13 @@ TEST(CompanionLibraries, LoadErrorMessages) {
         {-1002, "String too long at line 2."},
         {-1500, "String too long at line 500."},
         {-503, "Missing string at line 3."},
+        {-12, "The program text file /opt/vorlix/vorlix.dat is damaged at line 2."},
+        {-500, "The program text file /opt/vorlix/vorlix.dat is damaged at line 490."},
         {-5, "Error -5"},
-        {-300, "Error -300"},
+        {-10, "Error -10"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(ProgramTextLoadError(c.code, "C:\\x\\vorlix.dat"), QString(c.text)) << c.code;
+        EXPECT_EQ(ProgramTextLoadError(c.code, "/opt/vorlix/vorlix.dat"), QString(c.text)) << c.code;
     }
 }
 

@@ -96,6 +96,17 @@ TEST_F(Keyfiles, FifteenCharactersAndZerosAreUnsuitable) {
     EXPECT_EQ(TheKey().Source, KeySource::None);
 }
 
+TEST_F(Keyfiles, NameThatPrintsBadly_isShownEscaped) {
+    d.file("tab\tnew\nline\x7f.key", "too short");
+    ui::ScriptedUi user;
+    user.chooseFile(host("tab\tnew\nline\x7f.key"));
+    user.answerBox(Answer::Ok);
+    GetKeyFromKeyfile(kGetKeyFromKeyfile, services);
+    ASSERT_EQ(user.boxes().size(), 1u);
+    EXPECT_EQ(user.boxes()[0].text,
+              d.shown() + "tab\\tnew\\nline\\x7f.key is not a suitable keyfile.");
+}
+
 TEST_F(Keyfiles, ZeroBytesBeforeTheLastAreReplaced) {
     std::string content = "ABCDEFGHI";
     content += '\0'; // position 10

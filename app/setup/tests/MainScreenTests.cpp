@@ -813,6 +813,8 @@ TEST_F(MainScreenTest, OperationFileNamedAtStartThatCannotBeLoaded) {
     d.file("eight.opn",
            "9.21\r\n 1 \r\n 0 \r\n 0 \r\n 1 \r\n\"C:\\a\\\"\r\n\"x\"\r\n\"C:\\a\\\"\r\n");
     d.file("odd:name.opn", "9.21\r\n 1 \r\n 0 \r\n 0 \r\n 1 \r\n\"\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n");
+    d.file("long.opn", "9.21\r\n 1 \r\n 0 \r\n 0 \r\n 1 \r\n\"C:" + std::string(160000, '\\') +
+                           "\"\r\n\"x\"\r\n\"\"\r\n\"\"\r\n");
     const auto host = [&](const char *name) {
         return QString::fromStdString(d.host(name).string());
     };
@@ -821,8 +823,14 @@ TEST_F(MainScreenTest, OperationFileNamedAtStartThatCannotBeLoaded) {
     } cases[] = {
         {host("gone.opn"), "Error when attempting to load setup.",
          "File " + d.shown("gone.opn") + " not found!"},
+        // A name that would break the line is shown escaped.
+        {host("gone\nand\x1b[2Jback.opn"), "Error when attempting to load setup.",
+         "File " + d.shown() + "gone\\nand\\x1b[2Jback.opn not found!"},
         {host("eight.opn"), "Error",
          "Error when attempting to load setup from file " + d.shown("eight.opn") + "!"},
+        // A field longer than a path can be.
+        {host("long.opn"), "Error",
+         "Error when attempting to load setup from file " + d.shown("long.opn") + "!"},
         // Not expressible as a program path: named as given.
         {host("odd:name.opn"), "Error",
          "Error when attempting to load setup from file " + host("odd:name.opn") + "!"},

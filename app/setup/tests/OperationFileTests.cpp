@@ -80,6 +80,43 @@ TEST(OperationFile, ReadingRefusesWhatIsNotNineGoodLines) {
     EXPECT_FALSE(ReadSetupFile(QString::fromStdString(d.host("missing").string())).has_value());
 }
 
+TEST(OperationFile, FieldsLongerThanAPathAreRefused) {
+    TempDrive d;
+    const auto file = [](const std::string &version, const std::string &folder,
+                         const std::string &spec) {
+        return version + "\r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n\"" + folder + "\"\r\n\"" + spec +
+               "\"\r\n\"" + folder + "\"\r\n\"x\"\r\n";
+    };
+    const std::string atLimit = "C:" + std::string(4094, '\\');
+    const struct {
+        const char *name;
+        std::string content;
+        bool ok;
+    } cases[] = {
+        {"folder at the limit", file("9.21", atLimit, "*.*"), true},
+        {"folder one byte over", file("9.21", atLimit + "\\", "*.*"), false},
+        {"folder of 160,000 backslashes", file("9.21", "C:" + std::string(160000, '\\'), "*.*"),
+         false},
+        {"specification over", file("9.21", "C:\\", std::string(4097, 'a')), false},
+        {"version line over", file(std::string(4097, '9'), "C:\\", "*.*"), false},
+        // The largest file taken: every field at its longest, blanks after.
+        {"1 MiB with fields at the limit",
+         [&] {
+             std::string s = file(std::string(4096, '9'), atLimit, std::string(4096, '*'));
+             return s + std::string((1 << 20) - s.size(), ' ');
+         }(),
+         true},
+    };
+    for (const auto &c : cases) {
+        d.file("f.opn", c.content);
+        const auto read = ReadSetupFile(QString::fromStdString(d.host("f.opn").string()));
+        EXPECT_EQ(read.has_value(), c.ok) << c.name;
+        if (read && c.ok) {
+            EXPECT_LE(read->folder[0].size(), 4096) << c.name;
+        }
+    }
+}
+
 TEST(OperationFile, LinksAreReadAsTheirFileAndNeverWrittenThrough) {
     TempDrive d;
     SetupRecord s;

@@ -233,9 +233,10 @@ TEST(ProgramTexts, ErrorCodes) {
     } cases[] = {
         {f + "/none.dat", 0},
         {dir / "missing.dat", -1},
-        {f + "/toolarge.dat", -2},
+        // A damaged line is named: a number out of range, or no text at all.
+        {f + "/toolarge.dat", -12},
+        {f + "/malformed.dat", -12},
         {f + "/toomany.dat", -3},
-        {f + "/malformed.dat", -4},
         {f + "/empty.dat", -6},
         {dir.path.string(), -1},
         {f + "/missing.dat", -503},
@@ -250,6 +251,13 @@ TEST(ProgramTexts, ErrorCodes) {
     // A failed load leaves no texts behind.
     char buffer[1024];
     EXPECT_LE(gt(2, 0, buffer, sizeof buffer, 0), 0);
+    // Text numbers run to 32767; digits beyond any number are a damaged line.
+    write_text(dir / "range.dat", "# texts\n32767: last\n0: first\n");
+    EXPECT_EQ(lt((dir / "range.dat").c_str(), 0), 2);
+    write_text(dir / "above.dat", "2: Vorlix\n\n32768: one too many\n");
+    EXPECT_EQ(lt((dir / "above.dat").c_str(), 0), -13);
+    write_text(dir / "digits.dat", "2: Vorlix\n" + std::string(5000, '9') + ": x\n");
+    EXPECT_EQ(lt((dir / "digits.dat").c_str(), 0), -12);
     // Escapes and CR LF line ends.
     write_text(dir / "escapes.dat", "# c\r\n1: a\\nb\\tc\\\\d\r\n");
     ASSERT_EQ(lt((dir / "escapes.dat").c_str(), 0), 1);
