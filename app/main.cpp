@@ -184,14 +184,7 @@ int main(int argc, char **argv) {
     // manager's action): applied once the window is up, so that an error box
     // has it as its owner.
     QTimer::singleShot(0, &window, [&] {
-        if (start.encrypt) {
-            model.SetFunction(*start.encrypt);
-        }
-        if (!start.operationFile.isEmpty()) {
-            model.LoadSetupFromHostPath(start.operationFile);
-        } else if (!start.inputs.isEmpty()) {
-            (void)model.TakeInput(start.inputs);
-        }
+        model.ApplyStartArguments(start);
         window.Refresh();
     });
     return app.exec();

@@ -618,4 +618,15 @@ bool MainScreen::TakeInput(const QStringList &hostPaths) {
     return true;
 }
 
+void MainScreen::ApplyStartArguments(const StartArguments &start) {
+    if (start.encrypt) {
+        SetFunction(*start.encrypt);
+    }
+    if (!start.operationFile.isEmpty()) {
+        LoadSetupFromHostPath(start.operationFile);
+    } else if (!start.inputs.isEmpty()) {
+        (void)TakeInput(start.inputs);
+    }
+}
+
 } // namespace vorlix::setup

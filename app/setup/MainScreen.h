@@ -8,6 +8,7 @@
 
 #include "SetupRecord.h"
 #include "SpecDialogs.h"
+#include "StartArguments.h"
 #include "StatusTexts.h"
 
 #include <QString>
@@ -85,6 +86,9 @@ public:
     // "Input file(s)" with all files; several, their folder with all files.
     // False, after a message, when the input could not be taken as given.
     bool TakeInput(const QStringList &hostPaths);
+    // What the program was started with: the function, then the operation
+    // file or the input (once the window is up).
+    void ApplyStartArguments(const StartArguments &start);
     void OpenSaveMenu();
     void SaveSetupAsOperationFile();
     void SaveSetupForNextRun();

@@ -185,5 +185,28 @@ TEST_F(TakeInputTest, RefusalsSayWhy) {
     }
 }
 
+// Started as a file manager's action starts it: the function chosen, then the
+// input; without a function an operation file is loaded as before.
+TEST_F(TakeInputTest, StartArgumentsSetTheFunctionThenTheInput) {
+    ASSERT_TRUE(m->setup.blnEncrypt);
+    m->ApplyStartArguments(ParseStartArguments({"--decrypt", "--", host("flat/notes")}));
+    EXPECT_FALSE(m->setup.blnEncrypt);
+    EXPECT_EQ(m->labels.lblFunction, "Decryption");
+    EXPECT_EQ(m->setup.astrDirpath[kInput], d.drive("flat\\"));
+    EXPECT_EQ(m->setup.astrFilespec[kInput], "notes");
+
+    m->ApplyStartArguments(ParseStartArguments({"--encrypt", host("in")}));
+    EXPECT_TRUE(m->setup.blnEncrypt);
+    EXPECT_EQ(m->setup.astrDirpath[kInput], d.drive("in\\"));
+    EXPECT_EQ(m->setup.astrFilespec[kInput], "*.*");
+
+    ASSERT_TRUE(m->SaveSetupFile(d.drive("op.opn")));
+    m->ApplyStartArguments(ParseStartArguments({host("flat")}));
+    EXPECT_EQ(m->setup.astrDirpath[kInput], d.drive("flat\\"));
+    m->ApplyStartArguments(ParseStartArguments({host("op.opn")}));
+    EXPECT_EQ(m->setup.astrDirpath[kInput], d.drive("in\\"));
+    EXPECT_EQ(m->labels.lblSetupFilename, d.shown("op.opn"));
+}
+
 } // namespace
 } // namespace vorlix::setup
