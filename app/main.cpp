@@ -14,11 +14,11 @@
 #include "ReliabilityTest.h"
 #include "RunnerWindows.h"
 #include "SpecifyFilesDialog.h"
+#include "StartArguments.h"
 #include "WidgetsUi.h"
 
 #include <QApplication>
 
-#include <QCommandLineParser>
 #include <QIcon>
 #include <QTimer>
 #include <memory>
@@ -29,6 +29,27 @@ using namespace vorlix;
 
 namespace {
 
+QStringList Arguments(int argc, char **argv) {
+    QStringList list;
+    for (int i = 1; i < argc; ++i) {
+        list.append(QString::fromLocal8Bit(argv[i]));
+    }
+    return list;
+}
+
+// Standard output for --help and --version: 0, or 1 when it cannot be written.
+int Print(const QString &text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    const bool written = std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) ==
+                             size_t(bytes.size()) &&
+                         std::fflush(stdout) == 0;
+    if (!written) {
+        std::fputs("vorlix: cannot write to standard output\n", stderr);
+        return 1;
+    }
+    return 0;
+}
+
 int Fatal(const QString &text) {
     ui::MsgBox(text, QStringLiteral("Fatal error"), ui::Buttons::Ok, ui::Answer::Ok,
                ui::Icon::Critical);
@@ -38,28 +59,33 @@ int Fatal(const QString &text) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // Version: major, ".", minor, then the digit 1 (1.0 gives 1.01).
+    const QString version =
+        QStringLiteral("%1.%2").arg(VORLIX_VERSION_MAJOR).arg(VORLIX_VERSION_MINOR) +
+        QLatin1Char('1');
+    // Help and version answer before there is any window system to need.
+    switch (setup::ParseStartArguments(Arguments(argc, argv)).action) {
+    case setup::StartArguments::Action::Help:
+        return Print(setup::StartHelpText());
+    case setup::StartArguments::Action::Version:
+        return Print(QStringLiteral("vorlix ") + version + QLatin1Char('\n'));
+    default:
+        break;
+    }
     // The process will hold a key: no core dumps, key pages not swapped.
     if (const QString failed = keys::ProtectKeyMemory(); !failed.isEmpty()) {
         std::fprintf(stderr, "vorlix: %s\n", failed.toLocal8Bit().constData());
     }
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(help);
-    // Version: major, ".", minor, then the digit 1 (1.0 gives 1.01).
-    const QString version =
-        QStringLiteral("%1.%2").arg(VORLIX_VERSION_MAJOR).arg(VORLIX_VERSION_MINOR) +
-        QLatin1Char('1');
     QApplication::setApplicationVersion(version);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlix.Vorlix"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.vorlix.Vorlix.png")));
-    QCommandLineParser arguments;
-    arguments.addHelpOption();
-    arguments.addVersionOption();
-    arguments.addPositionalArgument(QStringLiteral("FILE.opn"),
-                                    QStringLiteral("An operation file to load at start."),
-                                    QStringLiteral("[FILE.opn]"));
-    arguments.process(app);
-    if (arguments.positionalArguments().size() > 1) {
-        std::fputs("vorlix: one operation file at most\n", stderr);
+    // The window system's options are gone from argv now.
+    const setup::StartArguments start = setup::ParseStartArguments(Arguments(argc, argv));
+    if (start.action == setup::StartArguments::Action::Error) {
+        std::fprintf(stderr, "vorlix: %s\nTry 'vorlix --help'.\n",
+                     start.error.toLocal8Bit().constData());
         return 1;
     }
     ui::WidgetsUi widgetsUi;
@@ -154,13 +180,12 @@ int main(int argc, char **argv) {
     window.Refresh();
     window.show();
     window.findChild<QWidget *>(QStringLiteral("cmdFunction"))->setFocus();
-    // An operation file named at start (a desktop's "Open with"): loaded once
-    // the window is up, so that an error box has it as its owner.
-    if (!arguments.positionalArguments().isEmpty()) {
-        QTimer::singleShot(0, &window, [&] {
-            model.LoadSetupFromHostPath(arguments.positionalArguments().first());
-            window.Refresh();
-        });
-    }
+    // What the program was started with (a desktop's "Open with", a file
+    // manager's action): applied once the window is up, so that an error box
+    // has it as its owner.
+    QTimer::singleShot(0, &window, [&] {
+        model.ApplyStartArguments(start);
+        window.Refresh();
+    });
     return app.exec();
 }

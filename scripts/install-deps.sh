@@ -14,6 +14,7 @@ packages=(
   gzip xz-utils               # real compressed files for the randomness tests
   dpkg-dev file               # the Debian package (cpack, dpkg-shlibdeps)
   desktop-file-utils appstream shared-mime-info man-db   # its checks
+  lintian
 )
 
 missing=()
@@ -24,8 +25,13 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# Root runs apt-get itself; anyone else through sudo, where it exists.
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "${0##*/}: run this as root (sudo is not installed)" >&2
+    exit 1
+  fi
   sudo="sudo"
 fi
 echo "Installing: ${missing[*]}"

@@ -10,8 +10,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Root runs apt-get itself; anyone else through sudo, where it exists.
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "${0##*/}: run this as root (sudo is not installed)" >&2
+    exit 1
+  fi
   sudo="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
@@ -46,6 +51,21 @@ trap cleanup EXIT
 dpkg-deb -x "$deb" "$tree"
 appstreamcli validate-tree --no-net "$tree"
 
+# lintian: no error and no warning, with no tag overridden.
+echo "== lintian"
+lintian --fail-on error,warning --tag-display-limit 0 "$deb" ||
+  fail "lintian found errors or warnings in ${deb##*/}"
+# The libraries are the program's own: no ldconfig in the maintainer scripts.
+dpkg-deb -e "$deb" "$work/control"
+if grep -rn ldconfig "$work/control"; then
+  fail "the maintainer scripts or triggers call ldconfig"
+fi
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  "$tree/usr/share/doc/vorlix/copyright" || fail "the copyright file is not machine-readable"
+if grep -rIl 'example\.org' "$tree"; then
+  fail "the package holds example.org placeholders"
+fi
+
 if dpkg-query -W -f='${Status}' vorlix 2>/dev/null | grep -q "ok installed"; then
   fail "a vorlix package is installed on this machine already; remove it first" \
     "(apt-get purge vorlix)"
@@ -68,6 +88,10 @@ expected=(
   /usr/share/mime/packages/$id.xml
   /usr/share/icons/hicolor/scalable/apps/$id.svg
   /usr/share/doc/vorlix/changelog.gz
+  /usr/share/doc/vorlix/copyright
+  /usr/share/kio/servicemenus/$id.servicemenu.desktop
+  "/usr/share/vorlix/nautilus-scripts/Encrypt with Vorlix"
+  "/usr/share/vorlix/nautilus-scripts/Decrypt with Vorlix"
 )
 for size in 16 24 32 48 64 128 256; do
   expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
@@ -99,6 +123,13 @@ done
 # The program starts from /usr/bin (its Qt libraries and platform plugins).
 version=$(QT_QPA_PLATFORM=offscreen /usr/bin/vorlix --version)
 [ "$version" = "vorlix 1.01" ] || fail "vorlix --version printed '$version'"
+# Help and version need no display.
+version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/vorlix --version) ||
+  fail "vorlix --version without a display failed"
+[ "$version" = "vorlix 1.01" ] || fail "vorlix --version without a display printed '$version'"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM /usr/bin/vorlix --help >"$work/help" ||
+  fail "vorlix --help without a display failed"
+grep -q '^Usage: vorlix' "$work/help" || fail "vorlix --help printed: $(cat "$work/help")"
 
 # The command for scripts, from /usr/bin: its version, and a folder encrypted
 # with a keyfile and decrypted with the same key typed on standard input.
@@ -126,6 +157,18 @@ fi
 
 echo "== desktop integration"
 desktop-file-validate "/usr/share/applications/$id.desktop"
+# The file managers' actions start the program with the input and the function.
+for f in "/usr/share/applications/$id.desktop" "/usr/share/kio/servicemenus/$id.servicemenu.desktop"; do
+  for function in encrypt decrypt; do
+    grep -qx "Exec=vorlix --$function -- %F" "$f" || fail "$f has no $function action"
+  done
+done
+grep -qx 'Name=Encrypt with Vorlix' "/usr/share/applications/$id.desktop" ||
+  fail "the desktop entry has no \"Encrypt with Vorlix\""
+for function in Encrypt Decrypt; do
+  script="/usr/share/vorlix/nautilus-scripts/$function with Vorlix"
+  [ -x "$script" ] && sh -n "$script" || fail "$script is not an executable shell script"
+done
 appstreamcli validate --no-net "/usr/share/metainfo/$id.metainfo.xml"
 for c in "${commands[@]}"; do
   out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "/usr/share/man/man1/$c.1.gz" \
@@ -150,4 +193,21 @@ done <<<"$packaged"
 if grep -q 'x-vorlix-operation' /usr/share/mime/globs; then
   fail "the operation-file type is left in the MIME database after removal"
 fi
+# An install into a home folder: operation files open with Vorlix there too,
+# and Nautilus finds the scripts, with nothing left to run by hand.
+echo "== install into a home folder"
+home="$work/home"
+mkdir -p "$home/.local/share"
+HOME="$home" XDG_DATA_HOME="" cmake --install build --prefix "$home/.local" >"$work/install" 2>&1 ||
+  fail "cmake --install into a home folder failed: $(cat "$work/install")"
+grep -qx 'application/x-vorlix-operation:\*\.opn' "$home/.local/share/mime/globs" ||
+  fail "*.opn is not an operation file in the home folder's MIME database"
+grep -q "^application/x-vorlix-operation=.*$id.desktop" "$home/.local/share/applications/mimeinfo.cache" ||
+  fail "operation files are not tied to $id.desktop in the home folder"
+for function in Encrypt Decrypt; do
+  [ -x "$home/.local/share/nautilus/scripts/$function with Vorlix" ] ||
+    fail "the Nautilus script \"$function with Vorlix\" is not in the home folder"
+done
+[ -x "$home/.local/share/kio/servicemenus/$id.servicemenu.desktop" ] ||
+  fail "Dolphin's service menu in the home folder is not executable"
 echo "package check: passed"

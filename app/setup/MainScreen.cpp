@@ -113,6 +113,10 @@ void MainScreen::SingleFile() {
     if (chosen.isEmpty()) {
         return;
     }
+    UseSingleFile(chosen);
+}
+
+void MainScreen::UseSingleFile(const QString &chosen) {
     setup.astrDirpath[kInput] = files::FolderOf(chosen, false);
     setup.astrFilespec[kInput] = chosen.mid(setup.astrDirpath[kInput].size());
     setup.astrFilespec[kOutput] = setup.blnOutputFilesSame ? setup.astrFilespec[kInput] : QString();
@@ -136,6 +140,10 @@ void MainScreen::SpecifyDirectory(int side) {
     if (folder.isEmpty()) {
         return;
     }
+    (void)UseFolder(side, folder);
+}
+
+bool MainScreen::UseFolder(int side, const QString &folder) {
     setup.astrDirpath[side] = files::AddTrailingBackslash(folder);
     ShowSideStatus(side);
     if (side == kInput && setup.astrDirpath[kOutput].isEmpty()) {
@@ -159,13 +167,14 @@ void MainScreen::SpecifyDirectory(int side) {
                 ShowSideStatus(1 - side);
             }
             labels.lblSetupFilename.clear();
-            return;
+            return false;
         }
         setup.blnSubdirectories = false;
         labels.lblSubdirectories = QStringLiteral("No");
         labels.lblSubdirectories2 = subs == 0 ? kNoSubfolders : kSubsNo;
     }
     labels.lblSetupFilename.clear();
+    return true;
 }
 
 void MainScreen::SpecifyFiles(int side) {
@@ -196,15 +205,19 @@ void MainScreen::SpecifyFiles(int side) {
     if (!choice) {
         return; // cancelled or nothing usable chosen: the setup stays as it was
     }
+    UseSpecChoice(side, *choice);
+}
+
+void MainScreen::UseSpecChoice(int side, const SpecChoice &choice) {
     labels.lblSetupFilename.clear();
     if (side == kOutput) {
         setup.astrFilespec[kOutput] =
-            OutputSpecFor(choice->option, choice->text, setup.astrFilespec[kInput]);
+            OutputSpecFor(choice.option, choice.text, setup.astrFilespec[kInput]);
         ShowSideStatus(kOutput);
         return;
     }
-    setup.astrFilespec[kInput] = InputSpecFor(choice->option, choice->text);
-    if (choice->option == SpecOption::AllFiles) {
+    setup.astrFilespec[kInput] = InputSpecFor(choice.option, choice.text);
+    if (choice.option == SpecOption::AllFiles) {
         setup.astrFilespec[kOutput] = QStringLiteral("*.*");
     }
     if (setup.blnOutputFilesSame) {
@@ -436,7 +449,7 @@ void MainScreen::SaveSetupAsOperationFile() {
             ui::MsgBox(QStringLiteral("Overwrite existing file ") + Shown(path) +
                            QLatin1Char('?'),
                        QStringLiteral("File exists"), Buttons::YesNoCancel,
-                       Answer::Yes) == Answer::Yes;
+                       Answer::No) == Answer::Yes;
         if (go) {
             if (SaveSetupFile(path)) {
                 labels.lblSetupFilename = Shown(path);
@@ -556,6 +569,75 @@ bool MainScreen::LoadSetupFile(const QString &path) {
 bool MainScreen::SaveSetupFile(const QString &path) {
     const std::optional<QString> host = files::ToHost(path);
     return host && vorlix::setup::SaveSetupFile(*host, env_.version, setup);
+}
+
+bool MainScreen::TakeInput(const QStringList &hostPaths) {
+    if (hostPaths.isEmpty()) {
+        return false;
+    }
+    QStringList absolute;
+    for (const QString &p : hostPaths) {
+        const QString a = QDir::cleanPath(QFileInfo(p).absoluteFilePath());
+        if (!QFileInfo::exists(a)) {
+            ui::ErrorBox(QStringLiteral("File or folder ") + a + QStringLiteral(" not found!"));
+            return false;
+        }
+        absolute.append(a);
+    }
+    // A name the drive form cannot hold, or a file name that would act as a
+    // pattern, is never taken: the input would not be what was given.
+    auto unusable = [](const QString &path) {
+        ui::ErrorBox(QStringLiteral("Vorlix cannot handle the name of ") + path +
+                     QStringLiteral(": it holds \":\", \"\\\", \"?\" or \"*\", or is not "
+                                    "valid UTF-8."));
+        return false;
+    };
+    QString folder;
+    if (absolute.size() == 1 && !QFileInfo(absolute[0]).isDir()) {
+        const QString name = QFileInfo(absolute[0]).fileName();
+        const QString file = files::FromHost(absolute[0]);
+        if (file.isEmpty() || name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'))) {
+            return unusable(absolute[0]);
+        }
+        UseSingleFile(file);
+        return true;
+    }
+    if (absolute.size() == 1) {
+        folder = absolute[0];
+    } else {
+        folder = QFileInfo(absolute[0]).path();
+        for (const QString &a : absolute) {
+            if (QFileInfo(a).path() != folder) {
+                ui::MsgBox(QStringLiteral("These files are not all in one folder. The input is one "
+                                          "file, one folder, or files of one folder."),
+                           QStringLiteral("Input files"), Buttons::Ok, Answer::Ok,
+                           Icon::Exclamation);
+                return false;
+            }
+        }
+    }
+    const QString drive = files::FromHost(folder);
+    if (drive.isEmpty()) {
+        return unusable(folder);
+    }
+    if (!UseFolder(kInput, drive) || !CheckInputFolder(QStringLiteral("*.*"))) {
+        return false;
+    }
+    SpecChoice all;
+    all.option = SpecOption::AllFiles;
+    UseSpecChoice(kInput, all);
+    return true;
+}
+
+void MainScreen::ApplyStartArguments(const StartArguments &start) {
+    if (start.encrypt) {
+        SetFunction(*start.encrypt);
+    }
+    if (!start.operationFile.isEmpty()) {
+        LoadSetupFromHostPath(start.operationFile);
+    } else if (!start.inputs.isEmpty()) {
+        (void)TakeInput(start.inputs);
+    }
 }
 
 } // namespace vorlix::setup

@@ -8,9 +8,11 @@
 
 #include "SetupRecord.h"
 #include "SpecDialogs.h"
+#include "StartArguments.h"
 #include "StatusTexts.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -81,6 +83,16 @@ public:
     // path, relative to the current folder) as "Load setup" loads a chosen
     // file, with the same messages.
     void LoadSetupFromHostPath(const QString &hostPath);
+    // Files or folders given from outside (dropped on the window, or named
+    // when the program was started; host paths, relative to the current
+    // folder) become the input as the buttons would make it: one file as
+    // "Single file" takes it, one folder as "Input folder" followed by
+    // "Input file(s)" with all files; several, their folder with all files.
+    // False, after a message, when the input could not be taken as given.
+    bool TakeInput(const QStringList &hostPaths);
+    // What the program was started with: the function, then the operation
+    // file or the input (once the window is up).
+    void ApplyStartArguments(const StartArguments &start);
     void OpenSaveMenu();
     void SaveSetupAsOperationFile();
     void SaveSetupForNextRun();
@@ -127,6 +139,10 @@ public:
     QString strCurrentFilePath;
 
 private:
+    // What a button does once its dialog has given a choice (drive form).
+    void UseSingleFile(const QString &chosen);
+    bool UseFolder(int side, const QString &folder); // false when it cannot be read
+    void UseSpecChoice(int side, const SpecChoice &choice);
     void AfterFileDialog();
     void LoadChosenSetupFile(const QString &path);
     void ResetKey();

@@ -12,11 +12,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QUrl>
 
 namespace vorlix::setup {
 namespace {
@@ -357,7 +359,9 @@ TEST_F(Gui, LongNamesDoNotWidenTheWindow) {
     EXPECT_EQ(files->toolTip(), name);
     auto *directory = window->findChild<ui::ElidedLabel *>("lblDirectory_0");
     EXPECT_NE(directory->text(), folder) << "shortened to 70 characters";
-    EXPECT_EQ(directory->toolTip(), folder);
+    // The whole folder in the form the user knows, never the drive form.
+    EXPECT_EQ(directory->toolTip(), d.shown(QString("deep\\") + QString(60, 'f') + "\\last\\"));
+    EXPECT_TRUE(directory->toolTip().startsWith('/'));
     // A name that fits has no tooltip.
     model->setup.astrFilespec[kInput] = "a.txt";
     model->ShowBothStatus();
@@ -400,6 +404,51 @@ TEST_F(Gui, WindowFitsAScreenAtDoubleScaleAndCaptionsFitTheirButtons) {
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     }
+}
+
+// A drop on the window (here on one of its labels) sets the input: a file as
+// the single input file, a folder with all its files; files of two folders
+// get a message. While the setup menu is open the window takes no drop.
+TEST_F(Gui, DroppedFilesAndFoldersBecomeTheInput) {
+    d.file("other/x.txt", "x");
+    auto drop = [this](const QStringList &relative) {
+        QList<QUrl> urls;
+        for (const QString &r : relative) {
+            urls.append(QUrl::fromLocalFile(QString::fromStdString(d.host(r.toStdString()).string())));
+        }
+        QMimeData data;
+        data.setUrls(urls);
+        QWidget *target = window->findChild<QLabel *>("lblFiles_0");
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &dropped);
+        return enter.isAccepted() && dropped.isAccepted();
+    };
+    ASSERT_TRUE(drop({"docs/report.txt"}));
+    QTRY_COMPARE(label("lblFiles_0"), QString("report.txt"));
+    EXPECT_EQ(label("lblDirectory_0"), d.shown("docs\\"));
+    EXPECT_EQ(label("lblSubdirectories"), "No");
+
+    ASSERT_TRUE(drop({"docs"}));
+    QTRY_COMPARE(label("lblFiles_0"), QString("*.*"));
+    EXPECT_EQ(label("lblDirectory_0"), d.shown("docs\\"));
+
+    {
+        ui::ScriptedUi user;
+        user.answerBox(ui::Answer::Ok);
+        ASSERT_TRUE(drop({"docs/report.txt", "other/x.txt"}));
+        QTRY_COMPARE(user.boxes().size(), size_t(1));
+        EXPECT_EQ(user.boxes()[0].text, "These files are not all in one folder. The input is one "
+                                        "file, one folder, or files of one folder.");
+    }
+    EXPECT_EQ(label("lblFiles_0"), "*.*");
+
+    QTest::keyClick(button("cmdSetup"), Qt::Key_Space);
+    EXPECT_FALSE(drop({"docs/report.txt"})) << "the setup menu is open";
+    QApplication::processEvents();
+    EXPECT_EQ(label("lblFiles_0"), "*.*");
 }
 
 } // namespace

@@ -198,5 +198,36 @@ TEST_F(RunnerGui, QuitDuringARunWaitsForTheFileThenEnds) {
     EXPECT_FALSE(std::filesystem::exists(d.host("out/b.enc")));
 }
 
+// Every button of the report window has an access key that leaves its words
+// as they are; Alt+S stops a run, Alt+C copies, Escape and Alt+L close.
+TEST_F(RunnerGui, ReportWindowButtonsHaveAccessKeys) {
+    AnswerConfirmation(true);
+    QString stopCaption, pauseCaption;
+    runs->report().services.onYield = [&] {
+        if (stopCaption.isEmpty() && reportButton("cmdStop")->isVisible()) {
+            stopCaption = reportButton("cmdStop")->text();
+            pauseCaption = reportButton("cmdPauseContinue")->text();
+            QTest::keyClick(&report(), Qt::Key_S, Qt::AltModifier);
+            QTest::qWait(200); // an access key clicks its button after a moment
+        }
+    };
+    QTest::mouseClick(mainButton("cmdDoIt"), Qt::LeftButton);
+    EXPECT_EQ(stopCaption, "&Stop at next file");
+    EXPECT_EQ(pauseCaption, "&Pause at next file");
+    EXPECT_EQ(status(), "Stopped");
+    EXPECT_FALSE(std::filesystem::exists(d.host("out/b.enc")));
+    EXPECT_EQ(reportButton("cmdCopyToClipboard")->text(), "&Copy to clipboard");
+    EXPECT_EQ(reportButton("cmdClose")->text(), "C&lose");
+    QApplication::clipboard()->clear();
+    QTest::keyClick(&report(), Qt::Key_C, Qt::AltModifier);
+    QTRY_COMPARE(QApplication::clipboard()->text(), runs->report().text());
+    QTest::keyClick(&report(), Qt::Key_Escape);
+    EXPECT_FALSE(report().isVisible());
+    QTest::mouseClick(mainButton("cmdReportScreen"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&report()));
+    QTest::keyClick(&report(), Qt::Key_L, Qt::AltModifier);
+    QTRY_VERIFY(!report().isVisible());
+}
+
 } // namespace
 } // namespace vorlix::runner

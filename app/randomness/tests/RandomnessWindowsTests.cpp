@@ -130,12 +130,12 @@ TEST_F(RandomnessWindows, GraphicWindowDisplaysThenCloses) {
     EXPECT_EQ(Text(w, "lblProgressBar"), kEmpty);
     EXPECT_TRUE(QFontInfo(w.findChild<QLabel *>("lblProgressBar")->font()).fixedPitch());
     QPushButton *display = Button(w, "cmdDisplay");
-    EXPECT_EQ(display->text(), "Display");
+    EXPECT_EQ(display->text(), "&Display");
     EXPECT_EQ(w.clock.interval(), 500);
     EXPECT_FALSE(w.clock.isActive());
 
     QTest::mouseClick(display, Qt::LeftButton);
-    EXPECT_EQ(display->text(), "Close");
+    EXPECT_EQ(display->text(), "&Close");
     EXPECT_EQ(Text(w, "lblProgressBar"), kFull);
     EXPECT_FALSE(w.clock.isActive());
     EXPECT_EQ(w.model.counts().Count('q', 'q'), 500u);
@@ -156,6 +156,35 @@ TEST_F(RandomnessWindows, GraphicWindowDisplaysThenCloses) {
     QTest::mouseClick(display, Qt::LeftButton);
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.result(), QDialog::Accepted);
+}
+
+// Enter presses the button wherever the focus is; every control has its own
+// access key (Alt+H shades, Alt+D displays, Alt+C closes).
+TEST_F(RandomnessWindows, KeyboardDrivesTheGraphicWindow) {
+    GraphicWindow w(GraphicOf("data.bin", 1000));
+    w.show();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    QPushButton *display = Button(w, "cmdDisplay");
+    auto *shaded = w.findChild<QCheckBox *>("chkShaded");
+    EXPECT_EQ(shaded->text(), "S&hade by pair count");
+    EXPECT_TRUE(display->hasFocus());
+    QTest::keyClick(&w, Qt::Key_Return);
+    EXPECT_EQ(display->text(), "&Close");
+    EXPECT_EQ(Text(w, "lblProgressBar"), kFull);
+    QTest::keyClick(&w, Qt::Key_H, Qt::AltModifier);
+    QTRY_VERIFY(shaded->isChecked());
+    shaded->setFocus();
+    QTest::keyClick(shaded, Qt::Key_Enter);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+
+    GraphicWindow again(GraphicOf("data.bin", 1000));
+    again.show();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&again));
+    QTest::keyClick(&again, Qt::Key_D, Qt::AltModifier);
+    QTRY_COMPARE(Button(again, "cmdDisplay")->text(), QString("&Close"));
+    QTest::keyClick(&again, Qt::Key_C, Qt::AltModifier);
+    QTRY_VERIFY(!again.isVisible());
 }
 
 TEST_F(RandomnessWindows, StopDuringThePlotThenClose) {
@@ -179,8 +208,8 @@ TEST_F(RandomnessWindows, StopDuringThePlotThenClose) {
     });
     during.start();
     QTest::mouseClick(display, Qt::LeftButton);
-    EXPECT_EQ(captionWhileRunning, "Stop");
-    EXPECT_EQ(display->text(), "Close");
+    EXPECT_EQ(captionWhileRunning, "&Stop");
+    EXPECT_EQ(display->text(), "&Close");
     const QString bar = Text(w, "lblProgressBar");
     EXPECT_NE(bar, kFull);
     EXPECT_NE(bar, kEmpty) << "the bar stays where it stood";
@@ -299,7 +328,7 @@ TEST_F(MenuOnMainScreen, InputFileOpensTheGraphicWindow) {
     EXPECT_EQ(title, "Input file: data.bin");
     EXPECT_EQ(filesize, "Filesize = 1,000 bytes");
     EXPECT_EQ(bar, kFull);
-    EXPECT_EQ(finalCaption, "Close");
+    EXPECT_EQ(finalCaption, "&Close");
     EXPECT_FALSE(mainMenuEnabled) << "the main screen waits for the window";
     EXPECT_FALSE(statusShown) << "\"Checking file ...\" is gone once measured";
     EXPECT_FALSE(view->isVisible());

@@ -136,15 +136,16 @@ GraphicWindow::GraphicWindow(const GraphicSetup &setup, QWidget *parent)
     progressBar_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     v->addWidget(progressBar_);
     auto *row = new QHBoxLayout;
-    shaded_ = new QCheckBox("Shade by pair count", this);
+    shaded_ = new QCheckBox("S&hade by pair count", this);
     shaded_->setObjectName("chkShaded");
     shaded_->setToolTip("Shades each point by the logarithm of how often its pair occurs");
     connect(shaded_, &QCheckBox::toggled, this, [this] { Show(); });
     row->addWidget(shaded_);
     row->addStretch(1);
-    cmdDisplay_ = new QPushButton("Display", this);
+    cmdDisplay_ = new QPushButton("&Display", this);
     cmdDisplay_->setObjectName("cmdDisplay");
-    cmdDisplay_->setAutoDefault(false);
+    // Enter presses it wherever the focus is in the window.
+    cmdDisplay_->setDefault(true);
     connect(cmdDisplay_, &QPushButton::clicked, this, [this] {
         model.DisplayClicked();
         Redraw();
@@ -172,7 +173,8 @@ void GraphicWindow::Show() {
 }
 
 void GraphicWindow::Redraw() {
-    cmdDisplay_->setText(model.caption());
+    // Its access key is the first letter of each caption: Display, Stop, Close.
+    cmdDisplay_->setText(QLatin1Char('&') + model.caption());
     progressBar_->setText(model.progressBar());
 }
 

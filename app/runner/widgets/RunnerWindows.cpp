@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -83,8 +84,15 @@ ReportWindow::ReportWindow(ReportRun &run, QWidget *mainWindow)
     lblPausedDone_ = new QLabel(this);
     lblPausedDone_->setObjectName("lblPausedDone");
     lblPausedDone_->setAlignment(Qt::AlignCenter);
-    // Access keys that leave the captions' words as they are.
-    cmdClose_->setShortcut(QKeySequence(Qt::Key_Escape));
+    // Access keys that leave the captions' words as they are; Escape closes
+    // the window as Close does.
+    cmdClose_->setText(QStringLiteral("C&lose"));
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (cmdClose_->isVisible()) {
+            cmdClose_->click();
+        }
+    });
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(cmdStop_);
@@ -156,15 +164,16 @@ void ReportWindow::reportCut(const QString &removed) {
 void ReportWindow::stateChanged() {
     const ReportButtons &b = run_.buttons;
     setWindowTitle(run_.caption.isEmpty() ? QStringLiteral("Report") : run_.caption);
-    cmdStop_->setText(b.stopCaption);
+    cmdStop_->setText(ui::WithAccessKey(b.stopCaption, QStringLiteral("&Stop")));
     cmdStop_->setFixedWidth(TwipsToPixels(b.stopWidth));
     cmdStop_->setVisible(b.stopVisible);
-    cmdPauseContinue_->setText(b.pauseCaption);
+    cmdPauseContinue_->setText(ui::WithAccessKey(
+        ui::WithAccessKey(b.pauseCaption, QStringLiteral("&Pause")), QStringLiteral("C&ontinue")));
     cmdPauseContinue_->setFixedWidth(TwipsToPixels(b.pauseWidth));
     cmdPauseContinue_->setVisible(b.pauseVisible);
     cmdClose_->setVisible(b.closeVisible);
     cmdClose_->setFixedWidth(TwipsToPixels(1200));
-    cmdCopyToClipboard_->setText(b.copyCaption);
+    cmdCopyToClipboard_->setText(ui::WithAccessKey(b.copyCaption, QStringLiteral("&Copy")));
     cmdCopyToClipboard_->setFixedWidth(TwipsToPixels(b.copyWidth));
     cmdCopyToClipboard_->setVisible(b.copyVisible && !b.stopVisible);
     lblPausedDone_->setText(b.lblPausedDone);

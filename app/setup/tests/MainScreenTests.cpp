@@ -349,6 +349,8 @@ TEST_F(MainScreenTest, SaveAsOntoAnExistingFileAnsweredNoWritesNothing) {
     EXPECT_EQ(user.boxes()[0].title, "File exists");
     EXPECT_EQ(user.boxes()[0].text, "Overwrite existing file " + d.shown("keep.opn") + "?");
     EXPECT_EQ(user.boxes()[0].buttons, ui::Buttons::YesNoCancel);
+    // Enter keeps the file, as with a keyfile.
+    EXPECT_EQ(user.boxes()[0].defaultButton, Answer::No);
     std::ifstream f(d.host("keep.opn"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "precious");
     EXPECT_EQ(m->labels.lblSetupFilename, "earlier.opn");

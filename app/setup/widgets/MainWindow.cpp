@@ -2,16 +2,22 @@
 // Vorlix - frmMain, the main screen: a thin view over MainScreen.
 #include "MainWindow.h"
 
+#include "DrivePaths.h"
 #include "FormCommon.h"
 #include "SpecifyFilesDialog.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QShortcutEvent>
+#include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace vorlix::setup {
@@ -212,6 +218,7 @@ MainWindow::MainWindow(MainScreen &model, Services services, const QString &capt
     setMinimumWidth(m.left() + std::max(cmdSetup_->minimumWidth(), cmdSetup_->sizeHint().width()) +
                     ui::TwipsToPixels(100) + menuWidth + m.right());
     model_.onLabelsChanged = [this] { Refresh(); };
+    setAcceptDrops(true);
     Refresh();
 }
 
@@ -288,7 +295,9 @@ void MainWindow::Refresh() {
     for (int s = 0; s < 2; ++s) {
         const QString &folder = model_.setup.astrDirpath[s];
         set(s == 0 ? "lblDirectory_0" : "lblDirectory_1", l.lblDirectory[s],
-            !folder.isEmpty() && folder != l.lblDirectory[s] ? folder : QString());
+            !folder.isEmpty() && files::ShownPath(folder) != l.lblDirectory[s]
+                ? files::ShownPath(folder)
+                : QString());
     }
     set("lblFiles_0", l.lblFiles[0]);
     set("lblFiles_1", l.lblFiles[1]);
@@ -378,6 +387,43 @@ void MainWindow::showEvent(QShowEvent *event) {
         fitted_ = true;
         ui::FitToScreen(this);
     }
+}
+
+QStringList MainWindow::DroppedPaths(const QMimeData *mime) const {
+    // Not while a sub-menu is open or an operation runs: the setup is in use.
+    const MainLabels &l = model_.labels;
+    if (!mime->hasUrls() || !l.menuEnabled || l.setupMenuOpen || l.saveMenuOpen ||
+        l.keyMenuOpen || (services_.busy && services_.busy())) {
+        return {};
+    }
+    QStringList paths;
+    for (const QUrl &url : mime->urls()) {
+        if (!url.isLocalFile()) {
+            return {};
+        }
+        paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event) {
+    if (!DroppedPaths(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent *event) {
+    const QStringList paths = DroppedPaths(event->mimeData());
+    if (paths.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    // After the drop has ended, so that a message box does not keep the file
+    // manager waiting.
+    QTimer::singleShot(0, this, [this, paths] {
+        (void)model_.TakeInput(paths);
+        Refresh();
+    });
 }
 
 void MainWindow::ShowStatusLabel(const QString &text) {

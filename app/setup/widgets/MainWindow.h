@@ -13,6 +13,7 @@
 
 class QFrame;
 class QLabel;
+class QMimeData;
 
 namespace vorlix::setup {
 
@@ -67,12 +68,17 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Local files and folders dropped on the window become the input.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     MainButton *Button(const QString &caption, const char *name, int heading,
                        std::function<void()> handler, bool quit = false);
     ui::ElidedLabel *Label(const char *name, Qt::TextElideMode mode = Qt::ElideRight);
     void AfterMenuChoice();
+    // The host paths of a drop the window takes now; empty when it takes none.
+    QStringList DroppedPaths(const QMimeData *mime) const;
 
     MainScreen &model_;
     Services services_;
