@@ -201,11 +201,10 @@ namespace {
 
 // One block of each of eight messages (blocks[i] for lane i). Lanes whose
 // messages have ended keep their state (active = all ones for a lane in
-// use). The words are gathered here, straight into vector registers. Built
-// for AVX2 and for the baseline, chosen at load time.
-__attribute__((target_clones("arch=skylake-avx512", "avx2", "default"))) void
-transform_lanes(uint32_t state_words[4][kMaxLanes], const uint8_t *const blocks[kMaxLanes],
-                const uint32_t active_words[kMaxLanes]) {
+// use). The words are gathered here, straight into vector registers.
+template <int> VX_INLINE void transform_lanes_body(uint32_t state_words[4][kMaxLanes],
+                                                   const uint8_t *const blocks[kMaxLanes],
+                                                   const uint32_t active_words[kMaxLanes]) {
     Lanes x[16], state[4], next[4];
     for (int k = 0; k < 16; ++k) {
         x[k] = Lanes{load_le32(blocks[0] + 4 * k), load_le32(blocks[1] + 4 * k),
@@ -227,10 +226,30 @@ transform_lanes(uint32_t state_words[4][kMaxLanes], const uint8_t *const blocks[
     secure_wipe(x, sizeof x); // message words of secret data
 }
 
+// The same code built twice: for AVX2, and for the baseline processor.
+__attribute__((target("avx2"))) void transform_lanes_avx2(uint32_t state_words[4][kMaxLanes],
+                                                          const uint8_t *const blocks[kMaxLanes],
+                                                          const uint32_t active[kMaxLanes]) {
+    transform_lanes_body<1>(state_words, blocks, active);
+}
+
+void transform_lanes_portable(uint32_t state_words[4][kMaxLanes],
+                              const uint8_t *const blocks[kMaxLanes],
+                              const uint32_t active[kMaxLanes]) {
+    transform_lanes_body<0>(state_words, blocks, active);
+}
+
 } // namespace
 
+bool wide_lanes_available() noexcept {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
 void digest_many(const uint8_t *const data[], const size_t length[], size_t count,
-                 uint8_t out[][16]) noexcept {
+                 uint8_t out[][16], bool wide) noexcept {
+    const auto transform_lanes =
+        wide && wide_lanes_available() ? transform_lanes_avx2 : transform_lanes_portable;
     if (count > kMaxLanes) {
         for (size_t i = 0; i < count; ++i) {
             digest(data[i], length[i], out[i]);
