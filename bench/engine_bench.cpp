@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Vorlix - engine throughput against gpg and openssl on the same files.
+// Vorlix - engine speed side by side with gpg, ccrypt and openssl.
 //
-//   engine_bench [--runs N] [--mib N] [--disk DIR]
+//   engine_bench [--rounds N] [--mib N] [--disk DIR] [--files N] [--no-disk]
 //
-// Takes real text (this machine's documentation and sources) and random
-// data, in tmpfs (/dev/shm) and on disk, and
-// prints MB/s (10^6 bytes per second, medians of N runs) of encrypt_file and
-// decrypt_file, of `gpg --symmetric` with default settings and of
-// `openssl enc -aes-256-ctr -pbkdf2` where installed, with the engine's
-// ratios to gpg, and the cost of flushing one 8 KiB record on each medium.
+// On the same data in one run: real text (this machine's documentation and
+// sources, concatenated) and random bytes, in tmpfs (/dev/shm) and on disk,
+// and a folder of real files. The tools take turns within each round (so a
+// slow spell of the machine hits them alike) and the minimum of N rounds
+// (at least 5) is shown, in seconds and as the peer's time over Vorlix's
+// (above 1: Vorlix is faster).
+//
+// On disk every record is flushed, so the flush cost per call is measured
+// first and the disk times are set against the bound they cannot beat:
+// max(CPU time, records x flush), with CPU time the same operation's time in
+// tmpfs; the share printed is bound / time (1.00: at the bound).
 #include "RealText.h"
 #include "vorlixcore.h"
 
@@ -20,6 +25,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -30,16 +38,20 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-int g_runs = 5;
+int g_rounds = 5;
 size_t g_mib = 64;
+size_t g_files = 1000;
+
+const uint8_t *bench_key() {
+    static uint8_t key[64];
+    for (int i = 0; i < 64; ++i) {
+        key[i] = uint8_t(33 + (i * 71) % 223);
+    }
+    return key;
+}
 
 double seconds_since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 std::vector<uint8_t> random_data(size_t n) {
@@ -57,52 +69,83 @@ void write_file(const fs::path &p, const std::vector<uint8_t> &d) {
         .write(reinterpret_cast<const char *>(d.data()), std::streamsize(d.size()));
 }
 
+std::vector<uint8_t> read_all(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
 bool have(const char *tool) {
     std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
 }
 
-// Median seconds of a shell command over the runs; negative when it fails.
-double time_command(const std::string &cmd) {
-    std::vector<double> t;
-    for (int i = 0; i < g_runs; ++i) {
-        auto t0 = Clock::now();
-        if (std::system(cmd.c_str()) != 0) {
-            return -1;
-        }
-        t.push_back(seconds_since(t0));
+// A path as one word of a shell command, whatever it holds.
+std::string q(const fs::path &p) {
+    std::string out = "'";
+    for (char c : p.string()) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     }
-    return median(t);
+    return out + "'";
 }
 
-struct EngineTimes {
-    double encrypt, decrypt;
-};
-
-EngineTimes time_engine(const fs::path &in, const fs::path &enc, const fs::path &dec, size_t size) {
-    uint8_t key[64];
-    for (int i = 0; i < 64; ++i) {
-        key[i] = uint8_t(33 + (i * 71) % 223);
+// Seconds of a shell command; negative when it fails.
+double run_command(const std::string &cmd) {
+    auto t0 = Clock::now();
+    if (std::system(cmd.c_str()) != 0) {
+        std::printf("failed: %s\n", cmd.c_str());
+        return -1;
     }
-    std::vector<double> te, td;
-    for (int i = 0; i < g_runs; ++i) {
-        operation_initialization(key, int32_t(size));
-        auto t0 = Clock::now();
-        int32_t rc = encrypt_file(in.c_str(), enc.c_str());
-        te.push_back(seconds_since(t0));
-        operation_initialization(key, int32_t(fs::file_size(enc)));
-        t0 = Clock::now();
-        int32_t rd = decrypt_file(enc.c_str(), dec.c_str());
-        td.push_back(seconds_since(t0));
-        if (rc != 0 || rd != 0) {
-            std::printf("engine failed: encrypt %d, decrypt %d\n", rc, rd);
-            std::exit(1);
-        }
-    }
-    return {median(te), median(td)};
+    return seconds_since(t0);
 }
 
-// Average milliseconds to write and flush one 8 KiB record in folder dir.
+// Write calls of this process so far (all its threads).
+uint64_t write_calls() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "syscw:") {
+            return value;
+        }
+    }
+    return 0;
+}
+
+// The engine with the code path of the environment settings given.
+void engine_with(const char *threads) {
+    deallocate_buffers();
+    if (threads != nullptr) {
+        ::setenv("VORLIX_ENGINE_THREADS", threads, 1);
+    } else {
+        ::unsetenv("VORLIX_ENGINE_THREADS");
+    }
+    if (allocate_buffers() != 1) {
+        std::printf("allocate_buffers failed\n");
+        std::exit(1);
+    }
+}
+
+// One engine call; records receives the records it wrote (2 writes each
+// for encryption, 1 for decryption).
+double engine_call(bool encrypting, const fs::path &in, const fs::path &out, uint64_t *records) {
+    std::error_code ec;
+    operation_initialization(bench_key(), int32_t(fs::file_size(in, ec)));
+    const uint64_t writes = write_calls();
+    auto t0 = Clock::now();
+    const int32_t rc = encrypting ? encrypt_file(in.c_str(), out.c_str())
+                                  : decrypt_file(in.c_str(), out.c_str());
+    const double t = seconds_since(t0);
+    if (records != nullptr) {
+        *records = (write_calls() - writes) / (encrypting ? 2 : 1);
+    }
+    if (rc != 0) {
+        std::printf("engine failed: %d on %s\n", rc, in.c_str());
+        std::exit(1);
+    }
+    return t;
+}
+
+// Average milliseconds of one fdatasync after an 8 KiB record in dir.
 double flush_cost_ms(const fs::path &dir) {
     const fs::path p = dir / "flush-probe";
     int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -117,7 +160,7 @@ double flush_cost_ms(const fs::path &dir) {
             break;
         }
         auto t0 = Clock::now();
-        ::fdatasync(fd);
+        (void)::fdatasync(fd);
         flushing += seconds_since(t0);
     }
     ::close(fd);
@@ -125,88 +168,321 @@ double flush_cost_ms(const fs::path &dir) {
     return flushing / n * 1000.0;
 }
 
-double mbps(size_t bytes, double s) {
-    return s > 0 ? double(bytes) / s / 1e6 : 0;
+// A tool's four timed jobs: encrypt and decrypt, text and random.
+struct Tool {
+    std::string name;
+    // (encrypting, plaintext, ciphertext, decrypted) -> seconds
+    std::function<double(bool, const fs::path &, const fs::path &, const fs::path &)> run;
+};
+
+const char *kJobs[4] = {"enc text", "dec text", "enc random", "dec random"};
+
+// Minimum seconds per tool and job over the rounds, tools taking turns.
+std::map<std::string, std::vector<double>> side_by_side(const std::vector<Tool> &tools,
+                                                        const fs::path &dir,
+                                                        std::vector<uint64_t> *records) {
+    std::map<std::string, std::vector<double>> best;
+    for (const Tool &t : tools) {
+        best[t.name] = std::vector<double>(4, 1e30);
+    }
+    const fs::path plain[2] = {dir / "real text.bin", dir / "random.bin"};
+    for (int round = 0; round < g_rounds; ++round) {
+        for (int kind = 0; kind < 2; ++kind) {
+            for (const Tool &t : tools) {
+                const fs::path enc = dir / "out.enc", dec = dir / "out.dec";
+                const double e = t.run(true, plain[kind], enc, dec);
+                const double d = t.run(false, plain[kind], enc, dec);
+                double &be = best[t.name][size_t(2 * kind)], &bd = best[t.name][size_t(2 * kind + 1)];
+                be = e < 0 ? -1 : std::min(be, e);
+                bd = d < 0 ? -1 : std::min(bd, d);
+                fs::remove(enc);
+                fs::remove(dec);
+            }
+        }
+    }
+    if (records != nullptr) {
+        records->assign(4, 0);
+        for (int kind = 0; kind < 2; ++kind) {
+            const fs::path enc = dir / "out.enc", dec = dir / "out.dec";
+            engine_call(true, plain[kind], enc, &(*records)[size_t(2 * kind)]);
+            engine_call(false, enc, dec, &(*records)[size_t(2 * kind + 1)]);
+            fs::remove(enc);
+            fs::remove(dec);
+        }
+    }
+    return best;
 }
 
-void bench_medium(const char *medium, const fs::path &dir) {
-    fs::create_directories(dir);
-    const size_t size = g_mib << 20;
-    std::printf("\n== %s (%s), %zu MiB, median of %d runs\n", medium, dir.c_str(), g_mib, g_runs);
-    std::printf("flush of one 8 KiB record: %.3f ms\n", flush_cost_ms(dir));
-    const bool gpg = have("gpg"), openssl = have("openssl");
-    const fs::path gnupg_home = dir / "gnupg";
-    fs::create_directories(gnupg_home);
-    fs::permissions(gnupg_home, fs::perms::owner_all);
-    const std::string gpg_base = "GNUPGHOME=" + gnupg_home.string() +
+void print_row(const std::string &name, const std::vector<double> &v, const char *format) {
+    std::printf("%-30s", name.c_str());
+    for (double x : v) {
+        if (x < 0) {
+            std::printf(" %11s", "failed");
+        } else {
+            std::printf(format, x);
+        }
+    }
+    std::printf("\n");
+}
+
+std::vector<Tool> tools_for(const fs::path &dir) {
+    std::vector<Tool> tools;
+    tools.push_back({"vorlix", [](bool e, const fs::path &p, const fs::path &c, const fs::path &d) {
+                         return e ? engine_call(true, p, c, nullptr) : engine_call(false, c, d, nullptr);
+                     }});
+    tools.push_back({"vorlix, one thread",
+                     [](bool e, const fs::path &p, const fs::path &c, const fs::path &d) {
+                         engine_with("1");
+                         const double t = e ? engine_call(true, p, c, nullptr)
+                                            : engine_call(false, c, d, nullptr);
+                         engine_with(nullptr);
+                         return t;
+                     }});
+    if (have("gpg")) {
+        const fs::path home = dir / "gnupg";
+        fs::create_directories(home);
+        fs::permissions(home, fs::perms::owner_all);
+        const std::string base = "GNUPGHOME=" + q(home) +
                                  " gpg --batch --yes --quiet --pinentry-mode loopback "
                                  "--passphrase bench-passphrase ";
-    std::printf("%-12s %-26s %10s %10s %12s\n", "data", "tool", "enc MB/s", "dec MB/s",
-                "size/input");
-    for (const char *kind : {"real text", "random"}) {
-        const fs::path in = dir / (std::string(kind) + ".bin");
-        const fs::path enc = dir / "out.enc", dec = dir / "out.dec";
-        write_file(in, std::string(kind) == "random" ? random_data(size) : vorlix::bench::RealText(size));
+        tools.push_back({"gpg --symmetric",
+                         [base](bool e, const fs::path &p, const fs::path &c, const fs::path &d) {
+                             return run_command(e ? base + "--symmetric -o " + q(c) + " " + q(p)
+                                                  : base + "-d -o " + q(d) + " " + q(c) +
+                                                        " 2>/dev/null");
+                         }});
+    }
+    if (have("ccrypt")) {
+        tools.push_back({"ccrypt", [](bool e, const fs::path &p, const fs::path &c,
+                                      const fs::path &d) {
+                             return run_command(e ? "ccrypt -e -K bench < " + q(p) + " > " + q(c)
+                                                  : "ccrypt -d -K bench < " + q(c) + " > " + q(d));
+                         }});
+    }
+    if (have("openssl")) {
+        const std::string base = "openssl enc -aes-256-ctr -pbkdf2 -pass pass:bench ";
+        tools.push_back({"openssl aes-256-ctr",
+                         [base](bool e, const fs::path &p, const fs::path &c, const fs::path &d) {
+                             return run_command(e ? base + "-in " + q(p) + " -out " + q(c)
+                                                  : base + "-d -in " + q(c) + " -out " + q(d));
+                         }});
+    }
+    return tools;
+}
 
-        allocate_buffers() ? void() : std::exit(1);
-        const EngineTimes e = time_engine(in, enc, dec, size);
-        const double ratio = double(fs::file_size(enc)) / double(size);
-        std::printf("%-12s %-26s %10.1f %10.1f %12.3f\n", kind, "vorlixcore", mbps(size, e.encrypt),
-                    mbps(size, e.decrypt), ratio);
-        deallocate_buffers();
+void stop_gpg_agent(const fs::path &dir) {
+    const fs::path home = dir / "gnupg";
+    if (fs::exists(home)) {
+        // The agent gpg started must go before its home folder does.
+        if (std::system(("gpgconf --homedir " + q(home) + " --kill gpg-agent >/dev/null 2>&1")
+                            .c_str()) != 0) {
+            std::printf("(gpg's agent did not stop)\n");
+        }
+    }
+}
 
+void make_data(const fs::path &dir) {
+    const size_t size = g_mib << 20;
+    write_file(dir / "real text.bin", vorlix::bench::RealText(size));
+    write_file(dir / "random.bin", random_data(size));
+}
+
+std::vector<double> bench_tmpfs(const fs::path &dir) {
+    fs::create_directories(dir);
+    make_data(dir);
+    const double mb = double(g_mib << 20) / 1e6;
+    std::printf("\n== tmpfs (%s): %zu MiB each, minimum of %d interleaved rounds\n",
+                dir.c_str(), g_mib, g_rounds);
+    std::printf("%-30s %11s %11s %11s %11s\n", "seconds", kJobs[0], kJobs[1], kJobs[2], kJobs[3]);
+    const std::vector<Tool> tools = tools_for(dir);
+    auto best = side_by_side(tools, dir, nullptr);
+    for (const Tool &t : tools) {
+        print_row(t.name, best[t.name], " %11.3f");
+    }
+    std::printf("%-30s", "vorlix MB/s");
+    for (double x : best["vorlix"]) {
+        std::printf(" %11.1f", mb / x);
+    }
+    std::printf("\nratio: peer time / vorlix time (above 1: vorlix is faster)\n");
+    for (const Tool &t : tools) {
+        if (t.name == "vorlix") {
+            continue;
+        }
+        std::vector<double> r(4);
+        for (size_t j = 0; j < 4; ++j) {
+            r[j] = best[t.name][j] < 0 ? -1 : best[t.name][j] / best["vorlix"][j];
+        }
+        print_row(t.name, r, " %11.2f");
+    }
+    stop_gpg_agent(dir);
+    return best["vorlix"];
+}
+
+void bench_disk(const fs::path &dir, const std::vector<double> &cpu) {
+    fs::create_directories(dir);
+    make_data(dir);
+    const double flush = flush_cost_ms(dir);
+    std::printf("\n== disk (%s): %zu MiB each, minimum of %d interleaved rounds\n", dir.c_str(),
+                g_mib, g_rounds);
+    std::printf("flush (fdatasync) after an 8 KiB record: %.3f ms per call, mean of 200\n", flush);
+    std::printf("%-30s %11s %11s %11s %11s\n", "seconds", kJobs[0], kJobs[1], kJobs[2], kJobs[3]);
+    std::vector<uint64_t> records;
+    const std::vector<Tool> tools = tools_for(dir);
+    auto best = side_by_side(tools, dir, &records);
+    for (const Tool &t : tools) {
+        print_row(t.name, best[t.name], " %11.3f");
+    }
+    std::vector<double> rec(4), flushes(4), bound(4), share(4);
+    for (size_t j = 0; j < 4; ++j) {
+        rec[j] = double(records[j]);
+        flushes[j] = rec[j] * flush / 1000.0;
+        bound[j] = std::max(cpu[j], flushes[j]);
+        share[j] = bound[j] / best["vorlix"][j];
+    }
+    print_row("records (flushes)", rec, " %11.0f");
+    print_row("CPU time (tmpfs)", cpu, " %11.3f");
+    print_row("records x flush", flushes, " %11.3f");
+    print_row("bound max(CPU, flushes)", bound, " %11.3f");
+    print_row("vorlix at share of bound", share, " %11.2f");
+    std::printf("ratio: peer time / vorlix time\n");
+    for (const Tool &t : tools) {
+        if (t.name == "vorlix") {
+            continue;
+        }
+        std::vector<double> r(4);
+        for (size_t j = 0; j < 4; ++j) {
+            r[j] = best[t.name][j] < 0 ? -1 : best[t.name][j] / best["vorlix"][j];
+        }
+        print_row(t.name, r, " %11.2f");
+    }
+    stop_gpg_agent(dir);
+}
+
+// A folder of real files, each its own file as found on this machine.
+size_t make_folder(const fs::path &dir) {
+    fs::create_directories(dir);
+    size_t bytes = 0, n = 0;
+    std::error_code ec;
+    for (const fs::path &p : vorlix::bench::RealTextFiles()) {
+        if (n == g_files) {
+            break;
+        }
+        const auto size = fs::file_size(p, ec);
+        if (ec || size > (1u << 20)) {
+            continue;
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "f%04zu%s", n++, p.extension().c_str());
+        fs::copy_file(p, dir / name, fs::copy_options::overwrite_existing, ec);
+        bytes += size;
+    }
+    return bytes;
+}
+
+void bench_folder(const fs::path &root) {
+    const fs::path set = root / "set", out = root / "out", work = root / "work";
+    const size_t bytes = make_folder(set);
+    std::vector<fs::path> files;
+    for (const auto &e : fs::directory_iterator(set)) {
+        files.push_back(e.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::printf("\n== folder (%s): %zu real files, %.1f MB, minimum of %d interleaved rounds\n",
+                root.c_str(), files.size(), double(bytes) / 1e6, g_rounds);
+    auto reset = [](const fs::path &d) {
+        fs::remove_all(d);
+        fs::create_directories(d);
+    };
+    const bool gpg = have("gpg"), ccrypt = have("ccrypt");
+    const fs::path home = root / "gnupg";
+    fs::create_directories(home);
+    fs::permissions(home, fs::perms::owner_all);
+    double engine_new = 1e30, engine_check = 1e30, tar_gpg = 1e30, ccrypt_r = 1e30;
+    for (int round = 0; round < g_rounds; ++round) {
+        // The engine alone, file by file, into new files.
+        reset(out);
+        auto t0 = Clock::now();
+        for (const fs::path &f : files) {
+            engine_call(true, f, out / (f.filename().string() + ".vx"), nullptr);
+        }
+        engine_new = std::min(engine_new, seconds_since(t0));
+        // In place with a check: encrypt to a temporary, decrypt it back
+        // and compare, then replace (what the runner's verified mode does
+        // at the engine's side).
+        reset(work);
+        fs::copy(set, work, fs::copy_options::recursive);
+        t0 = Clock::now();
+        for (const auto &e : fs::directory_iterator(work)) {
+            const fs::path f = e.path(), tmp = f.string() + ".tmp", back = f.string() + ".chk";
+            engine_call(true, f, tmp, nullptr);
+            engine_call(false, tmp, back, nullptr);
+            if (read_all(back) != read_all(f)) {
+                std::printf("check failed: %s\n", f.c_str());
+            }
+            fs::remove(back);
+            fs::rename(tmp, f);
+        }
+        engine_check = std::min(engine_check, seconds_since(t0));
         if (gpg) {
-            const double ge =
-                time_command(gpg_base + "--symmetric -o " + enc.string() + " " + in.string());
-            const double ratio_g = double(fs::file_size(enc)) / double(size);
-            const double gd = time_command(gpg_base + "-d -o " + dec.string() + " " + enc.string() +
-                                           " 2>/dev/null");
-            std::printf("%-12s %-26s %10.1f %10.1f %12.3f\n", kind, "gpg --symmetric",
-                        mbps(size, ge), mbps(size, gd), ratio_g);
-            std::printf("%-12s %-26s %10.2f %10.2f\n", kind, "vorlixcore / gpg", ge / e.encrypt,
-                        gd / e.decrypt);
+            reset(out);
+            const double t = run_command(
+                "tar -C " + q(set) + " -cf - . | GNUPGHOME=" + q(home) +
+                " gpg --batch --yes --quiet --pinentry-mode loopback --passphrase bench "
+                "--symmetric -o " + q(out / "set.tar.gpg"));
+            tar_gpg = t < 0 ? -1 : std::min(tar_gpg, t);
         }
-        if (openssl) {
-            const std::string base = "openssl enc -aes-256-ctr -pbkdf2 -pass pass:bench ";
-            const double oe = time_command(base + "-in " + in.string() + " -out " + enc.string());
-            const double od =
-                time_command(base + "-d -in " + enc.string() + " -out " + dec.string());
-            std::printf("%-12s %-26s %10.1f %10.1f\n", kind, "openssl aes-256-ctr", mbps(size, oe),
-                        mbps(size, od));
+        if (ccrypt) {
+            reset(work);
+            fs::copy(set, work, fs::copy_options::recursive);
+            const double t = run_command("ccrypt -e -r -f -K bench " + q(work));
+            ccrypt_r = t < 0 ? -1 : std::min(ccrypt_r, t);
         }
-        fs::remove(in);
-        fs::remove(enc);
-        fs::remove(dec);
     }
-    // The agent gpg started must go before its home folder does.
-    if (std::system(("gpgconf --homedir " + gnupg_home.string() +
-                     " --kill gpg-agent >/dev/null 2>&1")
-                        .c_str()) != 0) {
-        std::printf("(gpg's agent did not stop)\n");
+    std::printf("%-52s %8.3f s\n", "vorlix engine, file by file into new files", engine_new);
+    std::printf("%-52s %8.3f s\n", "vorlix engine in place, each file checked", engine_check);
+    if (gpg) {
+        std::printf("%-52s %8.3f s  (ratio %.2f)\n", "tar | gpg --symmetric into one file", tar_gpg,
+                    tar_gpg / engine_new);
     }
-    fs::remove_all(gnupg_home);
+    if (ccrypt) {
+        std::printf("%-52s %8.3f s  (ratio %.2f)\n", "ccrypt -r in place (no check, no purge)",
+                    ccrypt_r, ccrypt_r / engine_check);
+    }
+    stop_gpg_agent(root);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     fs::path disk = fs::current_path() / "bench-data";
+    bool on_disk = true;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
-            g_runs = std::max(1, std::atoi(argv[++i]));
+        if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) {
+            g_rounds = std::max(1, std::atoi(argv[++i]));
         } else if (!std::strcmp(argv[i], "--mib") && i + 1 < argc) {
             g_mib = size_t(std::max(1, std::atoi(argv[++i])));
+        } else if (!std::strcmp(argv[i], "--files") && i + 1 < argc) {
+            g_files = size_t(std::max(1, std::atoi(argv[++i])));
         } else if (!std::strcmp(argv[i], "--disk") && i + 1 < argc) {
             disk = argv[++i];
+        } else if (!std::strcmp(argv[i], "--no-disk")) {
+            on_disk = false;
         } else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--mib N] [--disk DIR]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--rounds N] [--mib N] [--disk DIR] [--files N] "
+                                 "[--no-disk]\n", argv[0]);
             return 2;
         }
     }
-    const fs::path shm = "/dev/shm/vorlix-bench-" + std::to_string(::getpid());
-    bench_medium("tmpfs", shm);
+    engine_with(nullptr);
+    const std::string tag = "vorlix-bench-" + std::to_string(::getpid());
+    const fs::path shm = fs::path("/dev/shm") / tag;
+    const std::vector<double> cpu = bench_tmpfs(shm);
+    bench_folder(shm / "folder");
     fs::remove_all(shm);
-    bench_medium("disk", disk / ("vorlix-bench-" + std::to_string(::getpid())));
-    fs::remove_all(disk / ("vorlix-bench-" + std::to_string(::getpid())));
+    if (on_disk) {
+        bench_disk(disk / tag, cpu);
+        fs::remove_all(disk / tag);
+    }
+    deallocate_buffers();
     return 0;
 }

@@ -11,11 +11,11 @@ using namespace vorlix::engine;
 extern "C" {
 
 int32_t allocate_buffers(void) {
-    return allocate(state()) ? 1 : 0;
+    return allocate_for_thread() ? 1 : 0;
 }
 
 void deallocate_buffers(void) {
-    release(state());
+    release_for_thread();
 }
 
 void operation_initialization(const uint8_t *key, int32_t input_length) {

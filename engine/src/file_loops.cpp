@@ -11,6 +11,7 @@
 #include "file_loops.h"
 
 #include "keyschedule.h"
+#include "pipeline.h"
 #include "plaintext_test.h"
 #include "platform_file.h"
 #include "transform.h"
@@ -127,20 +128,196 @@ uint32_t draw_block_length(Generators &g) {
     return n;
 }
 
-// Writes a bad-block marker line; failures are ignored, as for the block.
-void write_marker(EngineState &s, const char *format, int32_t count) {
-    char text[64];
-    int n = std::snprintf(text, sizeof text, format, count);
-    if (n > 0) {
-        (void)platform::write_all(s.output_fd, reinterpret_cast<const uint8_t *>(text), size_t(n));
-    }
-}
-
 // No block of the file stays in the engine's memory once a call returns,
 // whatever its result.
 struct BlockDataWiper {
     EngineState &s;
     ~BlockDataWiper() { wipe_block_data(s); }
+};
+
+// Files of more than two blocks go through the pipeline when the instance
+// has one; smaller ones gain nothing from it.
+bool worth_a_pipeline(EngineState &s) {
+    return s.pipeline != nullptr && platform::length(s.input_fd) > int64_t(2 * kMaxBlockLength);
+}
+
+class EncryptionStages final : public FileStages {
+public:
+    explicit EncryptionStages(EngineState &s) : s_(s) {}
+
+    // How the file ended: 0 when complete, else the code; the output is
+    // removed on any code.
+    int32_t code = VORLIX_OK;
+
+    void read(Record &r) noexcept override {
+        Generators &g = s_.gen;
+        // The input ends where its reads end, whatever length it claims: a
+        // block shorter than asked for is the last one.
+        if (input_done_) {
+            r.kind = RecordKind::End;
+            return;
+        }
+        const uint32_t k = uint32_t(++s_.block_index);
+        const uint32_t K0 = init_block_key(g, s_.key, k, r.block_key);
+        const uint32_t want = draw_block_length(g);
+        size_t got = 0;
+        if (platform::read_up_to(s_.input_fd, r.data, want, got) != 0) {
+            r.kind = RecordKind::Error;
+            r.code = VORLIX_READ_FAILED;
+            return;
+        }
+        const uint32_t n = uint32_t(got);
+        if (n == 0) {
+            r.kind = RecordKind::End;
+            return;
+        }
+        input_done_ = n != want;
+        const RecordDraws d = draw_record(g);
+        r.n = n;
+        r.rotation = d.rotation % n;
+        r.width = d.width;
+        rotate_and_compress(*s_.lzw, r, n, r.rotation, d.width);
+        draw_body(g, r, r.length, K0, true);
+
+        r.header_length = d.header_length;
+        for (uint32_t i = 0; i < d.header_length; ++i) {
+            r.header[i] = uint8_t(g.filler() >> 3);
+        }
+        r.header[low_position(d)] = uint8_t((r.length % 256) ^ d.h ^ d.o);
+        r.header[high_position(d)] =
+            uint8_t((r.length / 256) ^ uint32_t(r.compressed * 128) ^ d.l ^ d.u);
+        r.kind = RecordKind::Block;
+    }
+
+    void cipher(Record &r) noexcept override { encrypt_body(s_, r); }
+
+    bool write(Record &r) noexcept override {
+        if (r.kind != RecordKind::Block) {
+            code = r.kind == RecordKind::Error ? r.code : VORLIX_OK;
+            return true;
+        }
+        int e = platform::write_all(s_.output_fd, r.header, r.header_length);
+        if (e == 0) {
+            e = platform::write_all(s_.output_fd, r.data, r.length);
+        }
+        if (e != 0) {
+            code = e == ENOSPC ? VORLIX_DISK_FULL : VORLIX_WRITE_FAILED;
+            return true;
+        }
+        if (platform::sync(s_.output_fd) != 0) {
+            code = VORLIX_WRITE_FAILED;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    EngineState &s_;
+    bool input_done_ = false;
+};
+
+class DecryptionStages final : public FileStages {
+public:
+    explicit DecryptionStages(EngineState &s) : s_(s) {}
+
+    // How the file ended: complete (its bad blocks counted), or with a
+    // failure given as its pair of codes (output removed, output kept).
+    bool failed = false;
+    int32_t removed_code = 0, kept_code = 0;
+
+    void read(Record &r) noexcept override {
+        Generators &g = s_.gen;
+        const uint32_t k = uint32_t(++s_.block_index);
+        const uint32_t K0 = init_block_key(g, s_.key, k, r.block_key);
+        (void)draw_block_length(g);
+        const RecordDraws d = draw_record(g);
+        r.width = d.width;
+        r.rotation = d.rotation;
+        // A record cut short reads its missing bytes as zeros.
+        uint8_t *header = r.header;
+        size_t got = 0;
+        if (platform::read_up_to(s_.input_fd, header, d.header_length, got) != 0) {
+            return error(r, VORLIX_READ_FAILED, VORLIX_READ_FAILED_KEPT);
+        }
+        if (got == 0) {
+            r.kind = RecordKind::End; // the input ends between records
+            return;
+        }
+        std::memset(header + got, 0, d.header_length - got);
+
+        const uint32_t x = uint32_t(header[low_position(d)] ^ d.o);
+        const uint32_t y = uint32_t(header[high_position(d)] ^ d.u ^ d.l);
+        r.compressed = int(y >> 7);
+        r.length = (y & 127u) * 256u + (x ^ d.h);
+        if (r.length > kMaxBlockLength || r.length == 0) {
+            return error(r, VORLIX_BAD_LENGTH, VORLIX_BAD_LENGTH_KEPT);
+        }
+        if (platform::read_up_to(s_.input_fd, r.data, r.length, got) != 0) {
+            return error(r, VORLIX_READ_FAILED, VORLIX_READ_FAILED_KEPT);
+        }
+        std::memset(r.data + got, 0, r.length - got);
+        draw_body(g, r, r.length, K0, false);
+        r.kind = RecordKind::Block;
+    }
+
+    void cipher(Record &r) noexcept override {
+        r.last = false;
+        if (stopped_) {
+            return; // read ahead of the ninth bad block: never written
+        }
+        decrypt_body(s_, *s_.lzw, r);
+        if (!r.ok) {
+            r.bad_number = ++s_.bad_blocks;
+            r.last = s_.bad_blocks == 9;
+            stopped_ = r.last;
+        }
+    }
+
+    bool write(Record &r) noexcept override {
+        if (r.kind == RecordKind::End) {
+            return true;
+        }
+        if (r.kind == RecordKind::Error) {
+            failed = true;
+            removed_code = r.code;
+            kept_code = r.kept_code;
+            return true;
+        }
+        if (r.ok) {
+            if (platform::write_all(s_.output_fd, r.data, r.n) != 0 ||
+                platform::sync(s_.output_fd) != 0) {
+                failed = true;
+                removed_code = VORLIX_WRITE_FAILED;
+                kept_code = VORLIX_WRITE_FAILED_KEPT;
+                return true;
+            }
+            return false;
+        }
+        // Failures of these writes and of their flush are ignored.
+        write_marker(r, "\n\n!!! START OF BAD BLOCK #%d !!!\n\n");
+        (void)platform::write_all(s_.output_fd, r.data, r.n);
+        write_marker(r, "\n\n!!! END OF BAD BLOCK #%d !!!\n\n");
+        (void)platform::sync(s_.output_fd);
+        return r.last;
+    }
+
+private:
+    void error(Record &r, int32_t removed, int32_t kept) {
+        r.kind = RecordKind::Error;
+        r.code = removed;
+        r.kept_code = kept;
+    }
+
+    void write_marker(Record &r, const char *format) {
+        char *text = reinterpret_cast<char *>(r.scratch);
+        int n = std::snprintf(text, 64, format, r.bad_number);
+        if (n > 0) {
+            (void)platform::write_all(s_.output_fd, r.scratch, size_t(n));
+        }
+    }
+
+    EngineState &s_;
+    bool stopped_ = false;
 };
 
 } // namespace
@@ -150,53 +327,11 @@ int32_t encrypt_file(EngineState &s, const char *input_path, const char *output_
     if (int32_t code = open_files(s, input_path, output_path)) {
         return code;
     }
-    Generators &g = s.gen;
     s.block_index = -1;
-    // The input ends where its reads end, whatever length it claims: a block
-    // shorter than asked for is the last one.
-    for (bool more = true; more;) {
-        const uint32_t k = uint32_t(++s.block_index);
-        s.subblock_counter = 0;
-        init_block_key(s, k);
-
-        const uint32_t want = draw_block_length(g);
-        size_t got = 0;
-        if (platform::read_up_to(s.input_fd, s.block_buffer, want, got) != 0) {
-            return fail_encryption(s, VORLIX_READ_FAILED);
-        }
-        const uint32_t n = uint32_t(got);
-        if (n == 0) {
-            break;
-        }
-        more = n == want;
-        const RecordDraws d = draw_record(g);
-        s.rotation = d.rotation % n;
-        s.code_width = d.width;
-
-        const EncryptedBlock body = encrypt_block(s, n, s.rotation, d.width);
-        s.block_length = body.length;
-        s.compressed = body.compressed;
-
-        uint8_t *header = s.work_buffer;
-        for (uint32_t i = 0; i < d.header_length; ++i) {
-            header[i] = uint8_t(g.filler() >> 3);
-        }
-        s.hidden_bytes[0] = uint8_t((body.length % 256) ^ d.h ^ d.o);
-        s.hidden_bytes[1] =
-            uint8_t((body.length / 256) ^ uint32_t(body.compressed * 128) ^ d.l ^ d.u);
-        header[low_position(d)] = s.hidden_bytes[0];
-        header[high_position(d)] = s.hidden_bytes[1];
-
-        int e = platform::write_all(s.output_fd, header, d.header_length);
-        if (e == 0) {
-            e = platform::write_all(s.output_fd, s.block_buffer, body.length);
-        }
-        if (e != 0) {
-            return fail_encryption(s, e == ENOSPC ? VORLIX_DISK_FULL : VORLIX_WRITE_FAILED);
-        }
-        if (platform::sync(s.output_fd) != 0) {
-            return fail_encryption(s, VORLIX_WRITE_FAILED);
-        }
+    EncryptionStages stages(s);
+    run_stages(s, stages, worth_a_pipeline(s));
+    if (stages.code != VORLIX_OK) {
+        return fail_encryption(s, stages.code);
     }
     if (finish_output(s) != 0) {
         platform::remove(s.output_path);
@@ -210,63 +345,12 @@ int32_t decrypt_file(EngineState &s, const char *input_path, const char *output_
     if (int32_t code = open_files(s, input_path, output_path)) {
         return code;
     }
-    Generators &g = s.gen;
     s.block_index = -1;
     s.bad_blocks = 0;
-    for (;;) {
-        const uint32_t k = uint32_t(++s.block_index);
-        s.subblock_counter = 0;
-        init_block_key(s, k);
-        (void)draw_block_length(g);
-
-        const RecordDraws d = draw_record(g);
-        s.code_width = d.width;
-        // A record cut short reads its missing bytes as zeros.
-        uint8_t *header = s.work_buffer;
-        size_t got = 0;
-        if (platform::read_up_to(s.input_fd, header, d.header_length, got) != 0) {
-            return fail_decryption(s, VORLIX_READ_FAILED, VORLIX_READ_FAILED_KEPT);
-        }
-        if (got == 0) {
-            break; // the input ends between records
-        }
-        std::memset(header + got, 0, d.header_length - got);
-
-        s.hidden_bytes[0] = header[low_position(d)];
-        s.hidden_bytes[1] = header[high_position(d)];
-        const uint32_t x = uint32_t(s.hidden_bytes[0] ^ d.o);
-        const uint32_t y = uint32_t(s.hidden_bytes[1] ^ d.u ^ d.l);
-        s.compressed = int(y >> 7);
-        s.block_length = (y & 127u) * 256u + (x ^ d.h);
-        if (s.block_length > kMaxBlockLength || s.block_length == 0) {
-            return fail_decryption(s, VORLIX_BAD_LENGTH, VORLIX_BAD_LENGTH_KEPT);
-        }
-
-        if (platform::read_up_to(s.input_fd, s.block_buffer, s.block_length, got) != 0) {
-            return fail_decryption(s, VORLIX_READ_FAILED, VORLIX_READ_FAILED_KEPT);
-        }
-        std::memset(s.block_buffer + got, 0, s.block_length - got);
-
-        const DecryptedBlock block =
-            decrypt_block(s, s.block_length, d.rotation, d.width, s.compressed);
-        if (block.ok) {
-            if (platform::write_all(s.output_fd, s.block_buffer, block.length) != 0 ||
-                platform::sync(s.output_fd) != 0) {
-                return fail_decryption(s, VORLIX_WRITE_FAILED, VORLIX_WRITE_FAILED_KEPT);
-            }
-        } else {
-            const int32_t count = ++s.bad_blocks;
-            write_marker(s, "\n\n!!! START OF BAD BLOCK #%d !!!\n\n", count);
-            (void)platform::write_all(s.output_fd, s.block_buffer, block.length);
-            write_marker(s, "\n\n!!! END OF BAD BLOCK #%d !!!\n\n", count);
-            (void)platform::sync(s.output_fd);
-        }
-        wipe(s.block_buffer, kBufferSize);
-        wipe(s.work_buffer, kBufferSize);
-        wipe(s.hidden_bytes, sizeof s.hidden_bytes);
-        if (s.bad_blocks == 9) {
-            break;
-        }
+    DecryptionStages stages(s);
+    run_stages(s, stages, worth_a_pipeline(s));
+    if (stages.failed) {
+        return fail_decryption(s, stages.removed_code, stages.kept_code);
     }
     if (finish_output(s) != 0) {
         return keep_partial_plaintext(s.output_fd, s.output_path) ? VORLIX_WRITE_FAILED_KEPT

@@ -52,10 +52,8 @@ void key_setup(EngineState &s, const uint8_t key[64], int32_t input_length) noex
     }
 }
 
-void init_block_key(EngineState &s, uint32_t k) noexcept {
-    Generators &g = s.gen;
+uint32_t init_block_key(Generators &g, const uint8_t key[64], uint32_t k, uint8_t *table) noexcept {
     const uint32_t key_length = (g.b() % 201u) + 200u;
-    s.key_length = key_length;
     // Every entry draws z = B, then x and y as (B, A) when z is odd and as
     // (A, B) when even: two B and one A each, so both can be drawn ahead.
     uint8_t b[2 * kMaxKeyTable];
@@ -63,54 +61,73 @@ void init_block_key(EngineState &s, uint32_t k) noexcept {
     g.fill_b(b, 2 * key_length);
     g.fill_a(a, key_length);
     for (uint32_t i = 0; i < key_length; ++i) {
-        const uint32_t v = (k + 1) * (i + 1) + s.key[i % 64];
+        const uint32_t v = (k + 1) * (i + 1) + key[i % 64];
         const bool odd = b[2 * i] & 1;
         const uint32_t x = odd ? b[2 * i + 1] : a[i];
         const uint32_t y = odd ? a[i] : b[2 * i + 1];
-        s.block_key[i] = uint8_t(v ^ ((x + k) * y));
+        table[i] = uint8_t(v ^ ((x + k) * y));
     }
     wipe(b, sizeof b);
     wipe(a, sizeof a);
+    return key_length;
 }
 
-void rekey(EngineState &s, uint32_t sc) noexcept {
-    Generators &g = s.gen;
+void init_block_key(EngineState &s, uint32_t k) noexcept {
+    s.key_length = init_block_key(s.gen, s.key, k, s.block_key);
+}
+
+uint32_t draw_rekey(Generators &g, uint8_t positions[5], uint8_t *pool_index) noexcept {
+    for (int i = 0; i < 5; ++i) {
+        bool taken;
+        do {
+            positions[i] = uint8_t(g.b() % 64u);
+            taken = false;
+            for (int j = 0; j < i; ++j) {
+                taken = taken || positions[j] == positions[i];
+            }
+        } while (taken);
+    }
+    const uint32_t new_length = (g.b() % 201u) + 200u;
+    g.fill_a(pool_index, new_length);
+    for (uint32_t i = 0; i < new_length; ++i) {
+        pool_index[i] = uint8_t(pool_index[i] % 80u);
+    }
+    return new_length;
+}
+
+void apply_rekey(EngineState &s, uint32_t sc, const uint8_t positions[5], uint32_t new_length,
+                 const uint8_t *pool_index) noexcept {
     const uint32_t old_length = s.key_length;
     const uint8_t minus = uint8_t(sc), plus = uint8_t(sc * sc);
     for (uint32_t j = 0; j < old_length; ++j) {
         s.mix_buffer[2 * j] = uint8_t(s.feedback[j] - minus);
         s.mix_buffer[2 * j + 1] = uint8_t(s.block_key[j] + plus);
     }
-
-    // Five distinct start positions; every rejected draw consumes a B.
-    uint32_t p[5];
-    for (int i = 0; i < 5; ++i) {
-        bool taken;
-        do {
-            p[i] = g.b() % 64u;
-            taken = false;
-            for (int j = 0; j < i; ++j) {
-                taken = taken || p[j] == p[i];
-            }
-        } while (taken);
-    }
     // The five digests are independent: they run side by side.
+    uint32_t p[5];
     const uint8_t *start[5];
     size_t length[5];
     for (int i = 0; i < 5; ++i) {
+        p[i] = positions[i];
         start[i] = s.mix_buffer + p[i];
+    }
+    for (int i = 0; i < 5; ++i) {
         length[i] = rekey_digest_length(p, i);
     }
-    md5::digest_many(start, length, 5, reinterpret_cast<uint8_t(*)[16]>(s.digest_pool));
+    md5::digest_many(start, length, 5, reinterpret_cast<uint8_t(*)[16]>(s.digest_pool), s.simd);
 
-    const uint32_t new_length = (g.b() % 201u) + 200u;
     s.key_length = new_length;
-    uint8_t a[kMaxKeyTable];
-    g.fill_a(a, new_length);
     for (uint32_t i = 0; i < new_length; ++i) {
-        s.block_key[i] = s.digest_pool[a[i] % 80u];
+        s.block_key[i] = s.digest_pool[pool_index[i]];
     }
-    wipe(a, sizeof a);
+}
+
+void rekey(EngineState &s, uint32_t sc) noexcept {
+    uint8_t positions[5];
+    uint8_t pool_index[kMaxKeyTable];
+    const uint32_t new_length = draw_rekey(s.gen, positions, pool_index);
+    apply_rekey(s, sc, positions, new_length, pool_index);
+    wipe(pool_index, sizeof pool_index);
 }
 
 } // namespace vorlix::engine

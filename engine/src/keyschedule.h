@@ -10,11 +10,24 @@ namespace vorlix::engine {
 // up, and seeds the filler generator (which alone depends on input_length).
 void key_setup(EngineState &s, const uint8_t key[64], int32_t input_length) noexcept;
 
+// Builds the key table of block k into table; returns its length K.
+uint32_t init_block_key(Generators &g, const uint8_t key[64], uint32_t k, uint8_t *table) noexcept;
+
 // Builds block_key (and its length K) at the start of block k.
 void init_block_key(EngineState &s, uint32_t k) noexcept;
 
-// Replaces block_key between sub-blocks from the feedback of the previous
-// sub-block and the old table; sc counts the changes within the block from 1.
+// The draws of a key change: five distinct digest positions (every rejected
+// draw consumes a B), then the new length K, then K A bytes, each reduced to
+// a digest_pool position. Returns K.
+uint32_t draw_rekey(Generators &g, uint8_t positions[5], uint8_t *pool_index) noexcept;
+
+// The work of a key change, given its draws: replaces block_key (and K) from
+// the feedback of the previous sub-block and the old table; sc counts the
+// changes within the block from 1.
+void apply_rekey(EngineState &s, uint32_t sc, const uint8_t positions[5], uint32_t new_length,
+                 const uint8_t *pool_index) noexcept;
+
+// Both of them, one after the other.
 void rekey(EngineState &s, uint32_t sc) noexcept;
 
 // Length of the i-th of rekey's five digests for start positions p: the sum

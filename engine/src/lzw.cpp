@@ -1,84 +1,107 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix engine - per-block LZW compression with a fixed code width.
 //
-// The method of the classic Unix compress: an open-addressing table of 5003
-// slots with its secondary probe, codes packed most significant bit first,
-// but one code width per block and no clear code. The stream ends with the
+// The stream of the classic Unix compress (codes packed most significant bit
+// first), but one code width per block and no clear code. The stream is fixed
+// by the strings the parse finds, not by how the dictionary is stored, so the
+// dictionary here is a table sized for the cache. The stream ends with the
 // last pending string, the end code (all ones) and a 0 code that only pushes
 // out the end code's bits.
 #include "lzw.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace vorlix::engine {
 namespace {
 
-constexpr int32_t kSlots = int32_t(kLzwTableSize);
-
+// Codes go into a 64-bit accumulator from its top and leave it four bytes
+// at a time, most significant first.
 struct BitWriter {
     uint8_t *out;
     uint32_t count = 0;
-    uint32_t acc = 0;
+    uint64_t acc = 0;
     int bits = 0;
     int width;
 
     void put(uint32_t code) noexcept {
-        acc |= code << (32 - bits - width);
+        acc |= uint64_t(code) << (64 - bits - width);
         bits += width;
+        if (bits >= 32) {
+            const auto word = uint32_t(acc >> 32);
+            out[count] = uint8_t(word >> 24);
+            out[count + 1] = uint8_t(word >> 16);
+            out[count + 2] = uint8_t(word >> 8);
+            out[count + 3] = uint8_t(word);
+            count += 4;
+            acc <<= 32;
+            bits -= 32;
+        }
+    }
+    // Whole bytes only: the bits after the last code are not written.
+    void flush() noexcept {
         while (bits >= 8) {
-            out[count++] = uint8_t(acc >> 24);
+            out[count++] = uint8_t(acc >> 56);
             acc <<= 8;
             bits -= 8;
         }
     }
 };
 
+constexpr uint32_t kDictMask = uint32_t(kLzwDictSlots - 1);
+
+// A fixed scattering of the 256 byte values over the dictionary's slots.
+// The slot of (prefix, byte) is prefix XOR scatter[byte]: one XOR after the
+// load that found the prefix, where a multiplicative hash would add a
+// multiply to the chain that every input byte waits on.
+struct Scatter {
+    uint16_t value[256] = {};
+    constexpr Scatter() {
+        uint32_t x = 0x2545f491u;
+        for (uint32_t i = 0; i < 256; ++i) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            value[i] = uint16_t(x & kDictMask);
+        }
+    }
+};
+constexpr Scatter kScatter;
+
 } // namespace
 
-uint32_t lzw_compress(EngineState &s, uint32_t n, int w) noexcept {
+uint32_t lzw_compress(LzwTables &t, uint8_t *block, uint8_t *scratch, uint32_t n, int w) noexcept {
     if (n < 2) {
         return 0; // three codes never fit in one byte
     }
-    const uint8_t *in = s.block_buffer;
-    // Each slot packs the string (prefix code, byte) and its code into one
-    // word, (prefix << 20) | (byte << 12) | code, so that a probe is a single
-    // load; -1 marks an empty slot (no prefix code reaches 4095).
-    int32_t *slots = s.lzw_codes;
-    std::fill(slots, slots + kSlots, -1);
-    uint64_t *filter = s.lzw_filter;
-    std::memset(filter, 0, sizeof s.lzw_filter);
+    const uint8_t *in = block;
+    // The dictionary maps a string (prefix code, byte) to its code. Each
+    // slot packs (prefix << 20) | (byte << 12) | code, so that a probe is one
+    // load and one compare; 0 is an empty slot (no code below 256 is ever
+    // stored). At most 3839 strings in 8192 slots keeps the linear probes
+    // short and the table in the first-level cache.
+    uint32_t *dict = t.dict;
+    std::memset(dict, 0, sizeof t.dict);
 
     const uint32_t end_code = (1u << w) - 1;
     const uint32_t max_code = end_code - 1;
-    const int shift = w - 8;
-    BitWriter writer{s.work_buffer, 0, 0, 0, w};
+    BitWriter writer{scratch, 0, 0, 0, w};
     uint32_t next_code = 256;
     uint32_t prefix = in[0];
 
     for (uint32_t i = 1; i < n; ++i) {
         const uint32_t ch = in[i];
         const uint32_t string = (prefix << 8) | ch;
-        const uint32_t bit = (string * 2654435761u) >> 16;
-        const bool maybe_present = (filter[bit >> 6] >> (bit & 63)) & 1;
-        if (maybe_present || next_code <= max_code) {
-            int32_t h = int32_t((ch << shift) ^ prefix);
-            const int32_t step = h == 0 ? 1 : kSlots - h;
-            uint32_t slot;
-            while ((slot = uint32_t(slots[h])) != 0xffffffffu && (slot >> 12) != string) {
-                h -= step;
-                if (h < 0) {
-                    h += kSlots;
-                }
-            }
-            if (slot != 0xffffffffu) {
-                prefix = slot & 0xfffu;
-                continue;
-            }
-            if (next_code <= max_code) {
-                slots[h] = int32_t((string << 12) | next_code++);
-                filter[bit >> 6] |= uint64_t(1) << (bit & 63);
-            }
+        uint32_t h = prefix ^ kScatter.value[ch];
+        uint32_t slot;
+        while ((slot = dict[h]) != 0 && (slot >> 12) != string) {
+            h = (h + 1) & kDictMask;
+        }
+        if (slot != 0) {
+            prefix = slot & 0xfffu;
+            continue;
+        }
+        if (next_code <= max_code) {
+            dict[h] = (string << 12) | next_code++;
         }
         writer.put(prefix);
         prefix = ch;
@@ -90,22 +113,24 @@ uint32_t lzw_compress(EngineState &s, uint32_t n, int w) noexcept {
     writer.put(prefix);
     writer.put(end_code);
     writer.put(0);
+    writer.flush();
     const uint32_t length = writer.count;
     if (length > n) {
         return 0;
     }
     const uint32_t q = length / 3;
-    std::memcpy(s.block_buffer, s.work_buffer + q, length - q);
-    std::memcpy(s.block_buffer + length - q, s.work_buffer, q);
+    std::memcpy(block, scratch + q, length - q);
+    std::memcpy(block + length - q, scratch, q);
     return length;
 }
 
-DecompressResult lzw_decompress(EngineState &s, uint32_t L, int w) noexcept {
-    uint8_t *body = s.block_buffer;
-    uint8_t *out = s.work_buffer;
-    uint32_t *prefixes = s.lzw_prefixes;
-    uint8_t *suffixes = s.lzw_suffixes;
-    uint8_t *stack = s.decode_stack;
+DecompressResult lzw_decompress(LzwTables &t, uint8_t *block, uint8_t *scratch, uint32_t L,
+                                int w) noexcept {
+    uint8_t *body = block;
+    uint8_t *out = scratch;
+    uint32_t *prefixes = t.prefixes;
+    uint8_t *suffixes = t.suffixes;
+    uint8_t *stack = t.stack;
 
     // Undo the rotation: the last q bytes come to the front.
     const uint32_t q = L / 3;
@@ -142,8 +167,8 @@ DecompressResult lzw_decompress(EngineState &s, uint32_t L, int w) noexcept {
     // code, each assigned string is a copy of earlier output: its place and
     // length are kept, and the string is copied from there. Any other code
     // (only in damaged data) switches to following the prefix chains.
-    uint16_t *string_at = s.lzw_string_at;
-    uint16_t *string_length = s.lzw_string_length;
+    uint16_t *string_at = t.string_at;
+    uint16_t *string_length = t.string_length;
 
     uint32_t code;
     if (read_code(code)) {
@@ -217,7 +242,7 @@ DecompressResult lzw_decompress(EngineState &s, uint32_t L, int w) noexcept {
             uint32_t steps = 0;
             bool chain_ok = true;
             while (c > 255) {
-                if (++steps > kDecodeStack - 2 || c >= kLzwTableSize) {
+                if (++steps > kDecodeStack - 2 || c >= kLzwCodes) {
                     chain_ok = false;
                     break;
                 }

@@ -6,20 +6,30 @@
 
 namespace vorlix::engine {
 
-// Compresses the n bytes in block_buffer with code width w (10..12). On
-// success the stored form (the code stream rotated left by a third of its
-// length) replaces the block and its length is returned; when the stream
-// would be longer than the block, returns 0 and leaves the block untouched.
-uint32_t lzw_compress(EngineState &s, uint32_t n, int w) noexcept;
+// Compresses the n bytes at block with code width w (10..12), using scratch
+// (kBufferSize bytes) for the code stream. On success the stored form (the
+// code stream rotated left by a third of its length) replaces the block and
+// its length is returned; when the stream would be longer than the block,
+// returns 0 and leaves the block untouched.
+uint32_t lzw_compress(LzwTables &t, uint8_t *block, uint8_t *scratch, uint32_t n, int w) noexcept;
 
 struct DecompressResult {
     bool ok;         // false: output limit, chain limit, or codes ran out
-    uint32_t length; // bytes now in block_buffer (partial on failure)
+    uint32_t length; // bytes now in block (partial on failure)
 };
 
-// Decompresses the stored form of length L in block_buffer (code width w)
-// into block_buffer. Reads nothing past the L bytes and writes at most
-// kBufferSize bytes of output.
-DecompressResult lzw_decompress(EngineState &s, uint32_t L, int w) noexcept;
+// Decompresses the stored form of length L at block (code width w) back
+// into block, through scratch. Reads nothing past the L bytes and writes at
+// most kBufferSize bytes of output.
+DecompressResult lzw_decompress(LzwTables &t, uint8_t *block, uint8_t *scratch, uint32_t L,
+                                int w) noexcept;
+
+// The same on the engine's first record buffers.
+inline uint32_t lzw_compress(EngineState &s, uint32_t n, int w) noexcept {
+    return lzw_compress(*s.lzw, s.block_buffer, s.work_buffer, n, w);
+}
+inline DecompressResult lzw_decompress(EngineState &s, uint32_t L, int w) noexcept {
+    return lzw_decompress(*s.lzw, s.block_buffer, s.work_buffer, L, w);
+}
 
 } // namespace vorlix::engine

@@ -1,54 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Vorlix engine - the process-wide engine state.
+// Vorlix engine - the engine state: one instance per thread that allocated
+// one, and the records in flight through the stages of a file.
 #include "state.h"
 
+#include "pipeline.h"
 #include "secure_wipe.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
+#include <mutex>
+#include <new>
 #include <sys/mman.h>
+#include <thread>
 
 namespace vorlix::engine {
-
-EngineState &state() noexcept {
-    static EngineState s;
-    return s;
-}
-
-void wipe(void *p, size_t n) noexcept {
-    secure_wipe(p, n);
-}
-
 namespace {
 
-template <typename T> void wipe_and_free(T *&p, size_t count) noexcept {
-    wipe(p, count * sizeof(T));
-    std::free(p);
-    p = nullptr;
-}
-
-void release_buffers(EngineState &s) noexcept {
-    // Wiped while still locked, then unlocked and released.
-    for (uint8_t *p : {s.block_buffer, s.work_buffer, s.mask_buffer}) {
-        if (p != nullptr) {
-            wipe(p, kBufferSize);
-            (void)::munlock(p, kBufferSize);
-        }
-    }
-    wipe_and_free(s.block_buffer, kBufferSize);
-    wipe_and_free(s.work_buffer, kBufferSize);
-    wipe_and_free(s.mask_buffer, kBufferSize);
-    wipe_and_free(s.lzw_codes, kLzwTableSize);
-    wipe_and_free(s.lzw_prefixes, kLzwTableSize);
-    wipe_and_free(s.lzw_suffixes, kLzwTableSize);
-}
-
-} // namespace
-
-namespace {
+// The process-wide instance: the first thread to allocate gets it, and every
+// thread without an instance of its own uses it, so that a program may
+// allocate on one thread and work on another, one call at a time.
+EngineState g_shared;
+std::thread::id g_shared_owner;
+std::mutex g_instances;
+thread_local EngineState *t_own = nullptr;
 
 // Keeps the key, the generators and the block data out of swap where the
 // memory-lock limit allows. A refusal is not fatal; it is told once on the
@@ -62,51 +38,133 @@ void lock_in_memory(const void *p, size_t n) noexcept {
     }
 }
 
+void release_buffers(EngineState &s) noexcept {
+    if (s.records != nullptr) {
+        wipe(s.records, kRecordsInFlight * sizeof(Record));
+        (void)::munlock(s.records, kRecordsInFlight * sizeof(Record));
+        std::free(s.records);
+        s.records = nullptr;
+    }
+    if (s.lzw != nullptr) {
+        wipe(s.lzw, sizeof(LzwTables));
+        (void)::munlock(s.lzw, sizeof(LzwTables));
+        std::free(s.lzw);
+        s.lzw = nullptr;
+    }
+    s.block_buffer = nullptr;
+    s.work_buffer = nullptr;
+}
+
+// VORLIX_ENGINE_SIMD=0 forces the portable code (no AVX2); unset or 1 takes
+// AVX2 where the processor has it. VORLIX_ENGINE_THREADS=1 keeps a file on
+// the calling thread; unset or 2 works it on two cores where there are two.
+void read_code_paths(EngineState &s) noexcept {
+    const char *simd = std::getenv("VORLIX_ENGINE_SIMD");
+    s.simd = !(simd != nullptr && std::strcmp(simd, "0") == 0) && md5::wide_lanes_available();
+    const char *threads = std::getenv("VORLIX_ENGINE_THREADS");
+    if (threads != nullptr && std::strcmp(threads, "1") == 0) {
+        s.threads = 1;
+    } else {
+        s.threads = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+        if (threads != nullptr && std::strcmp(threads, "2") == 0) {
+            s.threads = 2;
+        }
+    }
+}
+
 } // namespace
+
+void wipe(void *p, size_t n) noexcept {
+    secure_wipe(p, n);
+}
+
+EngineState &state() noexcept {
+    return t_own != nullptr ? *t_own : g_shared;
+}
+
+bool allocate_for_thread() noexcept {
+    std::lock_guard<std::mutex> lock(g_instances);
+    if (t_own != nullptr) {
+        return true;
+    }
+    const std::thread::id self = std::this_thread::get_id();
+    if (!g_shared.allocated) {
+        if (!allocate(g_shared)) {
+            return false;
+        }
+        g_shared_owner = self;
+        return true;
+    }
+    if (g_shared_owner == self) {
+        return true; // a second call keeps the buffers
+    }
+    auto *own = new (std::nothrow) EngineState;
+    if (own == nullptr) {
+        return false;
+    }
+    if (!allocate(*own)) {
+        delete own;
+        return false;
+    }
+    t_own = own;
+    return true;
+}
+
+void release_for_thread() noexcept {
+    std::lock_guard<std::mutex> lock(g_instances);
+    if (t_own != nullptr) {
+        release(*t_own);
+        delete t_own;
+        t_own = nullptr;
+        return;
+    }
+    release(g_shared);
+    g_shared_owner = std::thread::id();
+}
 
 bool allocate(EngineState &s) noexcept {
     if (s.allocated) {
         return true;
     }
     lock_in_memory(&s, sizeof s);
-    s.block_buffer = static_cast<uint8_t *>(std::calloc(kBufferSize, 1));
-    s.work_buffer = static_cast<uint8_t *>(std::calloc(kBufferSize, 1));
-    s.mask_buffer = static_cast<uint8_t *>(std::calloc(kBufferSize, 1));
-    s.lzw_codes = static_cast<int32_t *>(std::calloc(kLzwTableSize, sizeof(int32_t)));
-    s.lzw_prefixes = static_cast<uint32_t *>(std::calloc(kLzwTableSize, sizeof(uint32_t)));
-    s.lzw_suffixes = static_cast<uint8_t *>(std::calloc(kLzwTableSize, 1));
-    if (!s.block_buffer || !s.work_buffer || !s.mask_buffer || !s.lzw_codes || !s.lzw_prefixes ||
-        !s.lzw_suffixes) {
+    s.records = static_cast<Record *>(std::calloc(kRecordsInFlight, sizeof(Record)));
+    s.lzw = static_cast<LzwTables *>(std::calloc(1, sizeof(LzwTables)));
+    if (s.records == nullptr || s.lzw == nullptr) {
         release_buffers(s);
         return false;
     }
-    lock_in_memory(s.block_buffer, kBufferSize);
-    lock_in_memory(s.work_buffer, kBufferSize);
-    lock_in_memory(s.mask_buffer, kBufferSize);
+    lock_in_memory(s.records, kRecordsInFlight * sizeof(Record));
+    lock_in_memory(s.lzw, sizeof(LzwTables));
+    s.block_buffer = s.records[0].data;
+    s.work_buffer = s.records[0].scratch;
+    read_code_paths(s);
+    if (s.threads >= 2) {
+        s.pipeline = start_pipeline(s);
+        if (s.pipeline == nullptr) {
+            s.threads = 1;
+        }
+    }
     s.allocated = 1;
     return true;
 }
 
 void wipe_block_data(EngineState &s) noexcept {
     if (s.allocated) {
-        wipe(s.block_buffer, kBufferSize);
-        wipe(s.work_buffer, kBufferSize);
-        wipe(s.mask_buffer, kBufferSize);
-        wipe(s.lzw_codes, kLzwTableSize * sizeof *s.lzw_codes);
-        wipe(s.lzw_prefixes, kLzwTableSize * sizeof *s.lzw_prefixes);
-        wipe(s.lzw_suffixes, kLzwTableSize);
+        wipe(s.records, kRecordsInFlight * sizeof(Record));
+        wipe(s.lzw, sizeof(LzwTables));
     }
-    wipe(s.hidden_bytes, sizeof s.hidden_bytes);
-    wipe(s.decode_stack, sizeof s.decode_stack);
-    wipe(s.lzw_filter, sizeof s.lzw_filter);
-    wipe(s.lzw_string_at, sizeof s.lzw_string_at);
-    wipe(s.lzw_string_length, sizeof s.lzw_string_length);
+    wipe(s.block_key, sizeof s.block_key);
+    wipe(s.feedback, sizeof s.feedback);
+    wipe(s.mix_buffer, sizeof s.mix_buffer);
+    wipe(s.digest_pool, sizeof s.digest_pool);
 }
 
 void release(EngineState &s) noexcept {
     if (!s.allocated) {
         return;
     }
+    stop_pipeline(s.pipeline);
+    s.pipeline = nullptr;
     release_buffers(s);
     // Everything derived from the key goes too.
     wipe(s.key, sizeof s.key);
@@ -115,10 +173,11 @@ void release(EngineState &s) noexcept {
     wipe(s.feedback, sizeof s.feedback);
     wipe(s.mix_buffer, sizeof s.mix_buffer);
     wipe(s.digest_pool, sizeof s.digest_pool);
-    wipe(s.hidden_bytes, sizeof s.hidden_bytes);
-    wipe(s.unshuffle_index, sizeof s.unshuffle_index);
-    wipe(s.decode_stack, sizeof s.decode_stack);
     s.allocated = 0;
+}
+
+EngineState::~EngineState() {
+    release(*this);
 }
 
 } // namespace vorlix::engine

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Vorlix engine - the process-wide engine state.
+// Vorlix engine - the engine state: one instance per thread that allocated
+// one, and the records in flight through the stages of a file.
 #pragma once
 
 #include "generators.h"
@@ -10,27 +11,103 @@
 
 namespace vorlix::engine {
 
-inline constexpr size_t kBufferSize = 20480;  // block, work and mask buffers
-inline constexpr size_t kLzwTableSize = 5003; // LZW hash table slots
+inline constexpr size_t kBufferSize = 20480; // a record's data and scratch buffers
 inline constexpr uint32_t kMaxBlockLength = 10232;
 inline constexpr size_t kMaxKeyTable = 400;
+inline constexpr size_t kMinKeyTable = 200;
+// A body of 10232 bytes in sub-blocks of at least 200 bytes.
+inline constexpr size_t kMaxSubBlocks = (kMaxBlockLength + kMinKeyTable - 1) / kMinKeyTable;
+inline constexpr size_t kMaxHeader = 383;
 inline constexpr size_t kDecodeStack = 4096;
+inline constexpr size_t kLzwCodes = 4096;
+inline constexpr size_t kLzwDictSlots = 8192; // compressor's dictionary, a power of two
 inline constexpr size_t kInputPathBuffer = 256;  // 255 bytes of path and a zero
 inline constexpr size_t kOutputPathBuffer = 260; // 259 bytes of path and a zero
+// Records on their way through reading, cipher work and writing at once.
+inline constexpr size_t kRecordsInFlight = 4;
 
 // Fixed 16-bit offset added to the filler seed. It changes filler bytes only,
 // so files stay readable whatever its value.
 inline constexpr uint32_t kFillerSeedOffset = 0x5a17;
 
+// The tables of the one stage that compresses (encryption) or expands
+// (decryption) blocks.
+struct LzwTables {
+    // Compressor: (prefix << 20) | (byte << 12) | code per slot, 0 = empty.
+    uint32_t dict[kLzwDictSlots];
+    // Decompressor: prefix code and last byte of each code's string, and
+    // where that string stands in the block's output.
+    uint32_t prefixes[kLzwCodes];
+    uint8_t suffixes[kLzwCodes];
+    uint16_t string_at[kLzwCodes];
+    uint16_t string_length[kLzwCodes];
+    uint8_t stack[kDecodeStack];
+};
+
+// The generator bytes of one sub-block that the cipher work needs beyond
+// its shuffle indexes: the key-table length it is worked with, and the five
+// digest positions of the key change after it.
+struct SubBlockDraws {
+    uint16_t key_length;
+    uint8_t positions[5];
+};
+
+// How a record leaves the reading stage.
+enum class RecordKind : uint8_t {
+    Block, // a block to transform and write
+    End,   // the input ended: the file is complete
+    Error, // reading failed, or a header gave a bad length: stop with code
+};
+
+// One record on its way through the stages of a file. The reading stage
+// reads it and draws every generator byte its transform uses (so that the
+// next record's draws can start at once); the cipher stage works the bytes
+// with them; the writing stage writes and flushes.
+struct Record {
+    uint8_t data[kBufferSize];    // plaintext block, body, decompressed block
+    uint8_t scratch[kBufferSize]; // rotation copies, code streams, marker texts
+    uint8_t header[kMaxHeader + 1];
+    // Encryption: the value added to each body byte; decryption: the value
+    // that undoes it.
+    uint8_t mask[kMaxBlockLength];
+    // Shuffle indexes of all sub-blocks, each sub-block's m - 1 in turn.
+    uint16_t shuffle_index[kMaxBlockLength];
+    // digest_pool positions of every key table that a key change builds.
+    uint8_t pool_index[kMaxSubBlocks * kMaxKeyTable];
+    uint8_t block_key[kMaxKeyTable]; // the block's first key table
+    SubBlockDraws sub[kMaxSubBlocks];
+    uint32_t sub_count;
+
+    RecordKind kind;
+    int32_t code;           // for Error: the result code pair's removed code
+    int32_t kept_code;      // ... and its kept code (decryption)
+    uint32_t n;             // plaintext length
+    uint32_t length;        // body length L
+    uint32_t rotation;      // encryption: R, reduced; decryption: R0
+    uint32_t header_length; // H
+    int width;              // LZW code width
+    int compressed;         // F
+    // Decryption, from the cipher stage: whether the block decoded, its
+    // bad-block number, and whether the decryption stops after it.
+    bool ok;
+    int32_t bad_number;
+    bool last;
+};
+
+struct Pipeline; // worker threads of an instance (pipeline.h)
+
 struct EngineState {
     // Storage obtained by allocate_buffers.
-    uint8_t *block_buffer = nullptr;
-    uint8_t *work_buffer = nullptr;
-    uint8_t *mask_buffer = nullptr;
-    int32_t *lzw_codes = nullptr;
-    uint32_t *lzw_prefixes = nullptr;
-    uint8_t *lzw_suffixes = nullptr;
+    Record *records = nullptr; // kRecordsInFlight of them
+    LzwTables *lzw = nullptr;
+    uint8_t *block_buffer = nullptr; // records[0].data
+    uint8_t *work_buffer = nullptr;  // records[0].scratch
     int allocated = 0;
+
+    // Chosen at allocate_buffers (VORLIX_ENGINE_SIMD, VORLIX_ENGINE_THREADS).
+    bool simd = true;
+    int threads = 1;
+    Pipeline *pipeline = nullptr; // started with the first file that needs it
 
     uint8_t key[64] = {};
     Generators gen;
@@ -41,6 +118,9 @@ struct EngineState {
     int output_fd = -1;
 
     int32_t block_index = -1;
+    int32_t bad_blocks = 0;
+
+    // The cipher stage's key tables.
     int32_t subblock_counter = 0;
     uint8_t block_key[kMaxKeyTable] = {};
     uint32_t key_length = 0; // K, 200..400
@@ -48,35 +128,32 @@ struct EngineState {
     uint8_t mix_buffer[2 * kMaxKeyTable] = {};
     uint8_t digest_pool[80] = {};
 
-    uint32_t block_length = 0;
-    int compressed = 0;
-    int code_width = 10;
-    uint32_t rotation = 0;
-    uint8_t hidden_bytes[2] = {};
-    int32_t bad_blocks = 0;
-    uint32_t unshuffle_index[kMaxKeyTable - 1] = {};
-    uint8_t decode_stack[kDecodeStack] = {};
-    // Compressor: a filter over the strings in the table, so that a byte
-    // pair that is surely absent costs no probe once the table is full.
-    uint64_t lzw_filter[1024] = {};
-    // Decompressor: where each code's string stands in the block's output.
-    uint16_t lzw_string_at[4096] = {};
-    uint16_t lzw_string_length[4096] = {};
+    EngineState() = default;
+    EngineState(const EngineState &) = delete;
+    EngineState &operator=(const EngineState &) = delete;
+    ~EngineState();
 };
 
-// The one engine state of the process.
+// The engine state of the calling thread: its own when it allocated one,
+// else the process-wide one (see vorlixcore.h).
 EngineState &state() noexcept;
 
-// Obtains the buffers of s, zero-filled; false (and nothing held) on failure.
+// The exports' allocate_buffers and deallocate_buffers for the calling thread.
+bool allocate_for_thread() noexcept;
+void release_for_thread() noexcept;
+
+// Obtains the buffers of s, zero-filled, and reads the code-path settings
+// from the environment; false (and nothing held) on failure.
 bool allocate(EngineState &s) noexcept;
 
-// Wipes and releases the buffers of s and wipes its key material.
+// Stops the worker threads of s, wipes and releases its buffers and wipes
+// its key material.
 void release(EngineState &s) noexcept;
 
-// Wipes everything that held a block of the last file: the three block
-// buffers, the compressor's and decompressor's tables and the record's
-// hidden bytes. The key and the generators stay (they are the caller's to
-// renew). Run at the end of every encrypt_file and decrypt_file call.
+// Wipes everything that held a block of the last file: the records in
+// flight, the LZW tables and the cipher stage's key tables. The key and the
+// generators stay (they are the caller's to renew). Run at the end of every
+// encrypt_file and decrypt_file call.
 void wipe_block_data(EngineState &s) noexcept;
 
 // Overwrites n bytes at p with zeros in a way the compiler keeps.

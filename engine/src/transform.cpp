@@ -31,41 +31,13 @@ inline uint32_t mod_small(uint32_t x, uint32_t d) noexcept {
 
 // Indexes of the shuffle of m bytes, in draw order: for p = m-1 down to 1,
 // b = B then a = A, index(p) = (256b + a) mod (p + 1), stored at index[p - 1].
-void draw_shuffle_indexes(Generators &g, uint32_t m, uint32_t *index) noexcept {
+void draw_shuffle_indexes(Generators &g, uint32_t m, uint16_t *index) noexcept {
     uint8_t b[kMaxKeyTable], a[kMaxKeyTable];
     g.fill_b(b, m - 1);
     g.fill_a(a, m - 1);
     for (uint32_t t = 0; t + 1 < m; ++t) {
         const uint32_t p = m - 1 - t;
-        index[p - 1] = mod_small(256u * b[t] + a[t], p + 1);
-    }
-}
-
-void shuffle(EngineState &s, uint8_t *bytes, uint32_t m) noexcept {
-    if (m < 2) {
-        return;
-    }
-    uint32_t *index = s.unshuffle_index;
-    draw_shuffle_indexes(s.gen, m, index);
-    for (uint32_t p = m - 1; p >= 1; --p) {
-        std::swap(bytes[p], bytes[index[p - 1]]);
-    }
-}
-
-void unshuffle(EngineState &s, uint8_t *bytes, uint32_t m) noexcept {
-    if (m < 2) {
-        return;
-    }
-    uint32_t *index = s.unshuffle_index;
-    draw_shuffle_indexes(s.gen, m, index);
-    for (uint32_t p = 1; p < m; ++p) {
-        std::swap(bytes[p], bytes[index[p - 1]]);
-    }
-}
-
-void xor_key(const uint8_t *key, uint8_t *bytes, uint32_t m) noexcept {
-    for (uint32_t j = 0; j < m; ++j) {
-        bytes[j] ^= key[j];
+        index[p - 1] = uint16_t(mod_small(256u * b[t] + a[t], p + 1));
     }
 }
 
@@ -75,99 +47,149 @@ inline bool multiple_of_three(uint8_t s) noexcept {
     return uint32_t(s) == 3 * q;
 }
 
-} // namespace
-
-EncryptedBlock encrypt_block(EngineState &s, uint32_t n, uint32_t R, int w) noexcept {
-    uint8_t *body = s.block_buffer;
-    Generators &g = s.gen;
-
-    if (R != 0) {
-        std::memcpy(s.work_buffer, body, R);
-        std::memmove(body, body + R, n - R);
-        std::memcpy(body + n - R, s.work_buffer, R);
+void xor_key(const uint8_t *key, uint8_t *bytes, uint32_t m) noexcept {
+    for (uint32_t j = 0; j < m; ++j) {
+        bytes[j] ^= key[j];
     }
-
-    uint32_t L = lzw_compress(s, n, w);
-    const int F = L != 0 ? 1 : 0;
-    if (L == 0) {
-        L = n;
-    }
-
-    // Masking: s = A, v = B per byte; add v unless s is a multiple of 3.
-    uint8_t *sel = s.mask_buffer;
-    uint8_t *v = s.work_buffer;
-    g.fill_a(sel, L);
-    g.fill_b(v, L);
-    for (uint32_t i = 0; i < L; ++i) {
-        const uint8_t add = multiple_of_three(sel[i]) ? uint8_t(-v[i]) : v[i];
-        body[i] = uint8_t(body[i] + add);
-    }
-
-    uint32_t off = 0;
-    for (;;) {
-        const uint32_t K = s.key_length;
-        std::memcpy(s.feedback, body + off, K);
-        const uint32_t m = std::min(K, L - off);
-        xor_key(s.block_key, body + off, m);
-        shuffle(s, body + off, m);
-        off += K;
-        if (off >= L) {
-            break;
-        }
-        rekey(s, uint32_t(++s.subblock_counter));
-    }
-    return {L, F};
 }
 
-DecryptedBlock decrypt_block(EngineState &s, uint32_t L, uint32_t R0, int w,
-                             int compressed) noexcept {
-    uint8_t *body = s.block_buffer;
-    uint8_t *mask = s.mask_buffer;
-    Generators &g = s.gen;
+} // namespace
 
-    // All mask draws come before the first unshuffle, as masking precedes
-    // the sub-blocks in encryption.
-    uint8_t *sel = s.work_buffer;
-    g.fill_a(sel, L);
-    g.fill_b(mask, L);
-    for (uint32_t i = 0; i < L; ++i) {
-        mask[i] = multiple_of_three(sel[i]) ? mask[i] : uint8_t(-mask[i]);
+void rotate_and_compress(LzwTables &t, Record &r, uint32_t n, uint32_t R, int w) noexcept {
+    uint8_t *body = r.data;
+    if (R != 0) {
+        std::memcpy(r.scratch, body, R);
+        std::memmove(body, body + R, n - R);
+        std::memcpy(body + n - R, r.scratch, R);
     }
+    const uint32_t L = lzw_compress(t, body, r.scratch, n, w);
+    r.compressed = L != 0 ? 1 : 0;
+    r.length = L != 0 ? L : n;
+}
 
-    uint32_t off = 0;
+void draw_body(Generators &g, Record &r, uint32_t L, uint32_t K0, bool encrypting) noexcept {
+    // Masks: s = A, v = B per byte. Encryption adds v unless s is a multiple
+    // of 3 (then subtracts it); decryption adds the opposite.
+    uint8_t *sel = r.scratch;
+    g.fill_a(sel, L);
+    g.fill_b(r.mask, L);
+    const uint8_t flip_when_three = encrypting ? 0xff : 0x00;
+    for (uint32_t i = 0; i < L; ++i) {
+        const uint8_t flip = multiple_of_three(sel[i]) ? flip_when_three : uint8_t(~flip_when_three);
+        r.mask[i] = uint8_t((r.mask[i] ^ flip) - flip); // flip all ones: negate
+    }
+    wipe(sel, L);
+
+    uint16_t *index = r.shuffle_index;
+    uint8_t *pool = r.pool_index;
+    uint32_t off = 0, K = K0, count = 0;
     for (;;) {
-        const uint32_t K = s.key_length;
+        SubBlockDraws &sub = r.sub[count++];
+        sub.key_length = uint16_t(K);
         const uint32_t m = std::min(K, L - off);
-        unshuffle(s, body + off, m);
-        xor_key(s.block_key, body + off, m);
-        std::memcpy(s.feedback, body + off, K);
+        if (m >= 2) {
+            draw_shuffle_indexes(g, m, index);
+            index += m - 1;
+        }
         off += K;
         if (off >= L) {
             break;
         }
-        rekey(s, uint32_t(++s.subblock_counter));
+        K = draw_rekey(g, sub.positions, pool);
+        pool += K;
+    }
+    r.sub_count = count;
+}
+
+void encrypt_body(EngineState &s, Record &r) noexcept {
+    uint8_t *body = r.data;
+    const uint32_t L = r.length;
+    for (uint32_t i = 0; i < L; ++i) {
+        body[i] = uint8_t(body[i] + r.mask[i]);
+    }
+
+    s.subblock_counter = 0;
+    s.key_length = r.sub[0].key_length;
+    std::memcpy(s.block_key, r.block_key, s.key_length);
+    const uint16_t *index = r.shuffle_index;
+    const uint8_t *pool = r.pool_index;
+    uint32_t off = 0;
+    for (uint32_t j = 0;; ++j) {
+        const uint32_t K = s.key_length;
+        std::memcpy(s.feedback, body + off, K);
+        const uint32_t m = std::min(K, L - off);
+        uint8_t *bytes = body + off;
+        xor_key(s.block_key, bytes, m);
+        if (m >= 2) {
+            for (uint32_t p = m - 1; p >= 1; --p) {
+                std::swap(bytes[p], bytes[index[p - 1]]);
+            }
+            index += m - 1;
+        }
+        off += K;
+        if (j + 1 >= r.sub_count) {
+            break;
+        }
+        const uint32_t next_length = r.sub[j + 1].key_length;
+        apply_rekey(s, uint32_t(++s.subblock_counter), r.sub[j].positions, next_length, pool);
+        pool += next_length;
+    }
+}
+
+void decrypt_body(EngineState &s, LzwTables &t, Record &r) noexcept {
+    uint8_t *body = r.data;
+    const uint32_t L = r.length;
+
+    s.subblock_counter = 0;
+    s.key_length = r.sub[0].key_length;
+    std::memcpy(s.block_key, r.block_key, s.key_length);
+    const uint16_t *index = r.shuffle_index;
+    const uint8_t *pool = r.pool_index;
+    uint32_t off = 0;
+    for (uint32_t j = 0;; ++j) {
+        const uint32_t K = s.key_length;
+        const uint32_t m = std::min(K, L - off);
+        uint8_t *bytes = body + off;
+        if (m >= 2) {
+            for (uint32_t p = 1; p < m; ++p) {
+                std::swap(bytes[p], bytes[index[p - 1]]);
+            }
+            index += m - 1;
+        }
+        xor_key(s.block_key, bytes, m);
+        std::memcpy(s.feedback, bytes, K);
+        off += K;
+        if (j + 1 >= r.sub_count) {
+            break;
+        }
+        const uint32_t next_length = r.sub[j + 1].key_length;
+        apply_rekey(s, uint32_t(++s.subblock_counter), r.sub[j].positions, next_length, pool);
+        pool += next_length;
     }
 
     for (uint32_t i = 0; i < L; ++i) {
-        body[i] = uint8_t(body[i] + mask[i]);
+        body[i] = uint8_t(body[i] + r.mask[i]);
     }
 
     uint32_t n = L;
-    if (compressed) {
-        DecompressResult d = lzw_decompress(s, L, w);
+    if (r.compressed) {
+        const DecompressResult d = lzw_decompress(t, body, r.scratch, L, r.width);
         if (!d.ok) {
-            return {false, d.length};
+            r.ok = false;
+            r.n = d.length;
+            return;
         }
         n = d.length;
     }
 
-    const uint32_t R = R0 % n;
+    const uint32_t R = r.rotation % n;
     if (R != 0) {
-        std::memcpy(s.work_buffer, body + n - R, R);
+        std::memcpy(r.scratch, body + n - R, R);
         std::memmove(body + R, body, n - R);
-        std::memcpy(body, s.work_buffer, R);
+        std::memcpy(body, r.scratch, R);
     }
-    return {true, n};
+    r.ok = true;
+    r.n = n;
 }
 
 } // namespace vorlix::engine

@@ -1,29 +1,37 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix engine - the block transform and its inverse.
+//
+// Every generator byte a body's transform uses depends only on the body's
+// length and on the generators, never on the body's bytes; only the key
+// tables after the first depend on them (through the digests of a key
+// change). So a record's draws are made in one go by the reading stage, and
+// the cipher work on its bytes can follow on another thread while the next
+// record is read and drawn.
 #pragma once
 
 #include "state.h"
 
 namespace vorlix::engine {
 
-struct EncryptedBlock {
-    uint32_t length; // L, body length
-    int compressed;  // F
-};
+// Encryption, reading stage: rotates the n plaintext bytes in r.data left by
+// R (< n) and compresses them with width w if that makes them shorter; sets
+// r.length (L) and r.compressed (F).
+void rotate_and_compress(LzwTables &t, Record &r, uint32_t n, uint32_t R, int w) noexcept;
 
-// Turns the n plaintext bytes in block_buffer into a record body in place:
-// rotate left by R (< n), compress with width w if that helps, mask, then
-// XOR and shuffle each sub-block, rekeying between them.
-EncryptedBlock encrypt_block(EngineState &s, uint32_t n, uint32_t R, int w) noexcept;
+// Reading stage: draws the transform's generator bytes for a body of L
+// bytes whose first key table (of length K0) is in r.block_key: the masks,
+// then per sub-block its shuffle indexes and the draws of the key change
+// after it.
+void draw_body(Generators &g, Record &r, uint32_t L, uint32_t K0, bool encrypting) noexcept;
 
-struct DecryptedBlock {
-    bool ok;         // false: the body did not decompress
-    uint32_t length; // plaintext length, or the decompressor's partial count
-};
+// Cipher stage of encryption: masks the body, then XORs and shuffles each
+// sub-block, changing the key table between them.
+void encrypt_body(EngineState &s, Record &r) noexcept;
 
-// Inverse of encrypt_block for a body of L bytes in block_buffer; R0 is the
-// unreduced rotation draw.
-DecryptedBlock decrypt_block(EngineState &s, uint32_t L, uint32_t R0, int w,
-                             int compressed) noexcept;
+// Cipher stage of decryption: the inverse, then the expansion (when F) and
+// the rotation back. Sets r.ok (false: the body did not decompress) and r.n
+// (the plaintext length, or the decompressor's partial count), the bytes in
+// r.data.
+void decrypt_body(EngineState &s, LzwTables &t, Record &r) noexcept;
 
 } // namespace vorlix::engine

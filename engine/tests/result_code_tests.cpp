@@ -249,15 +249,12 @@ TEST_F(ResultCodes, NoBlockStaysInTheEngineAfterACall) {
         return std::all_of(b, b + n, [](uint8_t c) { return c == 0; });
     };
     auto block_data_wiped = [&] {
-        return all_zero(s.block_buffer, kBufferSize) && all_zero(s.work_buffer, kBufferSize) &&
-               all_zero(s.mask_buffer, kBufferSize) &&
-               all_zero(s.lzw_codes, kLzwTableSize * sizeof *s.lzw_codes) &&
-               all_zero(s.lzw_prefixes, kLzwTableSize * sizeof *s.lzw_prefixes) &&
-               all_zero(s.lzw_suffixes, kLzwTableSize) &&
-               all_zero(s.lzw_filter, sizeof s.lzw_filter) &&
-               all_zero(s.decode_stack, sizeof s.decode_stack) &&
-               all_zero(s.lzw_string_at, sizeof s.lzw_string_at) &&
-               all_zero(s.hidden_bytes, sizeof s.hidden_bytes);
+        // Every record in flight (blocks, headers, masks, shuffle indexes,
+        // key tables), the LZW tables and the cipher's key tables.
+        return all_zero(s.records, kRecordsInFlight * sizeof(Record)) &&
+               all_zero(s.lzw, sizeof(LzwTables)) && all_zero(s.block_key, sizeof s.block_key) &&
+               all_zero(s.feedback, sizeof s.feedback) &&
+               all_zero(s.mix_buffer, sizeof s.mix_buffer);
     };
     ASSERT_EQ(encrypt(key, dir / "plain", dir / "enc"), 0);
     EXPECT_TRUE(block_data_wiped()) << "after an encryption";

@@ -199,91 +199,133 @@ void digest(const uint8_t *data, size_t length, uint8_t out[16]) noexcept {
 
 namespace {
 
-// One block of each of eight messages (blocks[i] for lane i). Lanes whose
-// messages have ended keep their state (active = all ones for a lane in
-// use). The words are gathered here, straight into vector registers. Built
-// for AVX2 and for the baseline, chosen at load time.
-__attribute__((target_clones("arch=skylake-avx512", "avx2", "default"))) void
-transform_lanes(uint32_t state_words[4][kMaxLanes], const uint8_t *const blocks[kMaxLanes],
-                const uint32_t active_words[kMaxLanes]) {
-    Lanes x[16], state[4], next[4];
-    for (int k = 0; k < 16; ++k) {
-        x[k] = Lanes{load_le32(blocks[0] + 4 * k), load_le32(blocks[1] + 4 * k),
-                     load_le32(blocks[2] + 4 * k), load_le32(blocks[3] + 4 * k),
-                     load_le32(blocks[4] + 4 * k), load_le32(blocks[5] + 4 * k),
-                     load_le32(blocks[6] + 4 * k), load_le32(blocks[7] + 4 * k)};
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "the lanes load message words as they lie in memory");
+
+// Zeros n bytes (a multiple of 32) with vector stores; the empty asm keeps
+// them, as secure_wipe does.
+VX_INLINE void zero_lanes(void *p, size_t n) {
+    const Lanes zero = {};
+    for (size_t i = 0; i < n; i += sizeof zero) {
+        std::memcpy(static_cast<uint8_t *>(p) + i, &zero, sizeof zero);
     }
-    for (int k = 0; k < 4; ++k) {
-        std::memcpy(&state[k], state_words[k], sizeof state[k]);
-        next[k] = state[k];
-    }
-    compress(next, x);
-    Lanes active;
-    std::memcpy(&active, active_words, sizeof active);
-    for (int k = 0; k < 4; ++k) {
-        state[k] += next[k] & active;
-        std::memcpy(state_words[k], &state[k], sizeof state[k]);
-    }
-    secure_wipe(x, sizeof x); // message words of secret data
+    __asm__ __volatile__("" : : "r"(p) : "memory");
 }
 
-} // namespace
-
-void digest_many(const uint8_t *const data[], const size_t length[], size_t count,
-                 uint8_t out[][16]) noexcept {
-    if (count > kMaxLanes) {
-        for (size_t i = 0; i < count; ++i) {
-            digest(data[i], length[i], out[i]);
+// The words of one 64-byte block of each of eight messages, turned so that
+// x[k] holds word k of every message: two 8x8 transposes of 32-bit words.
+VX_INLINE void load_words(const uint8_t *const block[kMaxLanes], Lanes x[16]) {
+    using Index = int32_t __attribute__((vector_size(32)));
+    for (int half = 0; half < 2; ++half) {
+        Lanes r[8], t[8], u[8];
+        for (int i = 0; i < 8; ++i) {
+            std::memcpy(&r[i], block[i] + 32 * half, sizeof r[i]);
         }
-        return;
+        for (int i = 0; i < 8; i += 2) {
+            t[i] = __builtin_shuffle(r[i], r[i + 1], Index{0, 8, 1, 9, 4, 12, 5, 13});
+            t[i + 1] = __builtin_shuffle(r[i], r[i + 1], Index{2, 10, 3, 11, 6, 14, 7, 15});
+        }
+        for (int i = 0; i < 8; i += 4) {
+            u[i] = __builtin_shuffle(t[i], t[i + 2], Index{0, 1, 8, 9, 4, 5, 12, 13});
+            u[i + 1] = __builtin_shuffle(t[i], t[i + 2], Index{2, 3, 10, 11, 6, 7, 14, 15});
+            u[i + 2] = __builtin_shuffle(t[i + 1], t[i + 3], Index{0, 1, 8, 9, 4, 5, 12, 13});
+            u[i + 3] = __builtin_shuffle(t[i + 1], t[i + 3], Index{2, 3, 10, 11, 6, 7, 14, 15});
+        }
+        for (int k = 0; k < 4; ++k) {
+            x[8 * half + k] = __builtin_shuffle(u[k], u[k + 4], Index{0, 1, 2, 3, 8, 9, 10, 11});
+            x[8 * half + k + 4] =
+                __builtin_shuffle(u[k], u[k + 4], Index{4, 5, 6, 7, 12, 13, 14, 15});
+        }
     }
-    // Each message ends in one or two padded tail blocks of its own.
-    uint8_t tails[kMaxLanes][128];
-    size_t full_blocks[kMaxLanes], total_blocks[kMaxLanes];
+}
+
+// Up to eight messages side by side, one lane each. Each message ends in
+// one or two padded tail blocks of its own; a lane whose message has ended
+// keeps its state while the others go on.
+template <int> VX_INLINE void digest_lanes(const uint8_t *const data[], const size_t length[],
+                                           size_t count, uint8_t out[][16]) {
+    alignas(32) uint8_t tails[kMaxLanes][128];
+    size_t full_blocks[kMaxLanes] = {}, total_blocks[kMaxLanes] = {};
     size_t most = 0;
     for (size_t i = 0; i < count; ++i) {
         full_blocks[i] = length[i] / 64;
         const size_t rest = length[i] % 64;
         const size_t tail_blocks = rest + 9 > 64 ? 2 : 1;
-        std::memset(tails[i], 0, 64 * tail_blocks);
+        zero_lanes(tails[i], sizeof tails[i]);
         std::memcpy(tails[i], data[i] + 64 * full_blocks[i], rest);
         tails[i][rest] = 0x80;
         const uint64_t bits = uint64_t(length[i]) << 3;
-        for (int k = 0; k < 8; ++k) {
-            tails[i][64 * tail_blocks - 8 + size_t(k)] = uint8_t(bits >> (8 * k));
-        }
+        std::memcpy(tails[i] + 64 * tail_blocks - 8, &bits, 8);
         total_blocks[i] = full_blocks[i] + tail_blocks;
         most = std::max(most, total_blocks[i]);
     }
-    static constexpr uint32_t kInit[4] = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
-    uint32_t state[4][kMaxLanes];
-    for (int k = 0; k < 4; ++k) {
-        std::fill(state[k], state[k] + kMaxLanes, kInit[k]);
-    }
-    static const uint8_t idle[64] = {};
+    Lanes state[4] = {Lanes{} + 0x67452301u, Lanes{} + 0xefcdab89u, Lanes{} + 0x98badcfeu,
+                      Lanes{} + 0x10325476u};
+    alignas(32) static const uint8_t idle[64] = {};
+    Lanes x[16];
     for (size_t j = 0; j < most; ++j) {
-        uint32_t active[kMaxLanes] = {};
         const uint8_t *block[kMaxLanes];
+        uint32_t active_words[kMaxLanes];
         for (size_t i = 0; i < kMaxLanes; ++i) {
-            if (i < count && j < total_blocks[i]) {
-                block[i] =
-                    j < full_blocks[i] ? data[i] + 64 * j : tails[i] + 64 * (j - full_blocks[i]);
-                active[i] = 0xffffffffu;
-            } else {
-                block[i] = idle;
-            }
+            block[i] = j < full_blocks[i]    ? data[i] + 64 * j
+                       : j < total_blocks[i] ? tails[i] + 64 * (j - full_blocks[i])
+                                             : idle;
+            active_words[i] = j < total_blocks[i] ? 0xffffffffu : 0;
         }
-        transform_lanes(state, block, active);
+        load_words(block, x);
+        Lanes next[4] = {state[0], state[1], state[2], state[3]};
+        compress(next, x);
+        Lanes active;
+        std::memcpy(&active, active_words, sizeof active);
+        for (int k = 0; k < 4; ++k) {
+            state[k] += next[k] & active;
+        }
     }
     for (size_t i = 0; i < count; ++i) {
         for (int k = 0; k < 4; ++k) {
             store_le32(out[i] + 4 * k, state[k][i]);
         }
     }
+    // Message words and states of secret data.
+    zero_lanes(x, sizeof x);
+    zero_lanes(state, sizeof state);
     for (size_t i = 0; i < count; ++i) {
-        secure_wipe(tails[i], sizeof tails[i]);
+        zero_lanes(tails[i], sizeof tails[i]);
     }
-    secure_wipe(state, sizeof state);
+}
+
+// The same code built twice: for AVX2, and for the baseline processor.
+__attribute__((target("avx2"))) void digest_many_avx2(const uint8_t *const data[],
+                                                      const size_t length[], size_t count,
+                                                      uint8_t out[][16]) {
+    digest_lanes<1>(data, length, count, out);
+}
+
+void digest_many_portable(const uint8_t *const data[], const size_t length[], size_t count,
+                          uint8_t out[][16]) {
+    digest_lanes<0>(data, length, count, out);
+}
+
+} // namespace
+
+bool wide_lanes_available() noexcept {
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
+void digest_many(const uint8_t *const data[], const size_t length[], size_t count,
+                 uint8_t out[][16], bool wide) noexcept {
+    if (count > kMaxLanes) {
+        for (size_t i = 0; i < count; ++i) {
+            digest(data[i], length[i], out[i]);
+        }
+        return;
+    }
+    if (wide && wide_lanes_available()) {
+        digest_many_avx2(data, length, count, out);
+    } else {
+        digest_many_portable(data, length, count, out);
+    }
 }
 
 } // namespace vorlix::md5

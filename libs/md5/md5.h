@@ -24,8 +24,13 @@ void digest(const uint8_t *data, size_t length, uint8_t out[16]) noexcept;
 
 // Digests of up to 8 independent messages at once, computed side by side in
 // vector lanes: out[i] is the digest of the length[i] bytes at data[i].
+// wide: AVX2 lanes where the processor has them; false forces the portable
+// code (the same digests, for checking every code path).
 inline constexpr size_t kMaxLanes = 8;
 void digest_many(const uint8_t *const data[], const size_t length[], size_t count,
-                 uint8_t out[][16]) noexcept;
+                 uint8_t out[][16], bool wide = true) noexcept;
+
+// Whether this processor has the AVX2 lanes.
+bool wide_lanes_available() noexcept;
 
 } // namespace vorlix::md5

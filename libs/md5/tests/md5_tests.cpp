@@ -71,15 +71,17 @@ TEST(Md5, StreamingMatchesOneShotAtEveryLength) {
 }
 
 // Side-by-side digests equal one-at-a-time digests for any mix of lengths,
-// including messages that end in one or two padding blocks.
+// including messages that end in one or two padding blocks, in the AVX2
+// lanes and in the portable ones.
 TEST(Md5, ManyAtOnceMatchesOneByOne) {
     std::mt19937 rng(11);
     std::vector<uint8_t> pool(2048);
     for (auto &b : pool) {
         b = uint8_t(rng());
     }
-    for (int trial = 0; trial < 300; ++trial) {
-        const size_t count = 1 + size_t(trial) % 9; // 9 takes the fallback
+    for (int trial = 0; trial < 600; ++trial) {
+        const bool wide = trial % 2 == 0;
+        const size_t count = 1 + size_t(trial / 2) % 9; // 9 takes the fallback
         std::vector<const uint8_t *> data(count);
         std::vector<size_t> length(count);
         for (size_t i = 0; i < count; ++i) {
@@ -87,11 +89,11 @@ TEST(Md5, ManyAtOnceMatchesOneByOne) {
             data[i] = pool.data() + rng() % (pool.size() - 300);
         }
         std::vector<uint8_t[16]> many(count);
-        vorlix::md5::digest_many(data.data(), length.data(), count, many.data());
+        vorlix::md5::digest_many(data.data(), length.data(), count, many.data(), wide);
         for (size_t i = 0; i < count; ++i) {
             uint8_t one[16];
             vorlix::md5::digest(data[i], length[i], one);
-            ASSERT_EQ(hex(many[i]), hex(one)) << "trial " << trial << " lane " << i;
+            ASSERT_EQ(hex(many[i]), hex(one)) << "trial " << trial << " lane " << i << (wide ? " (AVX2)" : " (portable)");
         }
     }
 }
