@@ -202,6 +202,10 @@ bool ReliabilityTest::DoIt() {
 ReliabilityTest::RunOutcome ReliabilityTest::InPlaceRun(int run) {
     setup::SetupRecord &s = env_.main->setup;
     const QString folder = s.astrDirpath[kInput], spec = s.astrFilespec[kInput];
+    // Each run sets its own output side: in place, in the test folder.
+    s.astrDirpath[kOutput] = folder;
+    s.astrFilespec[kOutput] = spec;
+    s.blnOutputFilesSame = true;
     if (files::CopyMatchingFiles(folder, spec, folder, WithExtension(spec, QStringLiteral("bak")),
                                  true) != 0) {
         ui::ErrorBox(QStringLiteral("Unable to copy specified .tst files to .bak files."));
@@ -234,7 +238,10 @@ ReliabilityTest::RunOutcome ReliabilityTest::InPlaceRun(int run) {
 ReliabilityTest::RunOutcome ReliabilityTest::SeparateRun(int run) {
     setup::SetupRecord &s = env_.main->setup;
     const QString tst = s.astrFilespec[kInput];
+    // Each run sets its own output side: new files in the test folder.
+    s.astrDirpath[kOutput] = s.astrDirpath[kInput];
     s.astrFilespec[kOutput] = WithExtension(tst, QStringLiteral("enc"));
+    s.blnOutputFilesSame = false;
     ShowSettings();
     if (!DoIt()) {
         return RunOutcome::Ended;
@@ -407,7 +414,11 @@ void ReliabilityTest::FileComparison(const QString &extension) {
     for (const QString &f : outputs) {
         const QString first = f.left(f.size() - 3) + extension;
         Append(first + QStringLiteral(", ") + f + QStringLiteral(": "));
-        const int64_t code = files::CompareFiles(folder + first, folder + f);
+        int64_t code = files::CompareFiles(folder + first, folder + f);
+        if ((code == -31 || code == -32) && files::FileLength(folder + first) == 0 &&
+            files::FileLength(folder + f) == 0) {
+            code = -1; // two empty files are identical
+        }
         Append(ComparisonText(code) + QLatin1Char('\n'));
         if (code != -1) {
             // The user's own key is not shown; the line says so.

@@ -327,6 +327,12 @@ void ReportRun::PauseContinueClicked() {
 }
 
 void ReportRun::CloseClicked() {
+    if (ReliabilityTestRunning()) {
+        // While a test runs, Close acts as Stop; the setup is restored only
+        // when the test has ended.
+        StopClicked();
+        return;
+    }
     if (blnComparisonClose) {
         if (observer_ != nullptr) {
             observer_->hideWindow();

@@ -358,6 +358,36 @@ TEST_F(ReliabilityTestTest, StopDuringThePauseEndsWithoutAMessage) {
     ExpectRestored();
 }
 
+// Close in the pause between runs acts as Stop: the setup is restored only
+// when the test has ended, and no run writes into the user's own output
+// folder.
+TEST_F(ReliabilityTestTest, CloseDuringThePauseStopsTheTest) {
+    SetPauseForTesting(2000, 2000);
+    d.file("mine/t01.enc", "the user's own file");
+    beforeComparison = [&](int run) {
+        if (run == 1) {
+            QTimer::singleShot(0, [&] { report->CloseClicked(); });
+        }
+    };
+    Start(false, 3);
+    main->setup.astrDirpath[kOutput] = d.drive("mine\\"); // what a restore would bring back
+    EXPECT_EQ(compared, (std::vector<int>{1}));
+    EXPECT_EQ(ReadAll(d.host("mine/t01.enc")), "the user's own file");
+    EXPECT_FALSE(transcript.all.contains("The reliability test was performed"));
+    main->setup.astrDirpath[kOutput] = before.astrDirpath[kOutput];
+    ExpectRestored();
+}
+
+// An empty test file is identical to its empty copy.
+TEST_F(ReliabilityTestTest, EmptyTestFilesCompareIdentical) {
+    d.file("data/vorlixtest/t21.tst", "");
+    originals["t21.tst"] = "";
+    Start(true, 1);
+    EXPECT_TRUE(transcript.all.contains("t21.bak, t21.tst: identical\n")) << transcript.all.toStdString();
+    EXPECT_FALSE(runner::TheReliabilityTest().blnReliabilityTestFailed);
+    ExpectRestored();
+}
+
 TEST_F(ReliabilityTestTest, CopiesThatFailOrARefusedRunEndTheTest) {
     // A folder where a .bak copy should go.
     d.folder("data/vorlixtest/t03.bak");
