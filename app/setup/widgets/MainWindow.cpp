@@ -390,10 +390,11 @@ void MainWindow::showEvent(QShowEvent *event) {
 }
 
 QStringList MainWindow::DroppedPaths(const QMimeData *mime) const {
-    // Not while a sub-menu is open or an operation runs: the setup is in use.
+    // Not while a sub-menu is open (the buttons are disabled then) or an
+    // operation runs: the setup is in use.
     const MainLabels &l = model_.labels;
-    if (!mime->hasUrls() || !l.menuEnabled || l.setupMenuOpen || l.saveMenuOpen ||
-        l.keyMenuOpen || (services_.busy && services_.busy())) {
+    if (!mime->hasUrls() || !fraMenu_->isEnabled() || !l.menuEnabled || l.setupMenuOpen ||
+        l.saveMenuOpen || l.keyMenuOpen || (services_.busy && services_.busy())) {
         return {};
     }
     QStringList paths;
