@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev    # sanitizer build and the fuzz targets
   libgtest-dev libgmock-dev
   python3                     # the independent model of the file format
+  strace                      # the crash-consistency test kills runs at every file call
   binutils                    # nm, for the export check
   qt6-base-dev libgl-dev      # the program (Qt 6 Widgets)
   gzip xz-utils               # real compressed files for the randomness tests
