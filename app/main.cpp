@@ -2,6 +2,7 @@
 // Vorlix - the program: start-up, main screen, quit.
 #include "CompanionLibraries.h"
 #include "EngineBinding.h"
+#include "StopSignals.h"
 #include "Folders.h"
 #include "FormCommon.h"
 #include "HelpWindow.h"
@@ -76,6 +77,7 @@ int main(int argc, char **argv) {
     if (const QString failed = keys::ProtectKeyMemory(); !failed.isEmpty()) {
         std::fprintf(stderr, "vorlix: %s\n", failed.toLocal8Bit().constData());
     }
+    runner::InstallStopSignals("vorlix");
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(help);
     QApplication::setApplicationVersion(version);
@@ -160,6 +162,7 @@ int main(int argc, char **argv) {
     services.reportScreen = [&runs] { runs->ReportScreen(); };
     services.busy = [&runs] { return runs && runs->Busy(); };
     services.stopForQuit = [&runs] { runs->StopForQuit(); };
+    services.abandon = [] { runner::AbandonFileInWork(); };
     std::unique_ptr<randomness::RandomnessMenu> randomnessMenu;
     randomness::RandomnessMenuView *randomnessMenuView = nullptr; // the window owns it
     services.randomnessReport = [&randomnessMenuView] { randomnessMenuView->Open(); };
@@ -187,5 +190,15 @@ int main(int argc, char **argv) {
         model.ApplyStartArguments(start);
         window.Refresh();
     });
+    // SIGINT, SIGTERM and SIGHUP quit as the Quit button does: after the
+    // file in work (a second one abandons it, StopSignals.h).
+    QTimer signalWatch;
+    QObject::connect(&signalWatch, &QTimer::timeout, &window, [&] {
+        if (runner::StopSignalled()) {
+            signalWatch.stop();
+            window.close();
+        }
+    });
+    signalWatch.start(100);
     return app.exec();
 }

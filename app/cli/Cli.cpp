@@ -17,6 +17,7 @@
 #include "Output.h"
 #include "ReportRun.h"
 #include "SetReport.h"
+#include "StopSignals.h"
 #include "TextUi.h"
 
 #include <QCoreApplication>
@@ -40,44 +41,6 @@ QString Version() {
     return QStringLiteral("%1.%2").arg(VORLIX_VERSION_MAJOR).arg(VORLIX_VERSION_MINOR) +
            QLatin1Char('1');
 }
-
-// ------------------------------------------------------------ stop signals
-
-volatile sig_atomic_t g_stopRequested = 0;
-
-void RequestStop(int) {
-    g_stopRequested = 1;
-    static const char note[] =
-        "\nvorlix-cli: stopping after the file in work (interrupt again to end at once)\n";
-    (void)!::write(STDERR_FILENO, note, sizeof note - 1);
-}
-
-// While files are processed, an interrupt (or a hang-up, or a plain kill)
-// stops the run after the file in work, as the Stop button does, so that no
-// file is left half done; a second one ends the program at once.
-class StopSignals {
-public:
-    StopSignals() {
-        struct sigaction a {};
-        a.sa_handler = RequestStop;
-        sigemptyset(&a.sa_mask);
-        a.sa_flags = SA_RESETHAND;
-        for (int i = 0; i < 3; ++i) {
-            ::sigaction(kSignals[i], &a, &previous_[i]);
-        }
-    }
-    ~StopSignals() {
-        for (int i = 0; i < 3; ++i) {
-            ::sigaction(kSignals[i], &previous_[i], nullptr);
-        }
-    }
-    StopSignals(const StopSignals &) = delete;
-    StopSignals &operator=(const StopSignals &) = delete;
-
-private:
-    static constexpr int kSignals[3] = {SIGINT, SIGTERM, SIGHUP};
-    struct sigaction previous_[3] = {};
-};
 
 // ------------------------------------------------------------ the command
 
@@ -257,7 +220,7 @@ int RunRandomness(const Options &o, Output &output, TextUi &textUi) {
         randomness::ListRandomness(report, o.subfolders, f, s, files::Fr);
     };
     report.services.onYield = [&report] {
-        if (g_stopRequested != 0 && !report.blnStop) {
+        if (runner::StopSignalled() && !report.blnStop) {
             report.StopClicked();
         }
     };
@@ -269,7 +232,6 @@ int RunRandomness(const Options &o, Output &output, TextUi &textUi) {
     report.blnRandomnessReport = true;
     const int errorsBefore = textUi.errorsShown();
     {
-        const StopSignals stopSignals;
         report.ProcessFiles();
     }
     printer.finish();
@@ -357,7 +319,7 @@ public:
     }
     bool stopRequested() override {
         QCoreApplication::processEvents();
-        return g_stopRequested != 0;
+        return runner::StopSignalled();
     }
 
     int64_t listed = 0, done = 0, bytes = 0, failures = 0;
@@ -454,7 +416,6 @@ int RunOperation(const Options &o, Output &output, TextUi &textUi) {
     runner::RunSummary summary;
     const double t0 = ui::current().monotonicSeconds();
     {
-        const StopSignals stopSignals;
         const runner::ProtectedFilesScope protectedFiles;
         runner::OperationCore core(op);
         summary = core.run(events);
@@ -473,7 +434,7 @@ int RunOperation(const Options &o, Output &output, TextUi &textUi) {
     output.reportLines(runner::kLineEnd + QLocale().toString(now.date(), QLocale::ShortFormat) +
                        QStringLiteral(", ") + now.time().toString(QStringLiteral("hh:mm")) +
                        runner::kLineEnd);
-    if (summary.stopped || g_stopRequested != 0) {
+    if (summary.stopped || runner::StopSignalled()) {
         output.message(QStringLiteral("Stopped"));
         return kNotAll;
     }
@@ -664,6 +625,7 @@ QString HelpText() {
 }
 
 int Main(int argc, char **argv) {
+    runner::InstallStopSignals("vorlix-cli");
     QCoreApplication app(argc, argv);
     QString error;
     const std::optional<Options> options =

@@ -2,6 +2,8 @@
 // Vorlix - the engine's own thread.
 #include "EngineWorker.h"
 
+#include "StopSignals.h"
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -43,6 +45,7 @@ private:
         thread_.join();
     }
     void Loop() {
+        BlockStopSignalsInThisThread();
         for (;;) {
             std::function<void()> job;
             {

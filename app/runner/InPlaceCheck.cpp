@@ -2,6 +2,8 @@
 // Vorlix - the in-place proof in anonymous memory.
 #include "InPlaceCheck.h"
 
+#include "StopSignals.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -122,7 +124,10 @@ int32_t FollowEngine(const EngineJob &job, Follower &follower, std::atomic<bool>
         follower.run(engineDone);
         return code;
     }
-    std::thread reader([&] { follower.run(engineDone); });
+    std::thread reader([&] {
+        BlockStopSignalsInThisThread();
+        follower.run(engineDone);
+    });
     const int32_t code = RunEngineJob(job, tick);
     follower.engineFinished(engineDone);
     reader.join();

@@ -10,6 +10,7 @@
 #include "InPlaceCheck.h"
 #include "Purge.h"
 #include "StatusTexts.h"
+#include "StopSignals.h"
 #include "TextHelpers.h"
 
 #include "vorlixcore.h"
@@ -541,6 +542,7 @@ OperationCore::Next OperationCore::runFile(Folder &folder, size_t index, Operati
         r.text += kLineEnd + kContinuation + note;
     }
     events.fileFinished(r);
+    FileDone();
     return events.stopRequested() ? Next::Stop : Next::Go;
 }
 
@@ -549,6 +551,7 @@ int OperationCore::checkOnly(Folder &folder, const Entry &e) {
     if (inputHost.size() > VORLIX_MAX_INPUT_PATH) {
         return kPathTooLong;
     }
+    FileInWork(QByteArray(), (folder.shown + e.name).toUtf8());
     return DecryptIntoNothing(inputHost, e.size, op_.key);
 }
 
@@ -583,6 +586,7 @@ int OperationCore::inPlace(Folder &folder, const Entry &e, OperationEvents &even
         temporaryShown.clear();
         return kPathTooLong;
     }
+    FileInWork(resultHost, (folder.shown + e.name).toUtf8());
     EngineJob job;
     job.encrypt = encrypting;
     job.input = inputHost;
@@ -659,6 +663,7 @@ int OperationCore::inPlace(Folder &folder, const Entry &e, OperationEvents &even
         discard();
         return kChangedWhileRead;
     }
+    CommittingFile();
     // The result takes the input's mode and times (it was 0600 while written).
     (void)::fchmod(made.fd, before.st_mode & 07777);
     const struct timespec times[2] = {before.st_atim, before.st_mtim};
@@ -757,6 +762,7 @@ int OperationCore::newFile(Folder &folder, const Entry &e, OperationEvents &even
         RemoveIfSame(out, temporary, made.fd);
         return kPathTooLong;
     }
+    FileInWork(outputHost, (folder.shown + e.name).toUtf8());
     EngineJob job;
     job.encrypt = op_.encrypting;
     job.input = inputHost;
@@ -781,6 +787,7 @@ int OperationCore::newFile(Folder &folder, const Entry &e, OperationEvents &even
     if (::fstat(made.fd, &result) == 0) {
         outputLength = int64_t(result.st_size);
     }
+    CommittingFile();
     if (::renameat(out, temporary.constData(), out, outputName.constData()) != 0) {
         RemoveIfSame(out, temporary, made.fd);
         return VORLIX_OUTPUT_OPEN_FAILED;

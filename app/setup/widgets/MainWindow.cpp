@@ -447,6 +447,9 @@ void MainWindow::closeEvent(QCloseEvent *event) {
         // The file in the engine is finished first; then the run stops and
         // the program ends.
         event->ignore();
+        if (quitAfterRun_ && services_.abandon) {
+            services_.abandon(); // a second Quit: the file in work is abandoned
+        }
         quitAfterRun_ = true;
         if (services_.stopForQuit) {
             services_.stopForQuit();

@@ -53,6 +53,8 @@ public:
         // Quit waits for the file in the engine (stopForQuit says so).
         std::function<bool()> busy{};
         std::function<void()> stopForQuit{};
+        // A second Quit while a run works: the file in work is abandoned.
+        std::function<void()> abandon{};
     };
 
     MainWindow(MainScreen &model, Services services, const QString &caption);
