@@ -202,7 +202,7 @@ int RunRandomness(const Options &o, Output &output, TextUi &textUi) {
     if (!o.subfolders) {
         QString error;
         int64_t total = 0;
-        if (files::CountFiles(folder, spec, true, false, error, total) < 1) {
+        if (files::CountFiles(folder, spec, true, error, total) < 1) {
             ui::MsgBox(files::HasWildcards(spec)
                            ? QStringLiteral("There are no files in ") + files::ShownPath(folder) +
                                  QStringLiteral(" matching ") + spec + QLatin1Char('.')

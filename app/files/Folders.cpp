@@ -188,14 +188,11 @@ bool FolderExists(const QString &path) {
     return true;
 }
 
-int32_t CountFiles(const QString &folder, const QString &spec, bool stopAtFirst, bool showError,
+int32_t CountFiles(const QString &folder, const QString &spec, bool stopAtFirst,
                    QString &errorText, int64_t &totalSize) {
     Listing listing;
     const bool fast = spec == QLatin1String("*.*") && totalSize != -1;
     if (!Read(folder, listing, errorText, !fast)) {
-        if (showError) {
-            ui::ErrorBox(errorText);
-        }
         return -1;
     }
     if (fast) {
@@ -226,7 +223,7 @@ int32_t CountSubfolders(const QString &folder, bool, bool stopAtFirst, QString &
     for (const QString &name : listing.folders) {
         QString ignored;
         int64_t size = 0;
-        if (CountFiles(base + name, QStringLiteral("*.*"), false, false, ignored, size) != -1) {
+        if (CountFiles(base + name, QStringLiteral("*.*"), false, ignored, size) != -1) {
             ++count;
         }
         if (count == 1 && stopAtFirst) {

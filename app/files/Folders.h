@@ -27,10 +27,10 @@ bool PathTaken(const QString &path);
 bool FolderExists(const QString &path);
 
 // Files of folder matching spec; -1 when the folder cannot be read (errorText
-// then says why, and with showError an error box says it too). With spec
+// then says why; the caller tells the user). With spec
 // "*.*" and totalSize not -1 on entry, the count of all files and totalSize
 // untouched; else totalSize becomes the total size of the counted files.
-int32_t CountFiles(const QString &folder, const QString &spec, bool stopAtFirst, bool showError,
+int32_t CountFiles(const QString &folder, const QString &spec, bool stopAtFirst,
                    QString &errorText, int64_t &totalSize);
 
 // Readable subfolders of folder; -1 when it cannot be read. No folder here

@@ -80,7 +80,7 @@ void RandomnessMenu::Report(int side) {
     if (!subfolders) {
         QString error;
         int64_t total = 0;
-        if (files::CountFiles(folder, spec, true, false, error, total) < 1) {
+        if (files::CountFiles(folder, spec, true, error, total) < 1) {
             const QString text =
                 wildcards ? QStringLiteral("There are no files in ") + files::ShownPath(folder) +
                                 QStringLiteral(" matching ") + spec + QLatin1Char('.')

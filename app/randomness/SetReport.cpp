@@ -55,7 +55,7 @@ void ListRandomness(runner::ReportRun &run, bool subfolders, QString folder, con
     folder = files::AddTrailingBackslash(folder);
     QString error;
     int64_t total = 0;
-    const int32_t numFiles = files::CountFiles(folder, spec, false, false, error, total);
+    const int32_t numFiles = files::CountFiles(folder, spec, false, error, total);
     const bool hasSubfolders = files::CountSubfolders(folder, false, true, error) > 0;
     // Names the program cannot handle are listed as well, measured where
     // their path still reaches them, so that no plaintext hides in the set.

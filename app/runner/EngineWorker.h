@@ -7,6 +7,7 @@
 #pragma once
 
 #include "SecretBytes.h"
+#include "vorlixcore.h"
 
 #include <QByteArray>
 
@@ -15,15 +16,17 @@
 
 namespace vorlix::runner {
 
-// The engine's six exports, bound by LoadEngine (EngineBinding.h).
+// The engine's six exports as vorlixcore.h declares them, bound by
+// LoadEngine (EngineBinding.h): the program loads the library by name and
+// never links it.
 struct EngineExports {
     void *handle = nullptr;
-    int32_t (*allocate_buffers)() = nullptr;
-    void (*deallocate_buffers)() = nullptr;
-    void (*operation_initialization)(const uint8_t *, int32_t) = nullptr;
-    int32_t (*encrypt_file)(const char *, const char *) = nullptr;
-    int32_t (*decrypt_file)(const char *, const char *) = nullptr;
-    int32_t (*key_is_text)(const uint8_t *, int32_t) = nullptr;
+    decltype(&::allocate_buffers) allocate_buffers = nullptr;
+    decltype(&::deallocate_buffers) deallocate_buffers = nullptr;
+    decltype(&::operation_initialization) operation_initialization = nullptr;
+    decltype(&::encrypt_file) encrypt_file = nullptr;
+    decltype(&::decrypt_file) decrypt_file = nullptr;
+    decltype(&::key_is_text) key_is_text = nullptr;
 };
 EngineExports &TheEngine();
 
@@ -39,7 +42,7 @@ struct EngineJob {
 
 // Refused: the engine is not loaded, or a job is already running (a caller
 // that re-enters from its event loop).
-inline constexpr int32_t kEngineUnavailable = -4;
+inline constexpr int32_t kEngineUnavailable = VORLIX_INPUT_OPEN_FAILED;
 
 // Runs job on the engine's thread and returns the engine's result. While it
 // runs, the calling thread serves its events and calls tick every 200 ms.

@@ -84,7 +84,7 @@ bool ConfirmOperation(const setup::SetupRecord &s, int64_t replaced) {
     QString error;
     int64_t size = 0;
     const int32_t n =
-        files::CountFiles(s.astrDirpath[kInput], s.astrFilespec[kInput], false, false, error, size);
+        files::CountFiles(s.astrDirpath[kInput], s.astrFilespec[kInput], false, error, size);
     if (n < 0) {
         ui::ErrorBox(QStringLiteral("Error when attempting to count files in ") +
                      files::ShownPath(s.astrDirpath[kInput]) + QLatin1Char('.'));
@@ -138,7 +138,7 @@ Preflight CheckOperation(const PreflightEnvironment &env, Operation &op, PlanFac
     }
     QString error;
     int64_t size = 0;
-    if (files::CountFiles(s.astrDirpath[kInput], s.astrFilespec[kInput], false, false, error,
+    if (files::CountFiles(s.astrDirpath[kInput], s.astrFilespec[kInput], false, error,
                           size) == 0 &&
         !s.blnSubdirectories) {
         ui::MsgBox(QStringLiteral("The input folder contains no matching files."),

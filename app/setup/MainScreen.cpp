@@ -197,7 +197,7 @@ void MainScreen::SpecifyFiles(int side) {
     QString error;
     int64_t total = 0;
     intNumFiles = std::max(0, files::CountFiles(setup.astrDirpath[side], QStringLiteral("*.*"),
-                                                false, false, error, total));
+                                                false, error, total));
     std::optional<SpecChoice> choice;
     if (env_.specDialog) {
         choice = env_.specDialog({side, setup.astrDirpath[side], intNumFiles, setup.blnEncrypt});
@@ -238,7 +238,7 @@ bool CheckInputFolderOf(const SetupRecord &setup, const QString &spec) {
     QString error;
     int64_t total = 0;
     const int32_t count =
-        files::CountFiles(setup.astrDirpath[kInput], spec, false, false, error, total);
+        files::CountFiles(setup.astrDirpath[kInput], spec, false, error, total);
     const int32_t subs = files::CountSubfolders(setup.astrDirpath[kInput], false, false, error);
     if (count == -1 || subs == -1) {
         ui::MsgBox(QStringLiteral("Cannot access the input folder."), QStringLiteral("Error"),

@@ -24,31 +24,28 @@ TEST(Folders, CountFiles) {
     d.folder("empty");
     QString error;
     int64_t total = -1;
-    EXPECT_EQ(CountFiles(d.drive("in"), "*.*", false, false, error, total), 4);
+    EXPECT_EQ(CountFiles(d.drive("in"), "*.*", false, error, total), 4);
     EXPECT_EQ(total, 15);
     total = 0; // the fast path leaves the total alone
-    EXPECT_EQ(CountFiles(d.drive("in\\"), "*.*", false, false, error, total), 4);
+    EXPECT_EQ(CountFiles(d.drive("in\\"), "*.*", false, error, total), 4);
     EXPECT_EQ(total, 0);
-    EXPECT_EQ(CountFiles(d.drive("in"), "*.txt", false, false, error, total), 2);
+    EXPECT_EQ(CountFiles(d.drive("in"), "*.txt", false, error, total), 2);
     EXPECT_EQ(total, 12);
-    EXPECT_EQ(CountFiles(d.drive("in"), "*.txt", true, false, error, total), 1);
-    EXPECT_EQ(CountFiles(d.drive("in"), "*", false, false, error, total), 1);
-    EXPECT_EQ(CountFiles(d.drive("empty"), "*.*", false, false, error, total), 0);
-    EXPECT_EQ(CountFiles(d.drive("missing"), "*.*", false, false, error, total), -1);
+    EXPECT_EQ(CountFiles(d.drive("in"), "*.txt", true, error, total), 1);
+    EXPECT_EQ(CountFiles(d.drive("in"), "*", false, error, total), 1);
+    EXPECT_EQ(CountFiles(d.drive("empty"), "*.*", false, error, total), 0);
+    EXPECT_EQ(CountFiles(d.drive("missing"), "*.*", false, error, total), -1);
     EXPECT_EQ(error, "Path not found");
 }
 
-TEST(Folders, CountFilesShowsTheErrorWhenAsked) {
+TEST(Folders, CountFilesSaysWhyWithoutABox) {
     TempDrive d;
-    ui::ScriptedUi user;
-    user.answerBox(ui::Answer::Ok);
+    ui::ScriptedUi user; // fails on any box
     QString error;
     int64_t total = 0;
-    EXPECT_EQ(CountFiles(d.drive("missing"), "*.*", false, true, error, total), -1);
-    ASSERT_EQ(user.boxes().size(), 1u);
-    EXPECT_EQ(user.boxes()[0].title, "Error");
-    EXPECT_EQ(user.boxes()[0].text, "Path not found");
-    EXPECT_EQ(user.boxes()[0].icon, ui::Icon::Exclamation);
+    EXPECT_EQ(CountFiles(d.drive("missing"), "*.*", false, error, total), -1);
+    EXPECT_EQ(error, "Path not found");
+    EXPECT_TRUE(user.boxes().empty());
 }
 
 TEST(Folders, ListingsLeaveOutLinksAndSpecialFiles) {
@@ -76,7 +73,7 @@ TEST(Folders, ListingsLeaveOutLinksAndSpecialFiles) {
     EXPECT_TRUE(ListFileNames(d.drive("f\\linkdir")).isEmpty());
     QString error;
     int64_t total = -1;
-    EXPECT_EQ(CountFiles(d.drive("f\\linkdir"), "*.*", false, false, error, total), -1);
+    EXPECT_EQ(CountFiles(d.drive("f\\linkdir"), "*.*", false, error, total), -1);
     EXPECT_TRUE(FileExists(d.drive("F\\REAL.TXT")));
     EXPECT_FALSE(FileExists(""));
     EXPECT_TRUE(FolderExists(d.drive("f")));
