@@ -27,6 +27,7 @@ struct Listing {
     std::vector<int64_t> sizes;
     QStringList folders;
     QStringList unshown; // regular files whose names the drive form cannot hold
+    QStringList links, specials; // symbolic links; FIFOs, sockets and devices
 };
 
 QString Description(int error) {
@@ -115,6 +116,12 @@ bool Read(const QString &folder, Listing &out, QString &errorText, bool wantSize
             }
             type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
         }
+        if (type == DT_LNK || (type == DT_UNKNOWN && needStat && S_ISLNK(st.st_mode))) {
+            out.links << QString::fromUtf8(raw);
+        } else if (type == DT_FIFO || type == DT_SOCK || type == DT_CHR || type == DT_BLK ||
+                   (type == DT_UNKNOWN && needStat && !S_ISDIR(st.st_mode))) {
+            out.specials << QString::fromUtf8(raw);
+        }
         if (type == DT_REG) {
             out.files << QString::fromUtf8(raw);
             out.sizes.push_back(needStat ? int64_t(st.st_size) : 0);
@@ -130,6 +137,8 @@ bool Read(const QString &folder, Listing &out, QString &errorText, bool wantSize
     }
     SortNames(out);
     std::sort(out.unshown.begin(), out.unshown.end(), NameBefore);
+    std::sort(out.links.begin(), out.links.end(), NameBefore);
+    std::sort(out.specials.begin(), out.specials.end(), NameBefore);
     return true;
 }
 
@@ -296,6 +305,15 @@ QStringList ListUnshownFileNames(const QString &folder) {
     Listing listing;
     QString error;
     return Read(folder, listing, error, false) ? listing.unshown : QStringList();
+}
+
+void ListOtherEntries(const QString &folder, QStringList &links, QStringList &specials) {
+    Listing listing;
+    QString error;
+    if (Read(folder, listing, error, false)) {
+        links = listing.links;
+        specials = listing.specials;
+    }
 }
 
 QStringList ListSubfolderNames(const QString &folder) {

@@ -43,6 +43,9 @@ QStringList ListFileNames(const QString &folder);
 // written in drive form (they hold ":" or "\", or are not valid UTF-8), in
 // name order; the file list shows them as not choosable.
 QStringList ListUnshownFileNames(const QString &folder);
+// The entries that are neither regular files nor folders: symbolic links
+// (never followed) and FIFOs, sockets and devices, in name order.
+void ListOtherEntries(const QString &folder, QStringList &links, QStringList &specials);
 // The file and subfolder names of folder in one reading; false with
 // errorText when it cannot be read.
 bool ListFolder(const QString &folder, QStringList &fileNames, QStringList &folderNames,

@@ -65,7 +65,19 @@ void ListRandomness(runner::ReportRun &run, bool subfolders, QString folder, con
             names << name;
         }
     }
-    if (numFiles >= 1 || !names.isEmpty()) {
+    // Links and special files are named too, unmeasured: a listing that
+    // looks encrypted must not hide what it could not read.
+    QStringList links, specials, others;
+    files::ListOtherEntries(folder, links, specials);
+    for (const QStringList *list : {&links, &specials}) {
+        for (const QString &name : *list) {
+            if (files::MatchesSpec(name, spec, false)) {
+                others << name + (list == &links ? QStringLiteral(" (a symbolic link, not followed)")
+                                                 : QStringLiteral(" (not a regular file)"));
+            }
+        }
+    }
+    if (numFiles >= 1 || !names.isEmpty() || !others.isEmpty()) {
         run.AppendToReport(files::ShownPath(folder) + QLatin1Char('\n'), true); // the heading
         const QString host = files::ToHost(folder).value_or(QString());
         for (const QString &name : names) {
@@ -80,6 +92,11 @@ void ListRandomness(runner::ReportRun &run, bool subfolders, QString folder, con
             if (run.blnStop) {
                 return;
             }
+        }
+        for (const QString &other : others) {
+            ++run.intNumFilesListed;
+            run.AppendToReport(QStringLiteral("  -     ") + other + QLatin1Char('\n'), true);
+            ++run.intNumReportLines;
         }
         run.AppendToReport(QStringLiteral("\n"), true);
         ++run.intNumReportLines;

@@ -142,6 +142,23 @@ def main():
         expect(problems, "SIGXFSZ: %s, left %s" % (state, left),
                state["f0.txt"] == "plain" and not left)
 
+        # Two runs at once in one folder: the second is refused before it
+        # touches anything, the first completes.
+        c = Case(cli, work, "two_runs", big)
+        first = c.start()
+        if c.wait_for_work(first):
+            second = c.start()
+            out2, err2 = second.communicate(timeout=120)
+            expect(problems, "second run: exit %d, want 2" % second.returncode,
+                   second.returncode == 2)
+            expect(problems, "second run says why: %r" % err2[-300:],
+                   b"Another Vorlix run is working in the folder" in err2)
+        first.communicate(timeout=120)
+        state, left = c.state()
+        expect(problems, "first run: exit %d, want 0" % first.returncode, first.returncode == 0)
+        expect(problems, "two runs: %s, left %s" % (state, left),
+               all(v == "cipher" for v in state.values()) and not left)
+
         # The program, idle, quits on SIGTERM as its Quit button does.
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen", HOME=work,
                    XDG_DATA_HOME=os.path.join(work, "data"),

@@ -6,6 +6,8 @@
 #include "CompanionLibraries.h"
 #include "SetReport.h"
 
+#include <sys/stat.h>
+
 #include <QByteArray>
 
 #include <random>
@@ -103,6 +105,24 @@ TEST_F(SetReport, NamesThatCannotBeHandledAreListed) {
                               "0.500   plain.txt (300 bytes)   \n"
                               "0.500   10:30.txt (300 bytes)   \n"
                               "[-11]   bad\uFFFD.txt (size unknown)   \n"
+                              "\n"))
+        << text.toStdString();
+    EXPECT_EQ(report->intNumFilesListed, 3);
+}
+
+// Links and special files that the specification matches are named,
+// unmeasured, so that a set that looks encrypted hides nothing.
+TEST_F(SetReport, LinksAndSpecialFilesAreListed) {
+    d.file("mixed/real/plain.txt", Prose(300));
+    d.file("mixed/secret.txt", Prose(300));
+    std::filesystem::create_symlink(d.host("mixed/real/plain.txt"), d.host("mixed/link.txt"));
+    ASSERT_EQ(::mkfifo(d.host("mixed/pipe.txt").c_str(), 0600), 0);
+    const setup::RandomnessOf fr = [](const QString &, int32_t) { return 0.95; };
+    const QString text = List(d.drive("mixed\\"), "*.txt", false, fr);
+    EXPECT_TRUE(text.contains("/mixed/\n"
+                              "0.950 * secret.txt (300 bytes)   \n"
+                              "  -     link.txt (a symbolic link, not followed)\n"
+                              "  -     pipe.txt (not a regular file)\n"
                               "\n"))
         << text.toStdString();
     EXPECT_EQ(report->intNumFilesListed, 3);

@@ -4,12 +4,15 @@
 // per folder, and a line for every matching name.
 #include "RunnerTestSupport.h"
 
+#include "InPlaceCheck.h"
 #include "OperationCore.h"
 #include "vorlixcore.h"
 
 #include <QRegularExpression>
 
+#include <csignal>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -170,6 +173,46 @@ TEST_F(RunnerTest, NameTooLongForATemporaryName) {
     EXPECT_TRUE(text.contains("The file's path or name is too long for Vorlix")) << text.toStdString();
     EXPECT_FALSE(text.contains("Verification failed"));
     EXPECT_EQ(ReadAll(d.host("w/" + name)), Prose(400));
+}
+
+} // namespace
+} // namespace vorlix::runner::test
+
+namespace vorlix::runner::test {
+namespace {
+
+// With no room for the proof (a file-size limit stops its writes, as a full
+// memory would), the check says so and nothing counts as proven.
+TEST_F(RunnerTest, NoRoomForTheCheckIsNotAProof) {
+    d.file("w/a.txt", Prose(20000));
+    const fs::path cipher = d.host("w/a.enc");
+    operation_initialization(reinterpret_cast<const uint8_t *>(kKey.data()), 20000);
+    ASSERT_EQ(encrypt_file(d.host("w/a.txt").c_str(), cipher.c_str()), 0);
+    const int input = ::open(d.host("w/a.txt").c_str(), O_RDONLY);
+    ASSERT_GE(input, 0);
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &previous);
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const struct rlimit small = {4096, old.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    CheckRequest request;
+    request.encrypting = true;
+    request.result = QByteArray::fromStdString(cipher.string());
+    request.inputFd = input;
+    request.inputLength = 20000;
+    EngineKey key;
+    key.assign(reinterpret_cast<const uint8_t *>(kKey.data()), 64);
+    QString reason;
+    const CheckOutcome outcome = ProveInPlace(request, key, reason);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_EQ(outcome, CheckOutcome::NotChecked);
+    EXPECT_EQ(reason, "no memory for the check");
+    // With room, the same result is proven.
+    EXPECT_EQ(ProveInPlace(request, key, reason), CheckOutcome::Proven);
+    ::close(input);
 }
 
 } // namespace
