@@ -14,8 +14,8 @@
 // - ShortenPath, ShownPath, ToHost, FromHost and the status texts of a side
 //   on paths of 4 KiB to 1 MiB, of separators alone and of one-letter
 //   folders, and the matching of a name against a specification of that
-//   size made of "*a", so that a quadratic step shows as a time that grows sixteenfold
-//   when the size grows fourfold.
+//   size made of "*a", so that a quadratic step shows as a time that grows
+//   sixteenfold when the size grows fourfold.
 // --max skips every case larger than BYTES (work that is quadratic takes
 // hours on the largest).
 #include "CompanionLibraries.h"
