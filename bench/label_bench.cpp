@@ -9,13 +9,13 @@
 //   main window built and shown offscreen, with a next-run file whose input
 //   folder is a run of backslashes (the larger ones are refused by the
 //   reader, and then the start is a plain one), one of many short folder
-//   names, and the largest file the reader accepts (1 MiB: every field at its
-//   longest, the rest of the file blank);
+//   names, and the largest file the reader accepts (1 MiB: folders and
+//   specifications at their longest, the rest of the file blank);
 // - ShortenPath, ShownPath, ToHost, FromHost and the status texts of a side
 //   on paths of 4 KiB to 1 MiB, of separators alone and of one-letter
-//   folders, and the matching of a name against a specification of as many
-//   stars, so that a quadratic step shows as a time that grows sixteenfold
-//   when the size grows fourfold.
+//   folders, and the matching of a name against a specification of that
+//   size made of "*a", so that a quadratic step shows as a time that grows
+//   sixteenfold when the size grows fourfold.
 // --max skips every case larger than BYTES (work that is quadratic takes
 // hours on the largest).
 #include "CompanionLibraries.h"

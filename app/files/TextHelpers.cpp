@@ -200,7 +200,12 @@ QString Shown(const std::vector<Unit> &units) {
                 out += QLatin1Char('\\');
             }
         }
-        out += QString::fromUcs4(&u.c, 1);
+        if (QChar::requiresSurrogates(u.c)) {
+            out += QChar(QChar::highSurrogate(u.c));
+            out += QChar(QChar::lowSurrogate(u.c));
+        } else {
+            out += QChar(char16_t(u.c));
+        }
     }
     return out;
 }
