@@ -128,7 +128,8 @@ struct Descriptor {
 struct OperationCore::Entry {
     enum Kind { File, Link, Special, Unusable };
     QByteArray host;    // the exact name
-    QString name;       // as the report shows it
+    QString name;       // decoded, for matching and output names
+    QString shown;      // as the report shows it (escaped where it prints badly)
     QString outputName; // File only
     Kind kind = File;
     int64_t size = 0;
@@ -209,6 +210,7 @@ bool OperationCore::listFolder(Folder &folder) {
         Entry e;
         e.host = raw;
         e.name = name;
+        e.shown = files::PrintableName(raw);
         e.size = int64_t(st.st_size);
         const bool usable = files::IsDriveFormName(raw) && !files::HasWildcards(name);
         if (usable && !files::MatchesSpec(name, spec, false)) {
@@ -269,11 +271,11 @@ void OperationCore::planTree(const std::shared_ptr<Folder> &folder) {
             for (const Entry &other : folder->entries) {
                 if (other.kind == Entry::File && &other != &e &&
                     other.outputName.toLower() == key) {
-                    facts_.duplicateA = folder->shown + other.name;
+                    facts_.duplicateA = folder->shown + other.shown;
                     break;
                 }
             }
-            facts_.duplicateB = folder->shown + e.name;
+            facts_.duplicateB = folder->shown + e.shown;
         }
         seen.insert(key);
         struct stat st;
@@ -287,7 +289,7 @@ void OperationCore::planTree(const std::shared_ptr<Folder> &folder) {
         auto child = std::make_shared<Folder>();
         const QString name = QString::fromUtf8(sub);
         child->drivePath = folder->drivePath + name + QLatin1Char('\\');
-        child->shown = folder->shown + name + QLatin1Char('/');
+        child->shown = folder->shown + files::PrintableName(sub) + QLatin1Char('/');
         child->host = folder->host + '/' + sub;
         child->fd = ::openat(folder->fd, sub.constData(),
                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -319,7 +321,7 @@ PlanFacts OperationCore::plan() {
     planned_ = true;
     auto top = std::make_shared<Folder>();
     top->drivePath = files::AddTrailingBackslash(op_.inputFolder);
-    top->shown = Shown(top->drivePath);
+    top->shown = files::PrintableName(Shown(top->drivePath));
     if (!top->shown.endsWith(QLatin1Char('/'))) {
         top->shown += QLatin1Char('/');
     }
@@ -455,13 +457,13 @@ OperationCore::Next OperationCore::runFile(Folder &folder, size_t index, Operati
     FileResult r;
     r.length = e.size;
     FileStart start;
-    start.name = e.name;
+    start.name = e.shown;
     ++summary.filesListed;
 
     ResultDetails d;
     d.encrypting = encrypting;
     d.newOutputFile = !op_.inPlace;
-    d.outputName = e.outputName;
+    d.outputName = files::PrintableName(e.outputName);
     d.extension = files::ExtensionOf(e.name, true);
     d.drive = folder.drivePath.isEmpty() ? QChar() : folder.drivePath[0].toUpper();
     QString note, temporaryShown;
@@ -484,13 +486,13 @@ OperationCore::Next OperationCore::runFile(Folder &folder, size_t index, Operati
         const QByteArray inputHost = ProcPath(folder.fd, e.host);
         if (!encrypting && !op_.checkOnly && e.size >= kMinFilesizeForRandomness &&
             seams_.fr(inputHost, kMinFilesizeForRandomness) < kMinVorlixRandomness &&
-            !events.ask(Question::Anomaly, folder.shown + e.name)) {
+            !events.ask(Question::Anomaly, folder.shown + e.shown)) {
             r.skipped = true;
             r.text = QStringLiteral("skipped (file seems not encrypted)");
             ++summary.notDone;
             events.fileFinished(r);
             const bool last = index + 1 >= folder.entries.size();
-            if (!last && events.ask(Question::Abort, folder.shown + e.name)) {
+            if (!last && events.ask(Question::Abort, folder.shown + e.shown)) {
                 return Next::Stop;
             }
             return events.stopRequested() ? Next::Stop : Next::Go;
@@ -551,7 +553,7 @@ int OperationCore::checkOnly(Folder &folder, const Entry &e) {
     if (inputHost.size() > VORLIX_MAX_INPUT_PATH) {
         return kPathTooLong;
     }
-    FileInWork(QByteArray(), (folder.shown + e.name).toUtf8());
+    FileInWork(QByteArray(), (folder.shown + e.shown).toUtf8());
     return DecryptIntoNothing(inputHost, e.size, op_.key);
 }
 
@@ -578,7 +580,7 @@ int OperationCore::inPlace(Folder &folder, const Entry &e, OperationEvents &even
     if (made.fd < 0) {
         return error == ENAMETOOLONG ? kPathTooLong : kNoTemporaryName;
     }
-    temporaryShown = folder.shown + QString::fromUtf8(temporary);
+    temporaryShown = folder.shown + files::PrintableName(temporary);
     const QByteArray inputHost = ProcPath(dir, e.host);
     const QByteArray resultHost = ProcPath(dir, temporary);
     if (inputHost.size() > VORLIX_MAX_INPUT_PATH || resultHost.size() > VORLIX_MAX_OUTPUT_PATH) {
@@ -586,7 +588,7 @@ int OperationCore::inPlace(Folder &folder, const Entry &e, OperationEvents &even
         temporaryShown.clear();
         return kPathTooLong;
     }
-    FileInWork(resultHost, (folder.shown + e.name).toUtf8());
+    FileInWork(resultHost, (folder.shown + e.shown).toUtf8());
     EngineJob job;
     job.encrypt = encrypting;
     job.input = inputHost;
@@ -680,7 +682,7 @@ int OperationCore::inPlace(Folder &folder, const Entry &e, OperationEvents &even
     } else {
         if (encrypting && showPurgeAdvice_ && IsAntivirusWatchedType(e.name)) {
             purgeAsked = true;
-            showPurgeAdvice_ = events.ask(Question::PurgeAdvice, folder.shown + e.name);
+            showPurgeAdvice_ = events.ask(Question::PurgeAdvice, folder.shown + e.shown);
         }
         if ((before.st_mode & S_IWUSR) == 0) {
             // The owner's write permission stands for the read-only attribute.
@@ -754,7 +756,7 @@ int OperationCore::newFile(Folder &folder, const Entry &e, OperationEvents &even
         if (!shown.endsWith(QLatin1Char('/'))) {
             shown += QLatin1Char('/');
         }
-        return shown + QString::fromUtf8(temporary);
+        return shown + files::PrintableName(temporary);
     };
     const QByteArray inputHost = ProcPath(dir, e.host);
     const QByteArray outputHost = ProcPath(out, temporary);
@@ -762,7 +764,7 @@ int OperationCore::newFile(Folder &folder, const Entry &e, OperationEvents &even
         RemoveIfSame(out, temporary, made.fd);
         return kPathTooLong;
     }
-    FileInWork(outputHost, (folder.shown + e.name).toUtf8());
+    FileInWork(outputHost, (folder.shown + e.shown).toUtf8());
     EngineJob job;
     job.encrypt = op_.encrypting;
     job.input = inputHost;

@@ -217,3 +217,20 @@ TEST_F(RunnerTest, NoRoomForTheCheckIsNotAProof) {
 
 } // namespace
 } // namespace vorlix::runner::test
+
+namespace vorlix::runner::test {
+namespace {
+
+// A name that prints badly is shown escaped: its report line stays one line.
+TEST_F(RunnerTest, NamesThatPrintBadlyAreEscaped) {
+    d.file("w/two\nlines.txt", Prose(300));
+    d.folder("out");
+    Set(d.drive("w\\"), "*.txt", d.drive("out\\"), "*.enc", true, false);
+    const QString text = Run();
+    EXPECT_TRUE(text.contains("\ntwo\\nlines.txt  300 bytes   -> two\\nlines.enc  "))
+        << text.toStdString();
+    EXPECT_TRUE(fs::exists(d.host("out/two\nlines.enc")));
+}
+
+} // namespace
+} // namespace vorlix::runner::test

@@ -241,7 +241,7 @@ TEST_F(RunnerTest, NamesThatCannotBeHandledAreReported) {
                         "\"\\\", \"?\" or \"*\", or is not valid UTF-8.\n";
     // In their place among the names, each with its line.
     EXPECT_TRUE(text.contains("/in/\n10:30 notes.txt  " + why + "back\\slash.txt  " + why +
-                              "bad\uFFFD.txt      " + why + "plain.txt     100 bytes   -> "))
+                              "bad\\xff.txt   " + why + "plain.txt     100 bytes   -> "))
         << text.toStdString();
     EXPECT_TRUE(text.contains(" bytes\nwhat?.txt     " + why + "\n")) << text.toStdString();
     EXPECT_FALSE(text.contains("other:name.doc")) << "only names that *.txt matches";
