@@ -234,3 +234,33 @@ TEST_F(RunnerTest, NamesThatPrintBadlyAreEscaped) {
 
 } // namespace
 } // namespace vorlix::runner::test
+
+namespace vorlix::runner::test {
+namespace {
+
+// A folder tree into another folder and back: the same folders (made 0700),
+// every byte restored.
+TEST_F(RunnerTest, TreeIntoAnotherFolderAndBack) {
+    d.file("docs/a.txt", Prose(5000));
+    d.file("docs/sub/b.txt", Prose(700));
+    d.file("docs/sub/deeper/c.txt", std::string("\0\1\2 binary", 11));
+    d.folder("docs/empty");
+    d.folder("usb");
+    d.folder("back");
+    const auto before = Tree("docs");
+    Set(d.drive("docs\\"), "*.txt", d.drive("usb\\"), "*.enc", true, false, true);
+    QString text = Run();
+    EXPECT_EQ(report->intNumFilesDone, 3) << text.toStdString();
+    EXPECT_TRUE(fs::exists(d.host("usb/sub/deeper/c.enc")));
+    EXPECT_EQ(Mode(d.host("usb/sub")), 0700u);
+    EXPECT_FALSE(fs::exists(d.host("usb/empty"))) << "a folder without files is not made";
+    Set(d.drive("usb\\"), "*.enc", d.drive("back\\"), "*.txt", false, false, true);
+    text = Run();
+    EXPECT_EQ(report->intNumFilesDone, 3) << text.toStdString();
+    auto after = Tree("back");
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(Tree("docs"), before) << "the inputs are untouched";
+}
+
+} // namespace
+} // namespace vorlix::runner::test
