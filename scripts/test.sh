@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs every test: the main build, its Debian package installed
-# and checked (scripts/package-check.sh), every test again under
+# and checked (scripts/package-check.sh), the engine's tests under
+# ThreadSanitizer, every test again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets for a
 # bounded time under the same sanitizers.
 #   scripts/test.sh           everything (as CI runs it)
@@ -22,6 +23,14 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 [ $quick -eq 1 ] && exit 0
 
 scripts/package-check.sh
+
+echo "== ThreadSanitizer build of the engine: its tests on the pipeline's threads"
+CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVORLIX_ENGINE_ONLY=ON -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null
+cmake --build build-tsan -j "$jobs" --target engine_tests engine_library_tests vorlix_engine_cli randutil
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
+  -R '^engine_(tests|reference_format|library_tests)(_simd[01]_threads2)?$'
 
 echo "== sanitizer build (clang, ASan + UBSan): every test again"
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \

@@ -2,6 +2,8 @@
 // Vorlix engine - key setup and the per-sub-block key tables.
 #include "keyschedule.h"
 
+#include "batch.h"
+
 #include <cstring>
 
 namespace vorlix::engine {
@@ -52,14 +54,15 @@ void key_setup(EngineState &s, const uint8_t key[64], int32_t input_length) noex
     }
 }
 
-uint32_t init_block_key(Generators &g, const uint8_t key[64], uint32_t k, uint8_t *table) noexcept {
+uint32_t init_block_key(Generators &g, const uint8_t key[64], uint32_t k, uint8_t *table,
+                        bool wide) noexcept {
     const uint32_t key_length = (g.b() % 201u) + 200u;
     // Every entry draws z = B, then x and y as (B, A) when z is odd and as
     // (A, B) when even: two B and one A each, so both can be drawn ahead.
     uint8_t b[2 * kMaxKeyTable];
     uint8_t a[kMaxKeyTable];
     g.fill_b(b, 2 * key_length);
-    g.fill_a(a, key_length);
+    fill_a(g, a, key_length, wide);
     for (uint32_t i = 0; i < key_length; ++i) {
         const uint32_t v = (k + 1) * (i + 1) + key[i % 64];
         const bool odd = b[2 * i] & 1;
@@ -73,10 +76,10 @@ uint32_t init_block_key(Generators &g, const uint8_t key[64], uint32_t k, uint8_
 }
 
 void init_block_key(EngineState &s, uint32_t k) noexcept {
-    s.key_length = init_block_key(s.gen, s.key, k, s.block_key);
+    s.key_length = init_block_key(s.gen, s.key, k, s.block_key, s.simd);
 }
 
-uint32_t draw_rekey(Generators &g, uint8_t positions[5], uint8_t *pool_index) noexcept {
+uint32_t draw_rekey(Generators &g, uint8_t positions[5], uint8_t *pool_index, bool wide) noexcept {
     for (int i = 0; i < 5; ++i) {
         bool taken;
         do {
@@ -88,7 +91,7 @@ uint32_t draw_rekey(Generators &g, uint8_t positions[5], uint8_t *pool_index) no
         } while (taken);
     }
     const uint32_t new_length = (g.b() % 201u) + 200u;
-    g.fill_a(pool_index, new_length);
+    fill_a(g, pool_index, new_length, wide);
     for (uint32_t i = 0; i < new_length; ++i) {
         pool_index[i] = uint8_t(pool_index[i] % 80u);
     }
@@ -125,7 +128,7 @@ void apply_rekey(EngineState &s, uint32_t sc, const uint8_t positions[5], uint32
 void rekey(EngineState &s, uint32_t sc) noexcept {
     uint8_t positions[5];
     uint8_t pool_index[kMaxKeyTable];
-    const uint32_t new_length = draw_rekey(s.gen, positions, pool_index);
+    const uint32_t new_length = draw_rekey(s.gen, positions, pool_index, s.simd);
     apply_rekey(s, sc, positions, new_length, pool_index);
     wipe(pool_index, sizeof pool_index);
 }

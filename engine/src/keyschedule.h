@@ -10,8 +10,10 @@ namespace vorlix::engine {
 // up, and seeds the filler generator (which alone depends on input_length).
 void key_setup(EngineState &s, const uint8_t key[64], int32_t input_length) noexcept;
 
-// Builds the key table of block k into table; returns its length K.
-uint32_t init_block_key(Generators &g, const uint8_t key[64], uint32_t k, uint8_t *table) noexcept;
+// Builds the key table of block k into table; returns its length K. wide:
+// generator A in AVX2 batches.
+uint32_t init_block_key(Generators &g, const uint8_t key[64], uint32_t k, uint8_t *table,
+                        bool wide) noexcept;
 
 // Builds block_key (and its length K) at the start of block k.
 void init_block_key(EngineState &s, uint32_t k) noexcept;
@@ -19,7 +21,7 @@ void init_block_key(EngineState &s, uint32_t k) noexcept;
 // The draws of a key change: five distinct digest positions (every rejected
 // draw consumes a B), then the new length K, then K A bytes, each reduced to
 // a digest_pool position. Returns K.
-uint32_t draw_rekey(Generators &g, uint8_t positions[5], uint8_t *pool_index) noexcept;
+uint32_t draw_rekey(Generators &g, uint8_t positions[5], uint8_t *pool_index, bool wide) noexcept;
 
 // The work of a key change, given its draws: replaces block_key (and K) from
 // the feedback of the previous sub-block and the old table; sc counts the

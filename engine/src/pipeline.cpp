@@ -15,25 +15,33 @@ struct Pipeline {
 
     EngineState &s;
     std::mutex m;
-    std::condition_variable changed;
+    // One condition per waiting thread: the cipher worker waits for records
+    // read, the writer for records worked, the caller for free slots. A
+    // sleeping thread is woken once two records wait for it (or the file's
+    // last one does), so that it is not woken for every record.
+    std::condition_variable to_cipher, to_write, to_read;
     FileStages *job = nullptr;
     // Records done by each stage in this file; record i uses slot i mod N.
     uint64_t produced = 0, ciphered = 0, written = 0;
-    bool finished = false; // the writer met the record that ends the file
+    bool input_ended = false; // the caller has read the record that ends the file
+    bool finished = false;    // the writer met the record that ends the file
     bool quit = false;
     std::thread cipher_thread, writer_thread;
+
+    static constexpr uint64_t kBatch = 2;
 
     Record &slot(uint64_t i) { return s.records[i % kRecordsInFlight]; }
 
     void cipher_loop() {
         std::unique_lock<std::mutex> lock(m);
         for (;;) {
-            changed.wait(lock, [&] { return quit || (job != nullptr && ciphered < produced); });
+            to_cipher.wait(lock, [&] { return quit || (job != nullptr && ciphered < produced); });
             if (quit) {
                 return;
             }
             Record &r = slot(ciphered);
-            const bool skip = finished || r.kind != RecordKind::Block;
+            const bool block = r.kind == RecordKind::Block;
+            const bool skip = finished || !block;
             FileStages *stages = job;
             lock.unlock();
             if (!skip) {
@@ -41,14 +49,16 @@ struct Pipeline {
             }
             lock.lock();
             ++ciphered;
-            changed.notify_all();
+            if (ciphered - written >= kBatch || !block || input_ended || finished) {
+                to_write.notify_one();
+            }
         }
     }
 
     void writer_loop() {
         std::unique_lock<std::mutex> lock(m);
         for (;;) {
-            changed.wait(lock, [&] { return quit || (job != nullptr && written < ciphered); });
+            to_write.wait(lock, [&] { return quit || (job != nullptr && written < ciphered); });
             if (quit) {
                 return;
             }
@@ -60,7 +70,13 @@ struct Pipeline {
             lock.lock();
             ++written;
             finished = finished || ends;
-            changed.notify_all();
+            if (finished || kRecordsInFlight - (produced - written) >= kBatch ||
+                written == produced) {
+                to_read.notify_one();
+            }
+            if (finished) {
+                to_cipher.notify_one(); // to pass over what was read ahead
+            }
         }
     }
 
@@ -68,9 +84,10 @@ struct Pipeline {
         std::unique_lock<std::mutex> lock(m);
         job = &stages;
         produced = ciphered = written = 0;
+        input_ended = false;
         finished = false;
         for (;;) {
-            changed.wait(lock, [&] { return finished || produced - written < kRecordsInFlight; });
+            to_read.wait(lock, [&] { return finished || produced - written < kRecordsInFlight; });
             if (finished) {
                 break;
             }
@@ -79,14 +96,22 @@ struct Pipeline {
             stages.read(r);
             lock.lock();
             ++produced;
-            changed.notify_all();
-            if (r.kind != RecordKind::Block) {
+            const bool last = r.kind != RecordKind::Block;
+            if (produced - ciphered >= kBatch || last) {
+                to_cipher.notify_one();
+            }
+            if (last) {
                 break;
             }
         }
+        input_ended = true;
+        // A sleeping worker may hold one record back for its batch: the
+        // file's end releases it.
+        to_cipher.notify_one();
+        to_write.notify_one();
         // Whatever was read after the record that ended the file is passed
         // over; the workers are idle again before the call returns.
-        changed.wait(lock, [&] { return written == produced; });
+        to_read.wait(lock, [&] { return written == produced; });
         job = nullptr;
     }
 };
@@ -126,7 +151,7 @@ Pipeline *start_pipeline(EngineState &s) noexcept {
             std::lock_guard<std::mutex> lock(p->m);
             p->quit = true;
         }
-        p->changed.notify_all();
+        p->to_cipher.notify_all();
         p->cipher_thread.join();
         delete p;
         return nullptr;
@@ -142,7 +167,8 @@ void stop_pipeline(Pipeline *p) noexcept {
         std::lock_guard<std::mutex> lock(p->m);
         p->quit = true;
     }
-    p->changed.notify_all();
+    p->to_cipher.notify_all();
+    p->to_write.notify_all();
     p->cipher_thread.join();
     p->writer_thread.join();
     delete p;

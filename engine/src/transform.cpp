@@ -2,6 +2,7 @@
 // Vorlix engine - the block transform and its inverse.
 #include "transform.h"
 
+#include "batch.h"
 #include "keyschedule.h"
 #include "lzw.h"
 
@@ -11,34 +12,13 @@
 namespace vorlix::engine {
 namespace {
 
-// x mod d for x < 2^16 and 2 <= d <= 400 by a multiply: with
-// m = floor(2^32 / d) + 1 the quotient (x * m) >> 32 is exact, since
-// x * d < 2^32.
-struct ModTable {
-    uint32_t m[kMaxKeyTable + 1] = {};
-    constexpr ModTable() {
-        for (uint32_t d = 2; d <= kMaxKeyTable; ++d) {
-            m[d] = uint32_t((uint64_t(1) << 32) / d + 1);
-        }
-    }
-};
-constexpr ModTable kMod;
-
-inline uint32_t mod_small(uint32_t x, uint32_t d) noexcept {
-    uint32_t q = uint32_t((uint64_t(x) * kMod.m[d]) >> 32);
-    return x - q * d;
-}
-
 // Indexes of the shuffle of m bytes, in draw order: for p = m-1 down to 1,
 // b = B then a = A, index(p) = (256b + a) mod (p + 1), stored at index[p - 1].
-void draw_shuffle_indexes(Generators &g, uint32_t m, uint16_t *index) noexcept {
+void draw_shuffle_indexes(Generators &g, uint32_t m, uint16_t *index, bool wide) noexcept {
     uint8_t b[kMaxKeyTable], a[kMaxKeyTable];
     g.fill_b(b, m - 1);
-    g.fill_a(a, m - 1);
-    for (uint32_t t = 0; t + 1 < m; ++t) {
-        const uint32_t p = m - 1 - t;
-        index[p - 1] = uint16_t(mod_small(256u * b[t] + a[t], p + 1));
-    }
+    fill_a(g, a, m - 1, wide);
+    shuffle_indexes(b, a, m, index, wide);
 }
 
 // s mod 3 == 0 for a byte s, without a division: s / 3 = (s * 171) >> 9.
@@ -67,11 +47,12 @@ void rotate_and_compress(LzwTables &t, Record &r, uint32_t n, uint32_t R, int w)
     r.length = L != 0 ? L : n;
 }
 
-void draw_body(Generators &g, Record &r, uint32_t L, uint32_t K0, bool encrypting) noexcept {
+void draw_body(Generators &g, Record &r, uint32_t L, uint32_t K0, bool encrypting,
+               bool wide) noexcept {
     // Masks: s = A, v = B per byte. Encryption adds v unless s is a multiple
     // of 3 (then subtracts it); decryption adds the opposite.
     uint8_t *sel = r.scratch;
-    g.fill_a(sel, L);
+    fill_a(g, sel, L, wide);
     g.fill_b(r.mask, L);
     const uint8_t flip_when_three = encrypting ? 0xff : 0x00;
     for (uint32_t i = 0; i < L; ++i) {
@@ -88,14 +69,14 @@ void draw_body(Generators &g, Record &r, uint32_t L, uint32_t K0, bool encryptin
         sub.key_length = uint16_t(K);
         const uint32_t m = std::min(K, L - off);
         if (m >= 2) {
-            draw_shuffle_indexes(g, m, index);
+            draw_shuffle_indexes(g, m, index, wide);
             index += m - 1;
         }
         off += K;
         if (off >= L) {
             break;
         }
-        K = draw_rekey(g, sub.positions, pool);
+        K = draw_rekey(g, sub.positions, pool, wide);
         pool += K;
     }
     r.sub_count = count;

@@ -21,8 +21,9 @@ void rotate_and_compress(LzwTables &t, Record &r, uint32_t n, uint32_t R, int w)
 // Reading stage: draws the transform's generator bytes for a body of L
 // bytes whose first key table (of length K0) is in r.block_key: the masks,
 // then per sub-block its shuffle indexes and the draws of the key change
-// after it.
-void draw_body(Generators &g, Record &r, uint32_t L, uint32_t K0, bool encrypting) noexcept;
+// after it. wide: AVX2 batches.
+void draw_body(Generators &g, Record &r, uint32_t L, uint32_t K0, bool encrypting,
+               bool wide) noexcept;
 
 // Cipher stage of encryption: masks the body, then XORs and shuffles each
 // sub-block, changing the key table between them.

@@ -214,27 +214,32 @@ VX_INLINE void zero_lanes(void *p, size_t n) {
 
 // The words of one 64-byte block of each of eight messages, turned so that
 // x[k] holds word k of every message: two 8x8 transposes of 32-bit words.
+#if defined(__clang__)
+#define VX_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+#define VX_SHUFFLE(a, b, ...)                                                                      \
+    __builtin_shuffle(a, b, (int32_t __attribute__((vector_size(32)))){__VA_ARGS__})
+#endif
 VX_INLINE void load_words(const uint8_t *const block[kMaxLanes], Lanes x[16]) {
-    using Index = int32_t __attribute__((vector_size(32)));
     for (int half = 0; half < 2; ++half) {
         Lanes r[8], t[8], u[8];
         for (int i = 0; i < 8; ++i) {
             std::memcpy(&r[i], block[i] + 32 * half, sizeof r[i]);
         }
         for (int i = 0; i < 8; i += 2) {
-            t[i] = __builtin_shuffle(r[i], r[i + 1], Index{0, 8, 1, 9, 4, 12, 5, 13});
-            t[i + 1] = __builtin_shuffle(r[i], r[i + 1], Index{2, 10, 3, 11, 6, 14, 7, 15});
+            t[i] = VX_SHUFFLE(r[i], r[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+            t[i + 1] = VX_SHUFFLE(r[i], r[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
         }
         for (int i = 0; i < 8; i += 4) {
-            u[i] = __builtin_shuffle(t[i], t[i + 2], Index{0, 1, 8, 9, 4, 5, 12, 13});
-            u[i + 1] = __builtin_shuffle(t[i], t[i + 2], Index{2, 3, 10, 11, 6, 7, 14, 15});
-            u[i + 2] = __builtin_shuffle(t[i + 1], t[i + 3], Index{0, 1, 8, 9, 4, 5, 12, 13});
-            u[i + 3] = __builtin_shuffle(t[i + 1], t[i + 3], Index{2, 3, 10, 11, 6, 7, 14, 15});
+            u[i] = VX_SHUFFLE(t[i], t[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            u[i + 1] = VX_SHUFFLE(t[i], t[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+            u[i + 2] = VX_SHUFFLE(t[i + 1], t[i + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+            u[i + 3] = VX_SHUFFLE(t[i + 1], t[i + 3], 2, 3, 10, 11, 6, 7, 14, 15);
         }
         for (int k = 0; k < 4; ++k) {
-            x[8 * half + k] = __builtin_shuffle(u[k], u[k + 4], Index{0, 1, 2, 3, 8, 9, 10, 11});
+            x[8 * half + k] = VX_SHUFFLE(u[k], u[k + 4], 0, 1, 2, 3, 8, 9, 10, 11);
             x[8 * half + k + 4] =
-                __builtin_shuffle(u[k], u[k + 4], Index{4, 5, 6, 7, 12, 13, 14, 15});
+                VX_SHUFFLE(u[k], u[k + 4], 4, 5, 6, 7, 12, 13, 14, 15);
         }
     }
 }

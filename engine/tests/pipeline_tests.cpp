@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Vorlix engine - a file worked on three threads ends exactly as on one: the
+// same result code, and the same output or none, also when a write or flush
+// fails while later records are already read and in work.
+#include "engine_test_support.h"
+
+#include <atomic>
+#include <cerrno>
+#include <optional>
+#include <unistd.h>
+
+namespace vorlix::engine::test {
+namespace {
+
+// Fails the nth write or flush. One thread has made exactly `sequential`
+// reads by then; with hold set the hook first waits (briefly) until the
+// reading stage has gone further, so that the failure lands while a later
+// record is read and in work.
+struct LateFault {
+    platform::Op op;
+    int nth;
+    int error;
+    bool hold;
+    int sequential;
+    std::atomic<int> seen{0}, reads{0};
+    std::atomic<bool> overlapped{false};
+
+    static int hook(void *context, platform::Op op, size_t) {
+        auto *f = static_cast<LateFault *>(context);
+        if (op == platform::Op::Read) {
+            ++f->reads;
+            return 0;
+        }
+        if (op != f->op || ++f->seen != f->nth) {
+            return 0;
+        }
+        for (int i = 0; f->hold && i < 2000 && f->reads.load() <= f->sequential; ++i) {
+            ::usleep(100);
+        }
+        f->overlapped = f->reads.load() > f->sequential;
+        return f->error;
+    }
+};
+
+// An engine state with the thread count given, whatever the environment.
+struct Engine {
+    explicit Engine(const char *threads) {
+        const char *before = std::getenv("VORLIX_ENGINE_THREADS");
+        const std::optional<std::string> saved =
+            before ? std::optional<std::string>(before) : std::nullopt;
+        ::setenv("VORLIX_ENGINE_THREADS", threads, 1);
+        EXPECT_TRUE(allocate(s));
+        saved ? (void)::setenv("VORLIX_ENGINE_THREADS", saved->c_str(), 1)
+              : (void)::unsetenv("VORLIX_ENGINE_THREADS");
+    }
+    ~Engine() { release(s); }
+    EngineState s;
+};
+
+struct Outcome {
+    int32_t code;
+    std::optional<Bytes> output;
+    bool overlapped;
+};
+
+class Pipeline : public ::testing::Test {
+protected:
+    Pipeline() {
+        plain = text_bytes(120000, 4242); // about 15 records
+        write_file(dir / "plain", plain);
+        write_file(dir / "random", random_bytes(120000, 4243));
+        Engine one("1");
+        for (const char *name : {"plain", "random"}) {
+            key_setup(one.s, key.data(), 0);
+            EXPECT_EQ(encrypt_file(one.s, (dir / name).c_str(),
+                                   (dir / (std::string(name) + ".enc")).c_str()),
+                      0);
+        }
+    }
+
+    Outcome run(EngineState &s, bool encrypting, const fs::path &in, platform::Op op, int nth,
+                int error) {
+        // The record that fails, and the reads one thread has made by then:
+        // encryption reads once and writes twice per record, decryption
+        // reads twice (header, body) and writes once.
+        const int writes_per_record = encrypting ? 2 : 1;
+        const int record = op == platform::Op::Write ? (nth - 1) / writes_per_record : nth - 1;
+        const int sequential = (record + 1) * (encrypting ? 1 : 2);
+        LateFault fault{op, nth, error, s.pipeline != nullptr, sequential};
+        platform::set_fault_hook(&LateFault::hook, &fault);
+        key_setup(s, key.data(), 0);
+        const fs::path out = dir / "out";
+        const int32_t code = encrypting ? encrypt_file(s, in.c_str(), out.c_str())
+                                        : decrypt_file(s, in.c_str(), out.c_str());
+        platform::set_fault_hook(nullptr, nullptr);
+        std::optional<Bytes> output;
+        if (fs::exists(out)) {
+            output = read_file(out);
+            fs::remove(out);
+        }
+        return {code, output, fault.overlapped.load()};
+    }
+
+    Key key = text_key("a key of some length, typed by hand");
+    Bytes plain;
+    TempDir dir;
+};
+
+TEST_F(Pipeline, FailuresWhileLaterRecordsAreInWorkEndAsOnOneThread) {
+    struct Case {
+        const char *what;
+        bool encrypting;
+        const char *input;
+        platform::Op op;
+        int nth, error;
+    };
+    const Case cases[] = {
+        {"encryption, second header", true, "plain", platform::Op::Write, 3, EIO},
+        {"encryption, disk full in the third body", true, "plain", platform::Op::Write, 6, ENOSPC},
+        {"encryption, fourth flush", true, "plain", platform::Op::Sync, 4, EIO},
+        {"decryption, second write", false, "plain.enc", platform::Op::Write, 2, EIO},
+        {"decryption, fifth flush", false, "plain.enc", platform::Op::Sync, 5, EIO},
+        {"decryption of random data, third write", false, "random.enc", platform::Op::Write, 3,
+         EIO},
+    };
+    Engine one("1"), three("2");
+    ASSERT_NE(three.s.pipeline, nullptr);
+    for (const Case &c : cases) {
+        const Outcome a = run(one.s, c.encrypting, dir / c.input, c.op, c.nth, c.error);
+        const Outcome b = run(three.s, c.encrypting, dir / c.input, c.op, c.nth, c.error);
+        EXPECT_LT(a.code, 0) << c.what;
+        EXPECT_EQ(b.code, a.code) << c.what;
+        EXPECT_EQ(b.output.has_value(), a.output.has_value()) << c.what;
+        if (a.output && b.output) {
+            EXPECT_EQ(*b.output, *a.output) << c.what;
+        }
+        EXPECT_TRUE(b.overlapped) << c.what << ": the failure did not meet later reads";
+    }
+}
+
+TEST_F(Pipeline, WholeFilesAreTheSameOnOneThreadAndOnThree) {
+    Engine one("1"), three("2");
+    for (const char *name : {"plain", "random"}) {
+        const fs::path in = dir / name;
+        const Outcome a = run(one.s, true, in, platform::Op::Write, 0, 0);
+        const Outcome b = run(three.s, true, in, platform::Op::Write, 0, 0);
+        ASSERT_EQ(a.code, 0);
+        ASSERT_EQ(b.code, 0);
+        EXPECT_EQ(*b.output, *a.output) << name;
+        EXPECT_EQ(*b.output, read_file(dir / (std::string(name) + ".enc"))) << name;
+    }
+}
+
+} // namespace
+} // namespace vorlix::engine::test
