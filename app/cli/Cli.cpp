@@ -290,8 +290,8 @@ public:
         output_.reportLines(pending_ + r.text + runner::kLineEnd);
         pending_.clear();
     }
-    void note(const QString &line) override {
-        ++failures;
+    void note(const QString &line, bool failure) override {
+        failures += failure ? 1 : 0;
         output_.message(QStringLiteral("vorlix-cli: ") + line);
         output_.reportLines(line + runner::kLineEnd + runner::kLineEnd);
     }

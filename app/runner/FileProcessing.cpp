@@ -74,10 +74,10 @@ public:
             r_.services.fileFinished(result.code, result.skipped);
         }
     }
-    void note(const QString &line) override {
+    void note(const QString &line, bool failure) override {
         r_.AppendToReport(line + kLineEnd + kLineEnd, true);
         r_.intNumReportLines += 2;
-        if (r_.services.fileFinished) {
+        if (failure && r_.services.fileFinished) {
             r_.services.fileFinished(kUnusableName, false);
         }
     }

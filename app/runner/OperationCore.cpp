@@ -94,6 +94,25 @@ int CreateTemporary(int folderFd, const QByteArray &base, QByteArray &name, int 
     return -1;
 }
 
+// Renames name to itself followed by the lowest number under which nothing
+// stands (never replacing anything); aside receives the new name.
+bool MoveAside(int folderFd, const QByteArray &name, QByteArray &aside) {
+    for (int n = 1; n < 100000; ++n) {
+        aside = name + QByteArray::number(n);
+        if (aside.size() > kNameMax) {
+            return false;
+        }
+        if (::renameat2(folderFd, name.constData(), folderFd, aside.constData(),
+                        RENAME_NOREPLACE) == 0) {
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
+}
+
 // Removes name only while it is still the file open at fd.
 void RemoveIfSame(int folderFd, const QByteArray &name, int fd) {
     struct stat mine, there;
@@ -142,6 +161,7 @@ struct OperationCore::Folder {
     QString error; // it could not be read: the line says why
     std::vector<Entry> entries;
     std::vector<QByteArray> subfolders;
+    QStringList notes; // subfolders that are not visited, each with its line
     // Where its new output files go (the same descriptor in place).
     QString outDrivePath;
     int outFd = -1;
@@ -150,6 +170,7 @@ struct OperationCore::Folder {
     Folder *outParent = nullptr;
     QByteArray outName;      // its name in outParent's output folder
     bool locked = false;
+    bool renamed = false; // new names in the output folder, not yet flushed
 
     ~Folder() {
         if (ownsOutFd && outFd >= 0) {
@@ -201,10 +222,24 @@ bool OperationCore::listFolder(Folder &folder) {
             continue; // gone since it was listed
         }
         const QString name = QString::fromUtf8(raw);
+        const QString verb = files::TxtEncDec(QStringLiteral("encrypted"), op_.encrypting);
         if (S_ISDIR(st.st_mode)) {
             if (op_.subfolders && files::IsDriveFormName(raw)) {
                 folder.subfolders.push_back(raw);
+            } else if (op_.subfolders) {
+                folder.notes << QStringLiteral("Vorlix cannot handle the name of the folder ") +
+                                    folder.shown + files::PrintableName(raw) +
+                                    QStringLiteral(": its files were not ") + verb +
+                                    QLatin1Char('.');
             }
+            continue;
+        }
+        struct stat target;
+        if (op_.subfolders && S_ISLNK(st.st_mode) && ::fstatat(folder.fd, d->d_name, &target, 0) == 0 &&
+            S_ISDIR(target.st_mode)) {
+            folder.notes << QStringLiteral("A link to a folder, not followed: ") + folder.shown +
+                                files::PrintableName(raw) + QStringLiteral(" (its files were not ") +
+                                verb + QStringLiteral(").");
             continue;
         }
         Entry e;
@@ -407,9 +442,14 @@ RunSummary OperationCore::run(OperationEvents &events) {
 bool OperationCore::runFolder(Folder &folder, OperationEvents &events, RunSummary &summary) {
     if (!folder.error.isEmpty()) {
         events.note(QStringLiteral("Cannot read the folder ") + folder.shown +
-                    QStringLiteral(": ") + folder.error + QLatin1Char('.'));
+                    QStringLiteral(": ") + folder.error + QLatin1Char('.'),
+                    true);
         ++summary.notDone;
         return !events.stopRequested();
+    }
+    for (const QString &line : folder.notes) {
+        events.note(line, true);
+        ++summary.notDone;
     }
     if (folder.entries.empty()) {
         return true;
@@ -446,12 +486,35 @@ bool OperationCore::runFolder(Folder &folder, OperationEvents &events, RunSummar
             outputs << e.outputName;
         }
     }
+    flushOutput(folder, events);
     events.folderFinished(inputs, outputs);
     return true;
 }
 
+void OperationCore::flushOutput(Folder &folder, OperationEvents &events) {
+    if (!folder.renamed || folder.outFd < 0) {
+        return;
+    }
+    folder.renamed = false;
+    if (::fsync(folder.outFd) != 0 && errno != EINVAL && errno != EROFS) {
+        events.note(QStringLiteral("Warning: the folder ") + Shown(folder.outDrivePath) +
+                    QStringLiteral(" could not be flushed to the disk (") + ErrorText(errno) +
+                    QStringLiteral("); a crash now could lose the new names in it."),
+                    false);
+    }
+}
+
 OperationCore::Next OperationCore::runFile(Folder &folder, size_t index, OperationEvents &events,
                                            RunSummary &summary) {
+    const Next next = runOneFile(folder, index, events, summary);
+    if (next == Next::Stop) {
+        flushOutput(folder, events);
+    }
+    return next;
+}
+
+OperationCore::Next OperationCore::runOneFile(Folder &folder, size_t index,
+                                              OperationEvents &events, RunSummary &summary) {
     const Entry &e = folder.entries[index];
     const bool encrypting = op_.encrypting;
     FileResult r;
@@ -583,7 +646,8 @@ int OperationCore::inPlace(Folder &folder, const Entry &e, OperationEvents &even
     temporaryShown = folder.shown + files::PrintableName(temporary);
     const QByteArray inputHost = ProcPath(dir, e.host);
     const QByteArray resultHost = ProcPath(dir, temporary);
-    if (inputHost.size() > VORLIX_MAX_INPUT_PATH || resultHost.size() > VORLIX_MAX_OUTPUT_PATH) {
+    // The proof reads the result as the engine's input.
+    if (inputHost.size() > VORLIX_MAX_INPUT_PATH || resultHost.size() > VORLIX_MAX_INPUT_PATH) {
         RemoveIfSame(dir, temporary, made.fd);
         temporaryShown.clear();
         return kPathTooLong;
@@ -651,17 +715,46 @@ int OperationCore::inPlace(Folder &folder, const Entry &e, OperationEvents &even
         note = reason;
         return kNotChecked;
     }
+    const bool linked = before.st_nlink > 1;
+    if (!linked && encrypting && showPurgeAdvice_ && IsAntivirusWatchedType(e.name)) {
+        // Asked before the last look at the input: an edit made while the
+        // advice is open is seen.
+        purgeAsked = true;
+        showPurgeAdvice_ = events.ask(Question::PurgeAdvice, folder.shown + e.shown);
+    }
     if (seams_.beforePurge) {
         seams_.beforePurge(inputHost);
     }
     // An input that changed while it was read (or since) is not the one the
     // result restores.
-    struct stat after, named;
-    if (::fstat(input.fd, &after) != 0 || after.st_size != before.st_size ||
-        after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
-        after.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
-        ::fstatat(dir, e.host.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !SameFile(named, before)) {
+    const auto changed = [&](bool byName) {
+        struct stat after, named;
+        return ::fstat(input.fd, &after) != 0 || after.st_size != before.st_size ||
+               after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+               after.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
+               (byName && (::fstatat(dir, e.host.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+                           !SameFile(named, before)));
+    };
+    if (changed(true)) {
+        discard();
+        return kChangedWhileRead;
+    }
+    // The original moves aside under a name of its own (the name and the
+    // lowest free number, taken exclusively) before anything of it is
+    // destroyed: from here on a writer who opens its name makes a new file,
+    // and the result takes the name only where nothing stands.
+    QByteArray aside;
+    if (!MoveAside(dir, e.host, aside)) {
+        discard();
+        return kNoTemporaryName;
+    }
+    const QString asideShown = folder.shown + files::PrintableName(aside);
+    if (changed(false)) {
+        // Written through a descriptor opened before the move.
+        if (::renameat2(dir, aside.constData(), dir, e.host.constData(), RENAME_NOREPLACE) != 0) {
+            note = QStringLiteral("The original is in the file ") + asideShown +
+                   QLatin1Char('.');
+        }
         discard();
         return kChangedWhileRead;
     }
@@ -670,43 +763,44 @@ int OperationCore::inPlace(Folder &folder, const Entry &e, OperationEvents &even
     (void)::fchmod(made.fd, before.st_mode & 07777);
     const struct timespec times[2] = {before.st_atim, before.st_mtim};
     (void)::futimens(made.fd, times);
-
-    if (before.st_nlink > 1) {
-        // Overwriting would empty the other names of the file too: this
-        // name alone goes.
-        if (::unlinkat(dir, e.host.constData(), 0) != 0) {
-            return kPurgeFailed;
-        }
-        note = QStringLiteral("Not purged: the file has other links, which keep its original "
-                              "content.");
-    } else {
-        if (encrypting && showPurgeAdvice_ && IsAntivirusWatchedType(e.name)) {
-            purgeAsked = true;
-            showPurgeAdvice_ = events.ask(Question::PurgeAdvice, folder.shown + e.shown);
-        }
-        if ((before.st_mode & S_IWUSR) == 0) {
-            // The owner's write permission stands for the read-only attribute.
-            (void)::fchmod(input.fd, (before.st_mode & 07777) | S_IWUSR);
-        }
-        const bool purged = seams_.purge(inputHost, encrypting ? 1000 : 0);
-        if (!purged || !NameGone(dir, e.host)) {
-            return kPurgeFailed;
-        }
-    }
     if (seams_.beforeRename) {
         seams_.beforeRename(inputHost);
     }
-    // Never over a file that appeared under the name since the purge.
     if (::renameat2(dir, temporary.constData(), dir, e.host.constData(), RENAME_NOREPLACE) != 0) {
+        // Something took the name meanwhile: it stays, and so do both files.
+        note = QStringLiteral("The original, not purged, is in the file ") + asideShown +
+               QLatin1Char('.');
         const bool floppy = !folder.drivePath.isEmpty() &&
                             folder.drivePath[0].toUpper() <= QLatin1Char('B');
         return floppy ? kFloppyRenameFailed : kRenameFailed;
     }
     temporaryShown.clear();
     if (::fsync(dir) != 0 && errno != EINVAL && errno != EROFS) {
+        note = QStringLiteral("Warning: the folder could not be flushed to the disk (") +
+               ErrorText(errno) + QStringLiteral("); a crash now could lose the new name.");
+    }
+    // Now the original goes.
+    struct stat now;
+    if (linked || (::fstat(input.fd, &now) == 0 && now.st_nlink > 1)) {
+        // Overwriting would empty the other names of the file too: this
+        // name alone goes.
+        if (::unlinkat(dir, aside.constData(), 0) != 0) {
+            temporaryShown = asideShown;
+            return kPurgeFailed;
+        }
         note += (note.isEmpty() ? QString() : kLineEnd + kContinuation) +
-                QStringLiteral("Warning: the folder could not be flushed to the disk (") +
-                ErrorText(errno) + QStringLiteral("); a crash now could lose the new name.");
+                QStringLiteral("Not purged: the file has other links, which keep its original "
+                               "content.");
+        return kDone;
+    }
+    if ((before.st_mode & S_IWUSR) == 0) {
+        // The owner's write permission stands for the read-only attribute.
+        (void)::fchmod(input.fd, (before.st_mode & 07777) | S_IWUSR);
+    }
+    const bool purged = seams_.purge(ProcPath(dir, aside), encrypting ? 1000 : 0);
+    if (!purged || !NameGone(dir, aside)) {
+        temporaryShown = asideShown; // what is left of the original
+        return kPurgeFailed;
     }
     return kDone;
 }
@@ -760,7 +854,7 @@ int OperationCore::newFile(Folder &folder, const Entry &e, OperationEvents &even
     };
     const QByteArray inputHost = ProcPath(dir, e.host);
     const QByteArray outputHost = ProcPath(out, temporary);
-    if (inputHost.size() > VORLIX_MAX_INPUT_PATH || outputHost.size() > VORLIX_MAX_OUTPUT_PATH) {
+    if (inputHost.size() > VORLIX_MAX_INPUT_PATH || outputHost.size() > VORLIX_MAX_INPUT_PATH) {
         RemoveIfSame(out, temporary, made.fd);
         return kPathTooLong;
     }
@@ -785,6 +879,28 @@ int OperationCore::newFile(Folder &folder, const Entry &e, OperationEvents &even
         RemoveIfSame(out, temporary, made.fd);
         return code;
     }
+    if (!op_.encrypting && exists) {
+        // With no authentication, a wrong key can decrypt "cleanly" into
+        // garbage: an existing file is replaced only by a proven result.
+        CheckRequest check;
+        check.encrypting = false;
+        check.result = outputHost;
+        check.inputFd = input.fd;
+        check.inputLength = int64_t(before.st_size);
+        QString reason;
+        const CheckOutcome proof = ProveInPlace(check, op_.key, reason);
+        if (proof != CheckOutcome::Proven) {
+            (void)seams_.purge(outputHost, 1000);
+            RemoveIfSame(out, temporary, made.fd);
+            if (proof == CheckOutcome::NotChecked) {
+                note = reason;
+                return kNotChecked;
+            }
+            note = QStringLiteral("The existing file ") + files::PrintableName(e.outputName) +
+                   QStringLiteral(" was left as it was.");
+            return kDecryptionUnproven;
+        }
+    }
     struct stat result;
     if (::fstat(made.fd, &result) == 0) {
         outputLength = int64_t(result.st_size);
@@ -794,10 +910,11 @@ int OperationCore::newFile(Folder &folder, const Entry &e, OperationEvents &even
         RemoveIfSame(out, temporary, made.fd);
         return VORLIX_OUTPUT_OPEN_FAILED;
     }
-    if (::fsync(out) != 0 && errno != EINVAL && errno != EROFS) {
-        note = QStringLiteral("Warning: the folder could not be flushed to the disk (") +
-               ErrorText(errno) + QStringLiteral("); a crash now could lose the new name.");
-    }
+    // The output folder is flushed once after its last file (FlushOutputs):
+    // until then a crash could leave a result under its temporary name,
+    // complete and flushed, never lose it.
+    (void)note;
+    folder.renamed = true;
     return kDone;
 }
 

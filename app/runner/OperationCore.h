@@ -86,8 +86,9 @@ public:
     virtual void working(bool on) { (void)on; }
     virtual void progress(int64_t fileDone, int64_t fileTotal) { (void)fileDone, (void)fileTotal; }
     virtual void fileFinished(const FileResult &result) { (void)result; }
-    // A line of its own, not a file's (an unreadable folder, say).
-    virtual void note(const QString &line) { (void)line; }
+    // A line of its own, not a file's: an unreadable folder (a failure), or
+    // a warning.
+    virtual void note(const QString &line, bool failure) { (void)line, (void)failure; }
     // The end of a folder's block; the names of its matching files and
     // their outputs, in order.
     virtual void folderFinished(const QStringList &inputs, const QStringList &outputs) {
@@ -155,6 +156,8 @@ private:
     bool runFolder(Folder &folder, OperationEvents &events, RunSummary &summary);
     enum class Next { Go, Stop };
     Next runFile(Folder &folder, size_t index, OperationEvents &events, RunSummary &summary);
+    Next runOneFile(Folder &folder, size_t index, OperationEvents &events, RunSummary &summary);
+    void flushOutput(Folder &folder, OperationEvents &events);
     int inPlace(Folder &folder, const Entry &e, OperationEvents &events, QString &note,
                 QString &temporaryShown, bool &purgeAsked);
     int newFile(Folder &folder, const Entry &e, OperationEvents &events, QString &note,

@@ -118,14 +118,17 @@ int check_program_or_keyfile(const QString &path, bool exists, dev_t device, ino
     std::vector<Protected> collected;
     const std::vector<Protected> &all =
         g_protectedScopes > 0 ? KeptProtected() : (collected = CollectProtected());
-    for (const Protected &p : all) {
-        if (p.path.compare(path, Qt::CaseInsensitive) == 0) {
-            return p.code;
-        }
-    }
     if (!exists) {
+        // A name still to be made: by its text, letter case aside.
+        for (const Protected &p : all) {
+            if (p.path.compare(path, Qt::CaseInsensitive) == 0) {
+                return p.code;
+            }
+        }
         return 0;
     }
+    // A file that exists is the protected one only if it is the same file:
+    // another file whose name differs in letter case is not.
     for (const Protected &p : all) {
         if (p.exists && p.device == device && p.inode == inode) {
             return p.code;

@@ -133,12 +133,12 @@ QString ResultText(int result, const ResultDetails &d) {
                               "not ") +
                Verb("encrypted", e) + QLatin1Char('.');
     case kPathTooLong:
-        return QStringLiteral("The file's path or name is too long for Vorlix (a path of at "
-                              "most 255 bytes, a name of at most 254).  ") +
+        return QStringLiteral("The file's name is too long for Vorlix to work on it safely "
+                              "(at most about 235 bytes).  ") +
                Verb("Encryption", e) + QStringLiteral(" not performed.");
     case kPurgeFailed:
-        return QStringLiteral("The original file could not be purged.  The result of the ") +
-               Verb("encryption", e) + QStringLiteral(" operation is in the file ") +
+        return QStringLiteral("The original file could not be purged.  What is left of it is "
+                              "in the file ") +
                d.temporaryPath + QLatin1Char('.');
     case kLinkNotFollowed:
         return QStringLiteral("A symbolic link, which Vorlix never follows.  ") +

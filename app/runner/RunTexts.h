@@ -27,7 +27,7 @@ enum ResultCode : int {
     kNotChecked = 12,         // in place: the proof could not run; the input was kept
     kChangedWhileRead = 13,   // in place: the input changed while it was read; kept
     kPathTooLong = 14,        // the engine's path limit, or no room for a temporary name
-    kPurgeFailed = 15,        // in place: the input could not be purged; result in the temporary
+    kPurgeFailed = 15,        // in place: the original could not be purged (the result has its name)
     kLinkNotFollowed = 16,    // a symbolic link: never followed, never processed
     kSpecialFile = 17,        // a FIFO, socket or device
     kOutputExists = 18,       // no-clobber: an existing output is left alone

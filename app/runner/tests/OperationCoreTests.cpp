@@ -170,7 +170,7 @@ TEST_F(RunnerTest, NameTooLongForATemporaryName) {
     d.file("w/" + name, Prose(400));
     Set(d.drive("w\\"), "*.*", d.drive("w\\"), "*.*", true, true);
     const QString text = Run();
-    EXPECT_TRUE(text.contains("The file's path or name is too long for Vorlix")) << text.toStdString();
+    EXPECT_TRUE(text.contains("The file's name is too long for Vorlix to work on it safely")) << text.toStdString();
     EXPECT_FALSE(text.contains("Verification failed"));
     EXPECT_EQ(ReadAll(d.host("w/" + name)), Prose(400));
 }
@@ -260,6 +260,111 @@ TEST_F(RunnerTest, TreeIntoAnotherFolderAndBack) {
     auto after = Tree("back");
     EXPECT_EQ(after, before);
     EXPECT_EQ(Tree("docs"), before) << "the inputs are untouched";
+}
+
+} // namespace
+} // namespace vorlix::runner::test
+
+namespace vorlix::runner::test {
+namespace {
+
+// An unreadable subfolder met during a run gets a line of its own and
+// counts as not done; the run goes on.
+TEST_F(RunnerTest, UnreadableSubfolderGetsALine) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads every folder";
+    }
+    d.file("t/a.txt", Prose(300));
+    d.file("t/locked/b.txt", Prose(300));
+    d.file("t/z/c.txt", Prose(300));
+    ::chmod(d.host("t/locked").c_str(), 0);
+    std::vector<int> results;
+    report->services.fileFinished = [&](int r, bool) { results.push_back(r); };
+    Set(d.drive("t\\"), "*.txt", d.drive("t\\"), "*.txt", true, true, true);
+    const QString text = Run();
+    ::chmod(d.host("t/locked").c_str(), 0700);
+    EXPECT_TRUE(text.contains("Cannot read the folder " + Shown("t/locked/") +
+                              ": Permission denied.\n"))
+        << text.toStdString();
+    EXPECT_EQ(report->intNumFilesDone, 2);
+    EXPECT_EQ(results.size(), 3u);
+}
+
+} // namespace
+} // namespace vorlix::runner::test
+
+namespace vorlix::runner::test {
+namespace {
+
+// A wrong key can decrypt a small file "cleanly" into garbage: an existing
+// file under the output name is replaced only by a proven result.
+TEST_F(RunnerTest, WrongKeyNeverReplacesAnExistingOutput) {
+    d.file("in/note.txt", "secret");
+    d.folder("enc");
+    Set(d.drive("in\\"), "note.txt", d.drive("enc\\"), "*.enc", true, false);
+    Run();
+    const fs::path cipher = d.host("enc/note.enc");
+    std::string wrong;
+    const std::string scratch = d.host("scratch").string();
+    for (int i = 0; i < 500 && wrong.empty(); ++i) {
+        std::string k = "WRONGKEY" + std::to_string(i);
+        k.resize(64, 'x');
+        operation_initialization(reinterpret_cast<const uint8_t *>(k.data()),
+                                 int32_t(fs::file_size(cipher)));
+        if (decrypt_file(cipher.c_str(), scratch.c_str()) == 0) {
+            wrong = k;
+        }
+        fs::remove(scratch);
+    }
+    ASSERT_FALSE(wrong.empty()) << "no wrong key decrypted without complaint";
+    d.file("in/note.txt", "the user's edited note");
+    HoldKey(wrong);
+    Set(d.drive("enc\\"), "note.enc", d.drive("in\\"), "*.txt", false, false);
+    const QString text = Run();
+    EXPECT_TRUE(text.contains("Verification failed: the decrypted file did not encrypt back to the "
+                              "input (is the key right?).  The input file was kept.\n"
+                              "              The existing file note.txt was left as it was.\n"))
+        << text.toStdString();
+    EXPECT_EQ(ReadAll(d.host("in/note.txt")), "the user's edited note");
+    EXPECT_EQ(Tree("in").size(), 1u) << "no garbage left beside it";
+    EXPECT_EQ(report->intNumFilesDone, 0);
+}
+
+// With subfolders, a folder that is not visited says so: a link to a
+// folder (never followed) and a name the program cannot handle.
+TEST_F(RunnerTest, FoldersThatAreNotVisitedGetALine) {
+    d.file("t/a.txt", Prose(300));
+    d.file("t/odd:name/b.txt", Prose(300));
+    d.file("real/c.txt", Prose(300));
+    fs::create_symlink(d.host("real"), d.host("t/linked"));
+    Set(d.drive("t\\"), "*.txt", d.drive("t\\"), "*.txt", true, true, true);
+    const QString text = Run();
+    EXPECT_TRUE(text.contains("A link to a folder, not followed: " + Shown("t/linked") +
+                              " (its files were not encrypted).\n"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("Vorlix cannot handle the name of the folder " + Shown("t/odd:name") +
+                              ": its files were not encrypted.\n"))
+        << text.toStdString();
+    EXPECT_EQ(ReadAll(d.host("real/c.txt")), Prose(300));
+    EXPECT_EQ(ReadAll(d.host("t/odd:name/b.txt")), Prose(300));
+    EXPECT_EQ(report->intNumFilesDone, 1);
+}
+
+// A file whose name differs only in letter case from the held keyfile is
+// another file, and is encrypted.
+TEST_F(RunnerTest, KeyfileIsKnownByTheFileItIs) {
+    d.file("k/Key.txt", Prose(64));
+    d.file("k/key.txt", "not the key");
+    keys::KeyState &k = keys::TheKey();
+    k.Source = keys::KeySource::Keyfile;
+    const QByteArray keyfile = d.drive("k\\Key.txt").toUtf8();
+    k.KeyfilePath.assign(reinterpret_cast<const uint8_t *>(keyfile.constData()),
+                         size_t(keyfile.size()));
+    Set(d.drive("k\\"), "*.txt", d.drive("k\\"), "*.txt", true, true);
+    const QString text = Run();
+    EXPECT_EQ(ReadAll(d.host("k/Key.txt")), Prose(64));
+    EXPECT_NE(ReadAll(d.host("k/key.txt")), "not the key") << text.toStdString();
+    EXPECT_EQ(report->intNumFilesDone, 1);
 }
 
 } // namespace

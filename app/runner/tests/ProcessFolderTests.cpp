@@ -336,14 +336,17 @@ TEST_F(RunnerTest, InPlaceFailuresNeverLoseTheFile) {
 
     report->services.seams.purge = [](const QByteArray &, int32_t) { return false; };
     QString text = Run();
-    EXPECT_TRUE(text.contains("The original file could not be purged.  The result of the "
-                              "encryption operation is in the file " +
-                              Shown("w/notes.txt1") + "."))
+    // The result has the name; the original, moved aside, is named.
+    EXPECT_TRUE(text.contains("The original file could not be purged.  What is left of it is in "
+                              "the file " +
+                              Shown("w/notes.txt2") + "."))
         << text.toStdString();
-    EXPECT_EQ(ReadAll(d.host("w/notes.txt")), plain);
-    EXPECT_TRUE(fs::exists(d.host("w/notes.txt1")));
+    EXPECT_EQ(ReadAll(d.host("w/notes.txt2")), plain);
+    EXPECT_NE(ReadAll(d.host("w/notes.txt")), plain);
+    EXPECT_FALSE(fs::exists(d.host("w/notes.txt1")));
     EXPECT_EQ(report->intNumFilesDone, 0);
-    fs::remove(d.host("w/notes.txt1"));
+    fs::remove(d.host("w/notes.txt"));
+    fs::rename(d.host("w/notes.txt2"), d.host("w/notes.txt"));
 
     // Something takes the name between the purge and the rename: it is
     // never replaced, and the result stays where the line says.
@@ -359,8 +362,13 @@ TEST_F(RunnerTest, InPlaceFailuresNeverLoseTheFile) {
         << text.toStdString();
     EXPECT_EQ(ReadAll(d.host("w/notes.txt")), "someone else's");
     EXPECT_GT(fs::file_size(d.host("w/notes.txt1")), 0u);
+    EXPECT_TRUE(text.contains("The original, not purged, is in the file " + Shown("w/notes.txt2") +
+                              "."))
+        << text.toStdString();
+    EXPECT_EQ(ReadAll(d.host("w/notes.txt2")), plain);
     EXPECT_EQ(report->intNumFilesDone, 1); // counted as processed
     fs::remove(d.host("w/notes.txt1"));
+    fs::remove(d.host("w/notes.txt2"));
 
     // The proof: the result is damaged before it is checked.
     d.file("w/notes.txt", plain);
