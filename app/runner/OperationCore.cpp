@@ -188,6 +188,8 @@ bool OperationCore::listFolder(Folder &folder) {
         return false;
     }
     const QString &spec = op_.inputSpec;
+    const QSet<QString> named(op_.inputNames.begin(), op_.inputNames.end());
+    const bool byName = !named.isEmpty();
     errno = 0;
     while (const dirent *d = ::readdir(dir)) {
         const QByteArray raw(d->d_name);
@@ -200,7 +202,7 @@ bool OperationCore::listFolder(Folder &folder) {
         }
         const QString name = QString::fromUtf8(raw);
         if (S_ISDIR(st.st_mode)) {
-            if (op_.subfolders && files::IsDriveFormName(raw)) {
+            if (op_.subfolders && !byName && files::IsDriveFormName(raw)) {
                 folder.subfolders.push_back(raw);
             }
             continue;
@@ -210,11 +212,14 @@ bool OperationCore::listFolder(Folder &folder) {
         e.name = name;
         e.size = int64_t(st.st_size);
         const bool usable = files::IsDriveFormName(raw) && !files::HasWildcards(name);
-        if (usable && !files::MatchesSpec(name, spec, false)) {
+        if (byName && !named.contains(name)) {
+            continue;
+        }
+        if (!byName && usable && !files::MatchesSpec(name, spec, false)) {
             continue;
         }
         if (!usable) {
-            if (!files::UnhandledNameMatches(name, spec)) {
+            if (!byName && !files::UnhandledNameMatches(name, spec)) {
                 continue;
             }
             e.kind = Entry::Unusable;
