@@ -168,8 +168,7 @@ QString GroupPaths(const Options &o, std::vector<Group> &groups) {
         Group g;
         g.given = given;
         QString name;
-        const QString allFiles =
-            o.command == Command::Check ? QStringLiteral("*.*") : QString();
+        const QString allFiles = o.command == Command::Check ? QStringLiteral("*.*") : QString();
         if (const QString refused = InputOf(o, given, allFiles, g.folder, name);
             !refused.isEmpty()) {
             return refused;
@@ -330,8 +329,8 @@ QString GetKey(const Options &o, bool encrypting, Output &output, TextUi &textUi
             // --keyfile <(...): read here with a bounded wait; the keyfile
             // rules then read the bytes from anonymous memory.
             keys::KeyText bytes;
-            if (const QString failed = ReadPipeKeyfile(QFile::encodeName(host),
-                                                       kPipeKeyfileWaitMs, bytes);
+            if (const QString failed =
+                    ReadPipeKeyfile(QFile::encodeName(host), kPipeKeyfileWaitMs, bytes);
                 !failed.isEmpty()) {
                 return QStringLiteral("vorlix-cli: the keyfile ") + host +
                        QStringLiteral(" is a pipe, and ") + failed + QLatin1Char('.');
@@ -406,7 +405,8 @@ int RunRandomness(const Options &o, Output &output, TextUi &textUi) {
         return kRefused;
     }
     QString hostFolder, spec;
-    if (const QString refused = InputOf(o, o.paths.first(), QStringLiteral("*.*"), hostFolder, spec);
+    if (const QString refused =
+            InputOf(o, o.paths.first(), QStringLiteral("*.*"), hostFolder, spec);
         !refused.isEmpty()) {
         output.message(refused);
         return kRefused;
@@ -512,8 +512,8 @@ public:
             ++leftAlone; // asked for with --no-clobber: its line says so
         } else {
             ++failures;
-            output_.message(QStringLiteral("vorlix-cli: ") + folder_ + name_ + QStringLiteral(": ") +
-                            r.text.section(QLatin1Char('\n'), 0, 0));
+            output_.message(QStringLiteral("vorlix-cli: ") + folder_ + name_ +
+                            QStringLiteral(": ") + r.text.section(QLatin1Char('\n'), 0, 0));
         }
         output_.reportLines(pending_ + r.text + runner::kLineEnd);
         pending_.clear();
@@ -531,14 +531,14 @@ public:
         case runner::Question::Anomaly: {
             const bool yes = options_.decryptAnyway;
             output_.info(QStringLiteral("Anomaly: This file appears NOT to be encrypted?\n"
-                                           "Attempt to decrypt it anyway? ") +
-                            (yes ? QStringLiteral("Yes") : QStringLiteral("No")));
+                                        "Attempt to decrypt it anyway? ") +
+                         (yes ? QStringLiteral("Yes") : QStringLiteral("No")));
             return yes;
         }
         case runner::Question::Abort:
             output_.info(QStringLiteral("Abort?: Abort this ") +
-                            files::TxtEncDec(QStringLiteral("encryption"), encrypting_) +
-                            QStringLiteral(" operation? No"));
+                         files::TxtEncDec(QStringLiteral("encryption"), encrypting_) +
+                         QStringLiteral(" operation? No"));
             return false;
         case runner::Question::PurgeAdvice:
             return false; // no advice on a command line; the purge goes on
@@ -624,9 +624,9 @@ QString SharedOutput(const std::vector<runner::Operation> &ops) {
         const QString folder = files::ShownPath(files::AddTrailingBackslash(op.inputFolder));
         for (const QString &name : names) {
             const QString out = files::DeriveOutputName(name, op.outputSpec).name.toLower();
-            const QString shown = folder + (folder.endsWith(QLatin1Char('/')) ? QString()
-                                                                              : QStringLiteral("/")) +
-                                  name;
+            const QString shown =
+                folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
+                name;
             if (const auto it = seen.constFind(out); it != seen.constEnd()) {
                 return QStringLiteral("Output file specification \"") + op.outputSpec +
                        QStringLiteral("\" produces duplicate output filenames!\n\n") + *it +
@@ -655,8 +655,8 @@ int RunOperation(const Options &o, Output &output, TextUi &textUi) {
         output.message(refused);
         return kRefused;
     }
-    const bool encrypting = o.command == Command::Run ? setups[0].blnEncrypt
-                                                      : o.command == Command::Encrypt;
+    const bool encrypting =
+        o.command == Command::Run ? setups[0].blnEncrypt : o.command == Command::Encrypt;
 
     bool alreadySaid = false;
     if (const QString refused = GetKey(o, encrypting, output, textUi, alreadySaid);
@@ -793,8 +793,7 @@ int RunOperation(const Options &o, Output &output, TextUi &textUi) {
     output.progress(QString());
     int lines = 0;
     output.reportLines(runner::SummaryText({true, encrypting, events.listed, events.done,
-                                            events.bytes,
-                                            ui::current().monotonicSeconds() - t0},
+                                            events.bytes, ui::current().monotonicSeconds() - t0},
                                            &lines));
     const QDateTime now = ui::current().now();
     output.reportLines(runner::kLineEnd + QLocale().toString(now.date(), QLocale::ShortFormat) +
@@ -920,7 +919,7 @@ std::optional<Options> ParseArguments(const QStringList &arguments, QString &err
         positional.contains(QString())) {
         error = o.command == Command::Run ? QStringLiteral("run takes one operation file")
                 : onePath                 ? QStringLiteral("%1 takes one PATH").arg(command)
-                                          : QStringLiteral("%1 takes one PATH or more").arg(command);
+                          : QStringLiteral("%1 takes one PATH or more").arg(command);
         return std::nullopt;
     }
     o.paths = positional;

@@ -7,8 +7,8 @@
 // key typed into the program is.
 #pragma once
 
-#include "Output.h"
 #include "KeyState.h"
+#include "Output.h"
 #include "SecretBytes.h"
 
 #include <QByteArray>

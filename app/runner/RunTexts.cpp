@@ -231,8 +231,9 @@ QString PerformQuestion(bool encrypting) {
 }
 
 QString ReplacedFilesText(int64_t replaced) {
-    return QString::number(replaced) + (replaced == 1 ? QStringLiteral(" existing file will be replaced.")
-                                                      : QStringLiteral(" existing files will be replaced."));
+    return QString::number(replaced) +
+           (replaced == 1 ? QStringLiteral(" existing file will be replaced.")
+                          : QStringLiteral(" existing files will be replaced."));
 }
 
 std::optional<QString> InsufficientSpaceText(const QString &drive, int64_t totalBytes,

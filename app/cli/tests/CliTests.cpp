@@ -503,8 +503,8 @@ TEST_F(CliTest, DamagedProgramTexts_areNamedWithTheirLine) {
     // range, in a folder of their own.
     const fs::path built = fs::path(VORLIX_CLI).parent_path();
     fs::create_directories(host("program"));
-    for (const char *name : {"vorlix-cli", "libvorlixcore.so", "libfileutil.so", "libmd5util.so",
-                             "librandutil.so"}) {
+    for (const char *name :
+         {"vorlix-cli", "libvorlixcore.so", "libfileutil.so", "libmd5util.so", "librandutil.so"}) {
         fs::copy_file(built / name, host("program") / name);
     }
     file("program/vorlix.dat", "# texts\n2: Vorlix\n7: (not specified)\n\n40000: out of range\n");
@@ -513,9 +513,9 @@ TEST_F(CliTest, DamagedProgramTexts_areNamedWithTheirLine) {
     p.start(arg("program/vorlix-cli"), {"randomness", arg("r")});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), kRefused);
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()),
-              "Fatal error: The program text file " + arg("program/vorlix.dat") +
-                  " is damaged at line 5.\n");
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), "Fatal error: The program text file " +
+                                                               arg("program/vorlix.dat") +
+                                                               " is damaged at line 5.\n");
 }
 
 // ------------------------------------------------ trees, checks, paths
@@ -536,32 +536,31 @@ TEST_F(CliTest, TreeIntoAnotherFolder_andBack_sameBytesAndFolders) {
     const Tree original = tree("docs");
 
     // The output folder and its parent are missing: made, owner-only.
-    const Result enc = cli({"encrypt", "--files", "*.txt", "--subfolders", "--output-folder",
-                            arg("usb/backup"), "--output-files", "*.enc", "--keyfile", "key.txt",
-                            "--yes", arg("docs")});
+    const Result enc =
+        cli({"encrypt", "--files", "*.txt", "--subfolders", "--output-folder", arg("usb/backup"),
+             "--output-files", "*.enc", "--keyfile", "key.txt", "--yes", arg("docs")});
     ASSERT_EQ(enc.status, kAllDone) << enc.err << enc.out;
     EXPECT_TRUE(enc.err.contains(QStringLiteral(" and in all lower subfolders, into the same "
                                                 "folders under ") +
                                  shown("usb/backup")))
         << enc.err;
     const Tree encrypted = tree("usb/backup");
-    EXPECT_EQ(std::set<std::string>({"a.enc", "sub/b.enc", "sub/deeper/c.enc"}),
-              [&] {
-                  std::set<std::string> names;
-                  for (const auto &[name, bytes] : encrypted) {
-                      names.insert(name);
-                  }
-                  return names;
-              }());
+    EXPECT_EQ(std::set<std::string>({"a.enc", "sub/b.enc", "sub/deeper/c.enc"}), [&] {
+        std::set<std::string> names;
+        for (const auto &[name, bytes] : encrypted) {
+            names.insert(name);
+        }
+        return names;
+    }());
     for (const char *folder : {"usb", "usb/backup", "usb/backup/sub", "usb/backup/sub/deeper"}) {
         EXPECT_EQ(ModeOf(host(folder)), 0700u) << folder;
     }
     EXPECT_EQ(tree("docs"), original);
 
-    const Result dec = cli({"decrypt", "--files", "*.enc", "--subfolders", "--output-folder",
-                            arg("restored"), "--output-files", "*.txt", "--key-stdin", "--yes",
-                            arg("usb/backup")},
-                           QByteArray(kTypedKey) + "\n");
+    const Result dec =
+        cli({"decrypt", "--files", "*.enc", "--subfolders", "--output-folder", arg("restored"),
+             "--output-files", "*.txt", "--key-stdin", "--yes", arg("usb/backup")},
+            QByteArray(kTypedKey) + "\n");
     ASSERT_EQ(dec.status, kAllDone) << dec.err << dec.out;
     Tree expected = original;
     expected.erase("sub/keep.dat");
@@ -581,7 +580,8 @@ TEST_F(CliTest, Check_goodDamagedAndWrongKey_printsEachResult_writesNothing) {
     // Only good files, no --yes needed, all files of the folder by default.
     const Result ok = cli({"check", "--subfolders", "--keyfile", "key.txt", arg("b")});
     EXPECT_EQ(ok.status, kAllDone) << ok.err << ok.out;
-    EXPECT_TRUE(ok.out.startsWith(QStringLiteral("Checking *.* in ") + shown("b") + "\n")) << ok.out;
+    EXPECT_TRUE(ok.out.startsWith(QStringLiteral("Checking *.* in ") + shown("b") + "\n"))
+        << ok.out;
     EXPECT_TRUE(ok.out.contains(QRegularExpression("\ngood\\.txt      [0-9,]+ bytes   OK\n")))
         << ok.out;
     EXPECT_TRUE(ok.out.contains(QRegularExpression("\nother\\.txt     [0-9,]+ bytes   OK\n")))
@@ -595,8 +595,8 @@ TEST_F(CliTest, Check_goodDamagedAndWrongKey_printsEachResult_writesNothing) {
     file("b/damaged.txt", cut);
     file("b/tiny.txt", "ab");
     const Tree before = tree("");
-    const Result bad = cli({"check", "--files", "*.txt", "--key-stdin", arg("b")},
-                           QByteArray(kTypedKey) + "\n");
+    const Result bad =
+        cli({"check", "--files", "*.txt", "--key-stdin", arg("b")}, QByteArray(kTypedKey) + "\n");
     EXPECT_EQ(bad.status, kNotAll) << bad.err;
     const QRegularExpression damagedLine(QStringLiteral("\ndamaged\\.txt +[0-9,]+ bytes   (.+)\n"));
     const QRegularExpressionMatch m = damagedLine.match(bad.out);
@@ -626,7 +626,7 @@ TEST_F(CliTest, ReplacedFiles_areCountedBeforehand_andNoClobberLeavesThemAlone) 
     file("r/b.txt", Prose(600));
     file("r/c.txt", Prose(700));
     file("key.txt", kKeyfileText);
-    const QStringList encrypt = {"encrypt", "--files", "*.txt", "--output-files", "*.enc",
+    const QStringList encrypt = {"encrypt",   "--files", "*.txt", "--output-files", "*.enc",
                                  "--keyfile", "key.txt", "--yes", arg("r")};
     struct Case {
         std::vector<std::string> existing;
@@ -682,13 +682,13 @@ TEST_F(CliTest, SeveralPaths_oneKeyAndOneConfirmation_runsInOrder_worstStatus) {
     file("key.txt", kKeyfileText);
     const Tree original = tree("");
 
-    const Result r = cli({"encrypt", "--in-place", "--keyfile", "key.txt", "--yes", arg("d1/c.txt"),
-                          arg("d2/x y.txt"), arg("d1/a.txt"), arg("d2/empty.txt"),
-                          arg("d1/a.txt")});
+    const Result r =
+        cli({"encrypt", "--in-place", "--keyfile", "key.txt", "--yes", arg("d1/c.txt"),
+             arg("d2/x y.txt"), arg("d1/a.txt"), arg("d2/empty.txt"), arg("d1/a.txt")});
     EXPECT_EQ(r.status, kNotAll) << r.err; // the empty file
     EXPECT_EQ(r.err.count("Perform this encryption operation? Yes\n"), 1) << r.err;
-    EXPECT_TRUE(r.err.contains(QStringLiteral("Encrypting c.txt, a.txt in the folder ") + shown("d1") +
-                               " (2 files) ."))
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Encrypting c.txt, a.txt in the folder ") +
+                               shown("d1") + " (2 files) ."))
         << r.err;
     EXPECT_TRUE(r.err.contains(QStringLiteral("vorlix-cli: ") + shown("d2") +
                                "empty.txt: This file is empty (0 bytes).\n"))
@@ -735,13 +735,15 @@ TEST_F(CliTest, SeveralPaths_thatWouldMeet_areRefused) {
              key + QStringList{arg("d1/a.txt"), arg("d2/a.txt")},
          "Error: Output file specification \"*.enc\" produces duplicate output filenames!\n\n" +
              shown("d1") + "a.txt\n" + shown("d2") + "a.txt\n"},
-        {QStringList{"check", "--subfolders", "--keyfile", "key.txt", arg("d2"), arg("d2/sub/s.txt")},
+        {QStringList{"check", "--subfolders", "--keyfile", "key.txt", arg("d2"),
+                     arg("d2/sub/s.txt")},
          "vorlix-cli: " + arg("d2/sub/s.txt") + " and " + arg("d2") +
              " reach the same files: name each file once.\n"},
-        {QStringList{"encrypt", "--in-place"} + key + QStringList{arg("d1/a.txt"), arg("d1/nothere.txt")},
+        {QStringList{"encrypt", "--in-place"} + key +
+             QStringList{arg("d1/a.txt"), arg("d1/nothere.txt")},
          "vorlix-cli: " + arg("d1/nothere.txt") + " does not exist.\n"},
-        {QStringList{"encrypt", "--files", "*.txt", "--subfolders", "--output-folder", arg("out/new"),
-                     "--output-files", "*.enc"} +
+        {QStringList{"encrypt", "--files", "*.txt", "--subfolders", "--output-folder",
+                     arg("out/new"), "--output-files", "*.enc"} +
              key + QStringList{arg("d1"), arg("d2")},
          "vorlix-cli: --subfolders into an output folder takes one folder PATH.\n"},
         {{"check", "--output-files", "*.x", "--keyfile", "key.txt", arg("d1")},
@@ -776,7 +778,8 @@ TEST_F(CliTest, Quiet_reportLinesAndErrorsOnly_andVersionShort) {
     EXPECT_FALSE(loud.err.isEmpty());
     // The same report but for the time of the run.
     const auto withoutTimes = [](QString text) {
-        return text.remove(QRegularExpression(QStringLiteral("\n[^\n]*(second|minute|hour|, \\d\\d:\\d\\d)[^\n]*")));
+        return text.remove(QRegularExpression(
+            QStringLiteral("\n[^\n]*(second|minute|hour|, \\d\\d:\\d\\d)[^\n]*")));
     };
     EXPECT_EQ(withoutTimes(quiet.out), withoutTimes(loud.out));
 
@@ -786,9 +789,8 @@ TEST_F(CliTest, Quiet_reportLinesAndErrorsOnly_andVersionShort) {
     EXPECT_EQ(failing.status, kNotAll);
     EXPECT_EQ(failing.err, QStringLiteral("vorlix-cli: ") + shown("q") +
                                "empty.txt: This file is empty (0 bytes).\n");
-    const Result refused =
-        cli({"encrypt", "-q", "--files", "*.doc", "--in-place", "--keyfile", "key.txt", "--yes",
-             arg("q")});
+    const Result refused = cli({"encrypt", "-q", "--files", "*.doc", "--in-place", "--keyfile",
+                                "key.txt", "--yes", arg("q")});
     EXPECT_EQ(refused.status, kRefused);
     EXPECT_TRUE(refused.err.contains("The input folder contains no matching files")) << refused.err;
 
@@ -816,11 +818,12 @@ TEST_F(CliTest, KeyfileFromAPipe_isRead_andAPipeThatGivesNothingIsRefusedInTime)
         return r;
     };
     const QString cliPath = QStringLiteral("'") + QStringLiteral(VORLIX_CLI) + QStringLiteral("'");
-    const Result enc = bash(cliPath + " encrypt --output-files '*.enc' --yes --keyfile <(cat key.txt) p/a.txt");
+    const Result enc =
+        bash(cliPath + " encrypt --output-files '*.enc' --yes --keyfile <(cat key.txt) p/a.txt");
     ASSERT_EQ(enc.status, kAllDone) << enc.err;
     // The same key as the keyfile's.
-    const Result back = cli({"decrypt", "--output-files", "*.dec", "--keyfile", "key.txt", "--yes",
-                             arg("p/a.enc")});
+    const Result back = cli(
+        {"decrypt", "--output-files", "*.dec", "--keyfile", "key.txt", "--yes", arg("p/a.enc")});
     ASSERT_EQ(back.status, kAllDone) << back.err;
     EXPECT_EQ(ReadAll(host("p/a.dec")), Prose(900));
 
@@ -830,9 +833,9 @@ TEST_F(CliTest, KeyfileFromAPipe_isRead_andAPipeThatGivesNothingIsRefusedInTime)
     for (const QString &keyfile : {QStringLiteral("<(sleep 60)"), QStringLiteral("fifo")}) {
         const auto t0 = std::chrono::steady_clock::now();
         const Result r = bash(cliPath + " check --keyfile " + keyfile + " p/a.enc");
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                                 std::chrono::steady_clock::now() - t0)
-                                 .count();
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - t0)
+                .count();
         EXPECT_EQ(r.status, kRefused) << keyfile;
         EXPECT_TRUE(r.err.contains(" is a pipe, and no key came from it within 5 seconds.\n"))
             << r.err;
