@@ -735,6 +735,11 @@ TEST_F(CliTest, SeveralPaths_thatWouldMeet_areRefused) {
              key + QStringList{arg("d1/a.txt"), arg("d2/a.txt")},
          "Error: Output file specification \"*.enc\" produces duplicate output filenames!\n\n" +
              shown("d1") + "a.txt\n" + shown("d2") + "a.txt\n"},
+        {QStringList{"encrypt", "--files", "*.txt", "--output-folder", arg("out/new"),
+                     "--output-files", "*.enc"} +
+             key + QStringList{arg("d1"), arg("d2")},
+         "Error: Output file specification \"*.enc\" produces duplicate output filenames!\n\n" +
+             shown("d1") + "a.txt\n" + shown("d2") + "a.txt\n"},
         {QStringList{"check", "--subfolders", "--keyfile", "key.txt", arg("d2"),
                      arg("d2/sub/s.txt")},
          "vorlix-cli: " + arg("d2/sub/s.txt") + " and " + arg("d2") +
