@@ -23,11 +23,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMap>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vorlix::cli {
@@ -65,8 +72,9 @@ QString Unusable(const QString &hostPath) {
 // The folder (host form) and specification of PATH: a folder with the
 // specification of --files (or allFiles when there is none), or one file.
 // The refusal, else empty.
-QString InputOf(const Options &o, const QString &allFiles, QString &folder, QString &spec) {
-    const QString path = Absolute(o.path);
+QString InputOf(const Options &o, const QString &given, const QString &allFiles, QString &folder,
+                QString &spec) {
+    const QString path = Absolute(given);
     const QFileInfo info(path);
     if (info.isDir()) {
         if (!o.files && allFiles.isEmpty()) {
@@ -89,35 +97,188 @@ QString InputOf(const Options &o, const QString &allFiles, QString &folder, QStr
     return QString();
 }
 
-// The setup of encrypt and decrypt from the options; the refusal, else empty.
-QString SetUp(const Options &o, setup::SetupRecord &s) {
-    QString folder, spec;
-    if (const QString refused = InputOf(o, QString(), folder, spec); !refused.isEmpty()) {
-        return refused;
+// One run of an operation: a folder PATH with the files of --files, or the
+// file PATHs of one folder.
+struct Group {
+    QString given;     // the first PATH of the group, as given
+    QString folder;    // absolute host form
+    QString canonical; // the folder with links resolved, to compare groups
+    QString spec;      // a folder PATH's specification
+    QStringList names; // file PATHs: their exact names, each once
+};
+
+bool Exists(const QString &hostPath) {
+    struct stat st;
+    return ::lstat(QFile::encodeName(hostPath).constData(), &st) == 0;
+}
+
+// The report's name for the named files of a folder.
+QString NamesShown(const QStringList &names) {
+    if (names.size() <= 3) {
+        return names.join(QStringLiteral(", "));
     }
-    QString outputFolder = folder;
-    if (o.outputFolder) {
-        outputFolder = Absolute(*o.outputFolder);
-        if (!QFileInfo(outputFolder).isDir()) {
-            return QStringLiteral("vorlix-cli: the output folder ") + outputFolder +
-                   QStringLiteral(" does not exist.");
+    return names.mid(0, 3).join(QStringLiteral(", ")) +
+           QStringLiteral(" and %1 other files").arg(names.size() - 3);
+}
+
+// The PATHs as groups, in the order given; the refusal, else empty.
+QString GroupPaths(const Options &o, std::vector<Group> &groups) {
+    for (const QString &given : o.paths) {
+        const QString path = Absolute(given);
+        if (!Exists(path)) {
+            return QStringLiteral("vorlix-cli: ") + path + QStringLiteral(" does not exist.");
+        }
+        Group g;
+        g.given = given;
+        QString name;
+        const QString allFiles = o.command == Command::Check ? QStringLiteral("*.*") : QString();
+        if (const QString refused = InputOf(o, given, allFiles, g.folder, name);
+            !refused.isEmpty()) {
+            return refused;
+        }
+        g.canonical = QFileInfo(g.folder).canonicalFilePath();
+        if (QFileInfo(path).isDir()) {
+            g.spec = name;
+            groups.push_back(g);
+            continue;
+        }
+        const auto same = std::find_if(groups.begin(), groups.end(), [&](const Group &other) {
+            return !other.names.isEmpty() && other.canonical == g.canonical;
+        });
+        if (same == groups.end()) {
+            g.names << name;
+            groups.push_back(g);
+        } else if (!same->names.contains(name)) {
+            same->names << name;
         }
     }
-    s.astrDirpath[kInput] = DriveFolder(folder);
+    // A file that two groups reach would be processed twice (encrypted
+    // twice, in place).
+    const auto within = [&](const Group &inner, const Group &outer) {
+        return inner.canonical == outer.canonical ||
+               (o.subfolders && inner.canonical.startsWith(outer.canonical + QLatin1Char('/')));
+    };
+    for (size_t i = 0; i < groups.size(); ++i) {
+        for (size_t j = 0; j < groups.size(); ++j) {
+            if (i != j && groups[j].names.isEmpty() && within(groups[i], groups[j])) {
+                return QStringLiteral("vorlix-cli: ") + groups[i].given + QStringLiteral(" and ") +
+                       groups[j].given +
+                       QStringLiteral(" reach the same files: name each file once.");
+            }
+        }
+    }
+    if (groups.size() > 1 && o.subfolders && o.outputFolder && !o.inPlace) {
+        return QStringLiteral("vorlix-cli: --subfolders into an output folder takes one folder "
+                              "PATH.");
+    }
+    return QString();
+}
+
+// The setup of encrypt, decrypt and check for one group; the refusal, else
+// empty.
+QString SetUp(const Options &o, const Group &g, setup::SetupRecord &s) {
+    const bool check = o.command == Command::Check;
+    const QString outputFolder = o.outputFolder ? Absolute(*o.outputFolder) : g.folder;
+    s.astrDirpath[kInput] = DriveFolder(g.folder);
     if (s.astrDirpath[kInput].isEmpty()) {
-        return Unusable(folder);
+        return Unusable(g.folder);
     }
     s.astrDirpath[kOutput] = DriveFolder(outputFolder);
     if (s.astrDirpath[kOutput].isEmpty()) {
         return Unusable(outputFolder);
     }
+    // The named files are checked by the first one's name; the run takes
+    // them all by their exact names.
+    const QString spec = g.names.isEmpty() ? g.spec : g.names.first();
+    // A check writes nothing: its setup is the in-place one, which needs no
+    // output folder and no space.
+    const bool same = o.inPlace || check;
     s.blnEncrypt = o.command == Command::Encrypt;
     s.astrFilespec[kInput] = spec;
-    s.astrFilespec[kOutput] = o.inPlace ? spec : o.outputFiles.value_or(QString()).trimmed();
-    s.blnOutputFilesSame = o.inPlace;
-    s.blnSubdirectories = o.subfolders;
+    s.astrFilespec[kOutput] = same ? spec : o.outputFiles.value_or(QString()).trimmed();
+    s.blnOutputFilesSame = same;
+    s.blnSubdirectories = o.subfolders && g.names.isEmpty();
     return QString();
 }
+
+// The output folder and its missing parents, made as mkdir -p makes them,
+// but owner-only (0700). made gets the folders made, outermost first. The
+// refusal, else empty.
+QString MakeOutputFolder(const QString &host, QStringList &made) {
+    QStringList missing;
+    QString path = QDir::cleanPath(host);
+    for (;;) {
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) {
+                return QStringLiteral("vorlix-cli: cannot make the output folder ") + host +
+                       QStringLiteral(": ") + path + QStringLiteral(" is not a folder.");
+            }
+            break;
+        }
+        if (errno != ENOENT) {
+            return QStringLiteral("vorlix-cli: cannot make the output folder ") + host +
+                   QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)) +
+                   QLatin1Char('.');
+        }
+        missing.prepend(path);
+        const QString parent = QFileInfo(path).path();
+        if (parent == path) {
+            break;
+        }
+        path = parent;
+    }
+    for (const QString &folder : missing) {
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
+            return QStringLiteral("vorlix-cli: cannot make the output folder ") + host +
+                   QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)) +
+                   QLatin1Char('.');
+        }
+        made << folder;
+    }
+    return QString();
+}
+
+// Removes the folders made for a run that was then refused (only while
+// they are still empty).
+void RemoveMade(const QStringList &made) {
+    for (qsizetype i = made.size() - 1; i >= 0; --i) {
+        (void)::rmdir(QFile::encodeName(made[i]).constData());
+    }
+}
+
+// The bytes of a keyfile that is a pipe, in anonymous memory for the
+// keyfile rules to read by a path. The descriptor stays open, emptied, to
+// the end, so that its path never names another file that the run opens.
+class PipeKeyfile {
+public:
+    // The path of the held bytes; empty (errno set) when they cannot be held.
+    static QString hold(const keys::KeyText &bytes) {
+        fd_ = ::memfd_create("vorlix-keyfile", MFD_CLOEXEC);
+        if (fd_ < 0) {
+            return QString();
+        }
+        if (::write(fd_, bytes.data(), bytes.size()) != ssize_t(bytes.size()) ||
+            ::lseek(fd_, 0, SEEK_SET) != 0) {
+            return QString();
+        }
+        size_ = bytes.size();
+        return QStringLiteral("/proc/self/fd/") + QString::number(fd_);
+    }
+    // Overwrites the bytes with zeros and empties the file.
+    static void wipe() {
+        if (fd_ < 0) {
+            return;
+        }
+        const uint8_t zeros[keys::kMaxKeyLength] = {};
+        (void)!::pwrite(fd_, zeros, size_, 0);
+        (void)!::ftruncate(fd_, 0);
+    }
+
+private:
+    static inline int fd_ = -1;
+    static inline size_t size_ = 0;
+};
 
 // The key of --keyfile or --key-stdin, held in the key state; the refusal
 // (already written when the program's own box said it), else empty.
@@ -126,13 +287,31 @@ QString GetKey(const Options &o, bool encrypting, Output &output, TextUi &textUi
     alreadySaid = false;
     if (o.keyfile) {
         const QString host = Absolute(*o.keyfile);
-        if (!QFileInfo::exists(host)) {
+        QString readFrom = host;
+        if (IsPipe(QFile::encodeName(host))) {
+            // --keyfile <(...): read here with a bounded wait; the keyfile
+            // rules then read the bytes from anonymous memory.
+            keys::KeyText bytes;
+            if (const QString failed =
+                    ReadPipeKeyfile(QFile::encodeName(host), kPipeKeyfileWaitMs, bytes);
+                !failed.isEmpty()) {
+                return QStringLiteral("vorlix-cli: the keyfile ") + host +
+                       QStringLiteral(" is a pipe, and ") + failed + QLatin1Char('.');
+            }
+            readFrom = PipeKeyfile::hold(bytes);
+            if (readFrom.isEmpty()) {
+                return QStringLiteral("vorlix-cli: the keyfile ") + host +
+                       QStringLiteral(" is a pipe, and its bytes could not be held: ") +
+                       QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.');
+            }
+            textUi.setPathShownAs(readFrom, host);
+        } else if (!QFileInfo::exists(host)) {
             // The program would offer to make a new random keyfile from mouse
             // movement there.
             return QStringLiteral("vorlix-cli: the keyfile ") + host +
                    QStringLiteral(" does not exist.");
         }
-        textUi.setKeyfile(host);
+        textUi.setKeyfile(readFrom);
         keys::KeyfileServices k;
         k.encrypting = encrypting;
         k.keyIsText = [](const uint8_t *b, int32_t n) { return runner::KeyIsText(b, n); };
@@ -142,6 +321,7 @@ QString GetKey(const Options &o, bool encrypting, Output &output, TextUi &textUi
             return true;
         };
         keys::GetKeyFromKeyfile(keys::kGetKeyFromKeyfile, k);
+        PipeKeyfile::wipe();
         if (keys::TheKey().Source != keys::KeySource::Keyfile) {
             alreadySaid = !keys::TheKey().ChoiceCancelled;
             return QStringLiteral("vorlix-cli: ") + host +
@@ -188,7 +368,8 @@ int RunRandomness(const Options &o, Output &output, TextUi &textUi) {
         return kRefused;
     }
     QString hostFolder, spec;
-    if (const QString refused = InputOf(o, QStringLiteral("*.*"), hostFolder, spec);
+    if (const QString refused =
+            InputOf(o, o.paths.first(), QStringLiteral("*.*"), hostFolder, spec);
         !refused.isEmpty()) {
         output.message(refused);
         return kRefused;
@@ -245,14 +426,21 @@ int RunRandomness(const Options &o, Output &output, TextUi &textUi) {
 // of the options, and each failure is told on standard error as well.
 class CliEvents final : public runner::OperationEvents {
 public:
-    CliEvents(Output &output, const Options &o, bool encrypting, const QString &quietFolder)
-        : output_(output), options_(o), encrypting_(encrypting) {
-        (void)quietFolder;
-    }
+    CliEvents(Output &output, const Options &o, bool encrypting)
+        : output_(output), options_(o), encrypting_(encrypting) {}
+
+    // The input specification of the operation about to run, which its
+    // folder lines hold.
+    void setSpec(const QString &spec) { spec_ = spec; }
 
     void folderStarted(const QString &header) override {
-        output_.reportLines(header + runner::kLineEnd);
-        folder_ = header.mid(header.indexOf(QStringLiteral(" in ")) + 4);
+        // "Decrypting SPEC in FOLDER": the verb is one word.
+        const qsizetype verb = header.indexOf(QLatin1Char(' '));
+        folder_ = header.mid(verb + 1 + spec_.size() + 4);
+        output_.reportLines((options_.command == Command::Check
+                                 ? QStringLiteral("Checking") + header.mid(verb)
+                                 : header) +
+                            runner::kLineEnd);
     }
     void fileStarted(const runner::FileStart &file) override {
         name_ = file.name;
@@ -272,8 +460,8 @@ public:
         }
         ShowProgress();
     }
-    void progress(int64_t done, int64_t total) override {
-        progress_.fileDone = done;
+    void progress(int64_t fileDone, int64_t total) override {
+        progress_.fileDone = fileDone;
         progress_.fileTotal = total;
         ShowProgress();
     }
@@ -282,10 +470,12 @@ public:
         if (r.done) {
             ++done;
             bytes += r.length;
+        } else if (r.code == runner::kOutputExists) {
+            ++leftAlone; // asked for with --no-clobber: its line says so
         } else {
             ++failures;
-            output_.message(QStringLiteral("vorlix-cli: ") + folder_ + name_ + QStringLiteral(": ") +
-                            r.text.section(QLatin1Char('\n'), 0, 0));
+            output_.message(QStringLiteral("vorlix-cli: ") + folder_ + name_ +
+                            QStringLiteral(": ") + r.text.section(QLatin1Char('\n'), 0, 0));
         }
         output_.reportLines(pending_ + r.text + runner::kLineEnd);
         pending_.clear();
@@ -302,15 +492,15 @@ public:
         switch (q) {
         case runner::Question::Anomaly: {
             const bool yes = options_.decryptAnyway;
-            output_.message(QStringLiteral("Anomaly: This file appears NOT to be encrypted?\n"
-                                           "Attempt to decrypt it anyway? ") +
-                            (yes ? QStringLiteral("Yes") : QStringLiteral("No")));
+            output_.info(QStringLiteral("Anomaly: This file appears NOT to be encrypted?\n"
+                                        "Attempt to decrypt it anyway? ") +
+                         (yes ? QStringLiteral("Yes") : QStringLiteral("No")));
             return yes;
         }
         case runner::Question::Abort:
-            output_.message(QStringLiteral("Abort?: Abort this ") +
-                            files::TxtEncDec(QStringLiteral("encryption"), encrypting_) +
-                            QStringLiteral(" operation? No"));
+            output_.info(QStringLiteral("Abort?: Abort this ") +
+                         files::TxtEncDec(QStringLiteral("encryption"), encrypting_) +
+                         QStringLiteral(" operation? No"));
             return false;
         case runner::Question::PurgeAdvice:
             return false; // no advice on a command line; the purge goes on
@@ -322,7 +512,7 @@ public:
         return runner::StopSignalled();
     }
 
-    int64_t listed = 0, done = 0, bytes = 0, failures = 0;
+    int64_t listed = 0, done = 0, bytes = 0, failures = 0, leftAlone = 0;
 
 private:
     void ShowProgress() {
@@ -334,7 +524,7 @@ private:
     Output &output_;
     const Options &options_;
     bool encrypting_;
-    QString folder_, name_, pending_;
+    QString folder_, name_, pending_, spec_;
     int64_t length_ = 0;
     runner::RunProgress progress_;
 };
@@ -375,21 +565,60 @@ bool LoadOperationFile(const QString &hostPath, setup::SetupRecord &s) {
     return true;
 }
 
+// Where two operations would write one output file: the program's
+// duplicate message, else empty. Only new files into one output folder can
+// meet (each PATH reaches its own files).
+QString SharedOutput(const std::vector<runner::Operation> &ops) {
+    QMap<QString, QString> seen; // output name in lower case -> input shown
+    for (const runner::Operation &op : ops) {
+        QStringList names = op.inputNames;
+        if (names.isEmpty()) {
+            QStringList all, folders;
+            QString error;
+            (void)files::ListFolder(files::AddTrailingBackslash(op.inputFolder), all, folders,
+                                    error);
+            for (const QString &name : all) {
+                if (files::MatchesSpec(name, op.inputSpec, false)) {
+                    names << name;
+                }
+            }
+        }
+        const QString folder = files::ShownPath(files::AddTrailingBackslash(op.inputFolder));
+        for (const QString &name : names) {
+            const QString out = files::DeriveOutputName(name, op.outputSpec).name.toLower();
+            const QString shown =
+                folder + (folder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) +
+                name;
+            if (const auto it = seen.constFind(out); it != seen.constEnd()) {
+                return QStringLiteral("Output file specification \"") + op.outputSpec +
+                       QStringLiteral("\" produces duplicate output filenames!\n\n") + *it +
+                       QStringLiteral("\n") + shown;
+            }
+            seen.insert(out, shown);
+        }
+    }
+    return QString();
+}
+
 int RunOperation(const Options &o, Output &output, TextUi &textUi) {
     if (!Start(true, output)) {
         return kRefused;
     }
-    // The setup of this command only: no setup saved for the next run.
-    setup::SetupRecord s;
+    const bool check = o.command == Command::Check;
+    // The setups of this command only: no setup saved for the next run.
+    std::vector<Group> groups;
+    std::vector<setup::SetupRecord> setups;
     if (o.command == Command::Run) {
-        if (!LoadOperationFile(o.path, s)) {
+        setups.resize(1);
+        if (!LoadOperationFile(o.paths.first(), setups[0])) {
             return kRefused; // the program's message said why
         }
-    } else if (const QString refused = SetUp(o, s); !refused.isEmpty()) {
+    } else if (const QString refused = GroupPaths(o, groups); !refused.isEmpty()) {
         output.message(refused);
         return kRefused;
     }
-    const bool encrypting = s.blnEncrypt;
+    const bool encrypting =
+        o.command == Command::Run ? setups[0].blnEncrypt : o.command == Command::Encrypt;
 
     bool alreadySaid = false;
     if (const QString refused = GetKey(o, encrypting, output, textUi, alreadySaid);
@@ -400,45 +629,142 @@ int RunOperation(const Options &o, Output &output, TextUi &textUi) {
         return kRefused;
     }
     if (keys::TheKey().Source != keys::KeySource::None) {
-        output.message(
+        output.info(
             keys::DescribeKey(QString(), files::ProgramText(6, true), files::ProgramText(7, true)));
     }
 
-    runner::PreflightEnvironment preflight;
-    preflight.setup = &s;
-    runner::Operation op;
-    runner::PlanFacts facts;
-    if (runner::CheckOperation(preflight, op, facts) != runner::Preflight::Run) {
+    // A missing output folder is made (and removed again when the run is
+    // refused after all).
+    QStringList made;
+    const auto refuse = [&made] {
+        RemoveMade(made);
         return kRefused;
+    };
+    if (o.outputFolder && !check) {
+        if (const QString refused = MakeOutputFolder(Absolute(*o.outputFolder), made);
+            !refused.isEmpty()) {
+            output.message(refused);
+            return kRefused;
+        }
     }
-    CliEvents events(output, o, encrypting, QString());
+    if (o.command != Command::Run) {
+        setups.resize(groups.size());
+        for (size_t i = 0; i < groups.size(); ++i) {
+            if (const QString refused = SetUp(o, groups[i], setups[i]); !refused.isEmpty()) {
+                output.message(refused);
+                return refuse();
+            }
+        }
+    }
+
+    // The checks of "Do it!" for each, then one confirmation for all.
+    std::vector<runner::Operation> ops;
+    QStringList descriptions;
+    textUi.deferConfirmations(true);
+    for (size_t i = 0; i < setups.size(); ++i) {
+        runner::PreflightEnvironment preflight;
+        preflight.setup = &setups[i];
+        preflight.noClobber = o.noClobber;
+        runner::Operation op;
+        runner::PlanFacts facts;
+        if (runner::CheckOperation(preflight, op, facts) != runner::Preflight::Run) {
+            textUi.deferConfirmations(false);
+            return refuse();
+        }
+        QStringList said = textUi.takeConfirmations();
+        if (i < groups.size() && !groups[i].names.isEmpty()) {
+            const QStringList &names = groups[i].names;
+            op.inputNames = names;
+            op.inputSpec = NamesShown(names);
+            if (names.size() > 1) {
+                // Checked by the first name; planned, described and refused
+                // for duplicates as the whole set.
+                runner::OperationCore planner(op);
+                facts = planner.plan();
+                if (!facts.duplicateA.isEmpty()) {
+                    textUi.deferConfirmations(false);
+                    ui::ErrorBox(QStringLiteral("Output file specification \"") + op.outputSpec +
+                                 QStringLiteral("\" produces duplicate output filenames!\n\n") +
+                                 facts.duplicateA + QStringLiteral("\n") + facts.duplicateB);
+                    return refuse();
+                }
+                runner::OperationArgs args;
+                args.inputFolder = files::ShownPath(op.inputFolder);
+                args.inputSpec = op.inputSpec;
+                args.outputFolder = files::ShownPath(op.outputFolder);
+                args.outputSpec = op.outputSpec;
+                args.encrypting = op.encrypting;
+                args.inPlace = op.inPlace;
+                QString text = runner::DescribeOperation(args, int64_t(names.size()));
+                if (facts.replacedFiles > 0 && !op.inPlace && !op.noClobber) {
+                    text += QStringLiteral("\n\n") + runner::ReplacedFilesText(facts.replacedFiles);
+                }
+                said = QStringList{text};
+            }
+        }
+        if (check) {
+            op.checkOnly = true;
+            op.inPlace = false;
+        }
+        descriptions << said;
+        ops.push_back(op);
+    }
+    textUi.deferConfirmations(false);
+    if (!check && !ops.front().inPlace && ops.size() > 1) {
+        if (const QString shared = SharedOutput(ops); !shared.isEmpty()) {
+            ui::ErrorBox(shared);
+            return refuse();
+        }
+    }
+    if (!check) {
+        // A check writes nothing, and needs no confirmation.
+        ui::MessageBoxRequest r;
+        r.form = QStringLiteral("frmConfirmOperation");
+        r.title = QStringLiteral("Confirm operation");
+        r.text = descriptions.join(QLatin1Char('\n'));
+        r.informative = runner::PerformQuestion(encrypting);
+        r.buttons = ui::Buttons::YesNo;
+        r.defaultButton = ui::Answer::Yes;
+        if (ui::current().form(r, nullptr) != ui::Answer::Yes) {
+            return refuse();
+        }
+    }
+
+    CliEvents events(output, o, encrypting);
     const int errorsBefore = textUi.errorsShown();
-    runner::RunSummary summary;
+    bool stopped = false, refusedLater = false;
     const double t0 = ui::current().monotonicSeconds();
     {
         const runner::ProtectedFilesScope protectedFiles;
-        runner::OperationCore core(op);
-        summary = core.run(events);
+        for (size_t i = 0; i < ops.size() && !stopped; ++i) {
+            events.setSpec(ops[i].inputSpec);
+            runner::OperationCore core(ops[i]);
+            const runner::RunSummary summary = core.run(events);
+            if (summary.refused) {
+                output.message(summary.message);
+                if (i == 0) {
+                    output.progress(QString());
+                    return kRefused; // nothing was touched
+                }
+                refusedLater = true;
+            }
+            stopped = summary.stopped || runner::StopSignalled();
+        }
     }
     output.progress(QString());
-    if (summary.refused) {
-        output.message(summary.message);
-        return kRefused;
-    }
     int lines = 0;
     output.reportLines(runner::SummaryText({true, encrypting, events.listed, events.done,
-                                            events.bytes,
-                                            ui::current().monotonicSeconds() - t0},
+                                            events.bytes, ui::current().monotonicSeconds() - t0},
                                            &lines));
     const QDateTime now = ui::current().now();
     output.reportLines(runner::kLineEnd + QLocale().toString(now.date(), QLocale::ShortFormat) +
                        QStringLiteral(", ") + now.time().toString(QStringLiteral("hh:mm")) +
                        runner::kLineEnd);
-    if (summary.stopped || runner::StopSignalled()) {
+    if (stopped) {
         output.message(QStringLiteral("Stopped"));
         return kNotAll;
     }
-    if (events.failures > 0 || textUi.errorsShown() > errorsBefore) {
+    if (refusedLater || events.failures > 0 || textUi.errorsShown() > errorsBefore) {
         return kNotAll;
     }
     return kAllDone;
@@ -454,7 +780,7 @@ std::optional<Options> ParseArguments(const QStringList &arguments, QString &err
         o.command = Command::Help;
         return o;
     }
-    if (arguments.contains(QLatin1String("--version"))) {
+    if (arguments.contains(QLatin1String("--version")) || arguments.contains(QLatin1String("-V"))) {
         o.command = Command::Version;
         return o;
     }
@@ -467,6 +793,8 @@ std::optional<Options> ParseArguments(const QStringList &arguments, QString &err
         o.command = Command::Encrypt;
     } else if (command == QLatin1String("decrypt")) {
         o.command = Command::Decrypt;
+    } else if (command == QLatin1String("check")) {
+        o.command = Command::Check;
     } else if (command == QLatin1String("run")) {
         o.command = Command::Run;
     } else if (command == QLatin1String("randomness")) {
@@ -490,7 +818,10 @@ std::optional<Options> ParseArguments(const QStringList &arguments, QString &err
                  {"--subfolders", &Options::subfolders},
                  {"--key-stdin", &Options::keyStdin},
                  {"--yes", &Options::yes},
-                 {"--decrypt-anyway", &Options::decryptAnyway}};
+                 {"--decrypt-anyway", &Options::decryptAnyway},
+                 {"--no-clobber", &Options::noClobber},
+                 {"--quiet", &Options::quiet},
+                 {"-q", &Options::quiet}};
 
     QStringList positional;
     bool optionsEnd = false;
@@ -544,12 +875,15 @@ std::optional<Options> ParseArguments(const QStringList &arguments, QString &err
             return std::nullopt;
         }
     }
-    if (positional.size() != 1 || positional.first().isEmpty()) {
+    const bool onePath = o.command == Command::Run || o.command == Command::Randomness;
+    if (positional.isEmpty() || (onePath && positional.size() != 1) ||
+        positional.contains(QString())) {
         error = o.command == Command::Run ? QStringLiteral("run takes one operation file")
-                                          : QStringLiteral("%1 takes one PATH").arg(command);
+                : onePath                 ? QStringLiteral("%1 takes one PATH").arg(command)
+                          : QStringLiteral("%1 takes one PATH or more").arg(command);
         return std::nullopt;
     }
-    o.path = positional.first();
+    o.paths = positional;
     if (o.keyfile && o.keyStdin) {
         error = QStringLiteral("--keyfile and --key-stdin cannot go together");
         return std::nullopt;
@@ -560,9 +894,20 @@ std::optional<Options> ParseArguments(const QStringList &arguments, QString &err
                                "--output-folder, --output-files, --in-place or --subfolders");
         return std::nullopt;
     }
-    if (o.command == Command::Randomness && (o.outputFolder || o.outputFiles || o.inPlace ||
-                                             o.keyfile || o.keyStdin || o.yes || o.decryptAnyway)) {
-        error = QStringLiteral("randomness takes only --subfolders and --files");
+    if (o.command == Command::Randomness &&
+        (o.outputFolder || o.outputFiles || o.inPlace || o.keyfile || o.keyStdin || o.yes ||
+         o.decryptAnyway || o.noClobber)) {
+        error = QStringLiteral("randomness takes only --subfolders, --files and -q");
+        return std::nullopt;
+    }
+    if (o.command == Command::Check &&
+        (o.outputFolder || o.outputFiles || o.inPlace || o.noClobber || o.decryptAnyway)) {
+        error = QStringLiteral("check writes nothing: no --output-folder, --output-files, "
+                               "--in-place, --no-clobber or --decrypt-anyway");
+        return std::nullopt;
+    }
+    if (o.noClobber && o.inPlace) {
+        error = QStringLiteral("--no-clobber goes with new output files, not --in-place");
         return std::nullopt;
     }
     if (o.inPlace && (o.outputFolder || o.outputFiles)) {
@@ -575,51 +920,62 @@ std::optional<Options> ParseArguments(const QStringList &arguments, QString &err
 
 QString HelpText() {
     return QStringLiteral(
-        "Usage: vorlix-cli encrypt [OPTIONS] PATH\n"
-        "       vorlix-cli decrypt [OPTIONS] PATH\n"
+        "Usage: vorlix-cli encrypt [OPTIONS] PATH...\n"
+        "       vorlix-cli decrypt [OPTIONS] PATH...\n"
+        "       vorlix-cli check [--files SPEC] [--subfolders] --keyfile FILE|--key-stdin "
+        "PATH...\n"
         "       vorlix-cli run [--keyfile FILE | --key-stdin] [--yes] [--decrypt-anyway] "
         "SETUP.opn\n"
         "       vorlix-cli randomness [--subfolders] [--files SPEC] PATH\n"
-        "       vorlix-cli --version | --help\n"
+        "       vorlix-cli -V|--version | --help\n"
         "\n"
         "Encrypts or decrypts files as the program vorlix does, without a screen.\n"
-        "PATH is a file, or a folder with --files. SETUP.opn is an operation file\n"
-        "saved by the program; it holds the files and the function. randomness\n"
-        "lists the randomness value of every matching file (all files of a folder\n"
-        "without --files), with a * for files that look encrypted.\n"
+        "Each PATH is a file, or a folder with --files; several PATHs share one key\n"
+        "and one confirmation. check decrypts every file into memory only, writes\n"
+        "nothing, and prints OK or what is wrong for each (all files of a folder\n"
+        "without --files). SETUP.opn is an operation file saved by the program; it\n"
+        "holds the files and the function. randomness lists the randomness value of\n"
+        "every matching file (all files of a folder without --files), with a * for\n"
+        "files that look encrypted.\n"
         "\n"
         "Options:\n"
-        "  --files SPEC         the input files of the folder PATH: *.* for all,\n"
+        "  --files SPEC         the input files of a folder PATH: *.* for all,\n"
         "                       *.txt, or a pattern such as a*.e* (quote it)\n"
         "  --output-folder DIR  the folder of the output files (default: the input\n"
-        "                       folder)\n"
+        "                       folder); made, owner-only, when it is missing\n"
         "  --output-files SPEC  the names of the output files, such as *.enc\n"
         "  --in-place           each output file replaces its input file, and the\n"
         "                       input is purged\n"
-        "  --subfolders         also the matching files of all lower subfolders\n"
-        "                       (only with --in-place)\n"
-        "  --keyfile FILE       the key from a keyfile (its first 64 bytes)\n"
+        "  --subfolders         also the matching files of all lower subfolders; with\n"
+        "                       --output-folder the output folder gets the same tree\n"
+        "  --no-clobber         leave existing output files alone (each gets a line\n"
+        "                       of its own and counts as done)\n"
+        "  --keyfile FILE       the key from a keyfile (its first 64 bytes); FILE may\n"
+        "                       be a pipe, such as <(command), read for 5 seconds at most\n"
         "  --key-stdin          the key as one line of standard input; on a terminal\n"
         "                       it is asked without echo, twice when encrypting\n"
         "  --yes                answer the confirmation Yes; without it a \"y\" typed\n"
         "                       on a terminal (standard input) is needed\n"
         "  --decrypt-anyway     decrypt files that look unencrypted instead of\n"
         "                       skipping them\n"
-        "  --version            print the version\n"
+        "  -q, --quiet          report lines only: no messages but errors\n"
+        "  -V, --version        print the version\n"
         "  --help               print this text\n"
         "\n"
         "With neither --in-place nor --output-files the run is refused. The key is\n"
         "never taken from the command line; without --keyfile or --key-stdin the\n"
-        "run is refused. The checks and their messages are the program's.\n"
+        "run is refused. The checks and their messages are the program's; when new\n"
+        "files would replace existing ones, the confirmation says how many.\n"
         "\n"
         "Report lines go to standard output as the program's report window writes\n"
-        "them; messages, questions and their answers, and (on a terminal) a\n"
-        "progress line go to standard error. An interrupt stops the run after the\n"
-        "file in work; a second one ends it at once.\n"
+        "them; messages, questions and their answers, each file that failed\n"
+        "(vorlix-cli: FILE: reason), and (on a terminal) a progress line go to\n"
+        "standard error. An interrupt stops the run after the file in work; a\n"
+        "second one ends it at once.\n"
         "\n"
         "Exit status:\n"
-        "  0  every matching file ended with result 0 (randomness: the list is\n"
-        "     complete)\n"
+        "  0  every matching file ended with result 0 (check: every file is OK;\n"
+        "     randomness: the list is complete)\n"
         "  1  a file failed or was skipped, or the run was stopped\n"
         "  2  the run was refused before any file was touched\n");
 }
@@ -652,6 +1008,7 @@ int Main(int argc, char **argv) {
     }
 
     Output output(stdout, stderr, ::isatty(STDERR_FILENO) != 0);
+    output.setQuiet(options->quiet);
     TextAnswers answers;
     answers.yes = options->yes;
     answers.decryptAnyway = options->decryptAnyway;

@@ -15,17 +15,19 @@ inline constexpr int kAllDone = 0; // every matching file ended with result 0
 inline constexpr int kNotAll = 1;  // a file failed or was skipped, or the run was stopped
 inline constexpr int kRefused = 2; // refused before any file was touched
 
-enum class Command { Encrypt, Decrypt, Run, Randomness, Help, Version };
+enum class Command { Encrypt, Decrypt, Check, Run, Randomness, Help, Version };
 
 struct Options {
     Command command = Command::Help;
-    QString path; // PATH or SETUP.opn, as given
+    QStringList paths; // the PATHs, or SETUP.opn, as given
     std::optional<QString> files, outputFolder, outputFiles, keyfile;
     bool inPlace = false;
     bool subfolders = false;
     bool keyStdin = false;
     bool yes = false;
     bool decryptAnyway = false;
+    bool noClobber = false; // new outputs leave existing files alone
+    bool quiet = false;     // -q: report lines and errors only
 };
 
 // The command line without the program's name. Nothing, with error set,

@@ -5,9 +5,15 @@
 #include "KeyState.h"
 #include "TextHelpers.h"
 #include "Windows1252.h"
+#include "secure_wipe.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -243,6 +249,62 @@ QString ReadTypedKey(bool encrypting, Output &output) {
         }
     }
     return QString();
+}
+
+bool IsPipe(const QByteArray &hostPath) {
+    struct stat st;
+    return ::stat(hostPath.constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+QString ReadPipeKeyfile(const QByteArray &hostPath, int waitMs, keys::KeyText &bytes) {
+    bytes.clear();
+    // Without O_NONBLOCK the open itself would wait for a writer.
+    const int fd = ::open(hostPath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(waitMs);
+    uint8_t buffer[keys::kMaxKeyLength] = {};
+    size_t got = 0;
+    QString failed;
+    while (got < sizeof buffer) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0) {
+            failed = QStringLiteral("no key came from it within %1 seconds").arg(waitMs / 1000.0);
+            break;
+        }
+        // A FIFO opened for reading without a writer reports nothing until
+        // a writer has come, so this waits for the writer as well.
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, int(left));
+        if (ready < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            failed = QString::fromLocal8Bit(std::strerror(errno));
+            break;
+        }
+        if (ready == 0) {
+            continue; // the deadline is checked above
+        }
+        const ssize_t n = ::read(fd, buffer + got, sizeof buffer - got);
+        if (n > 0) {
+            got += size_t(n);
+        } else if (n == 0) {
+            break; // every writer has closed its end
+        } else if (errno != EAGAIN && errno != EINTR) {
+            failed = QString::fromLocal8Bit(std::strerror(errno));
+            break;
+        }
+    }
+    ::close(fd);
+    if (failed.isEmpty()) {
+        bytes.assign(buffer, got);
+    }
+    secure_wipe(buffer, sizeof buffer);
+    return failed;
 }
 
 } // namespace vorlix::cli

@@ -7,9 +7,11 @@
 // key typed into the program is.
 #pragma once
 
+#include "KeyState.h"
 #include "Output.h"
 #include "SecretBytes.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstddef>
@@ -35,6 +37,20 @@ bool ReadKeyLine(int fd, TypedText &line);
 // both entries must match. Empty on success; otherwise the message that
 // refuses the key.
 QString ReadTypedKey(bool encrypting, Output &output);
+
+// How long a keyfile that is a pipe (--keyfile <(...)) may take to give
+// its bytes before the command gives up on it.
+inline constexpr int kPipeKeyfileWaitMs = 5000;
+
+// True when path (followed through links) is a FIFO or a pipe.
+bool IsPipe(const QByteArray &hostPath);
+
+// Reads a keyfile that is a pipe: its first 64 bytes, or all it gives up to
+// its end, waiting at most waitMs in all (for a writer, and for the bytes).
+// The file layer refuses FIFOs as inputs, since opening or reading one may
+// block for ever; here the wait is bounded. Empty on success, with bytes
+// holding what was read; otherwise the reason (bytes then empty).
+QString ReadPipeKeyfile(const QByteArray &hostPath, int waitMs, keys::KeyText &bytes);
 
 // Holds typed text (Windows-1252) as the key, as the typing dialogs do; the
 // message for text that is not a usable key (fewer than 16 or more than 64

@@ -92,6 +92,12 @@ void Output::message(const QString &text) {
     write(err_, text + QLatin1Char('\n'));
 }
 
+void Output::info(const QString &text) {
+    if (!quiet_) {
+        message(text);
+    }
+}
+
 void Output::prompt(const QString &text) {
     std::fflush(out_);
     wipeProgress();
@@ -100,7 +106,7 @@ void Output::prompt(const QString &text) {
 }
 
 void Output::progress(const QString &text) {
-    if (!progressShown_) {
+    if (!progressShown()) {
         return;
     }
     if (text == progress_) {

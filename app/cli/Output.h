@@ -25,11 +25,17 @@ public:
     void reportLines(const QString &text);
     // A message on standard error; a line end is added.
     void message(const QString &text);
+    // A message that only informs (a description, an answer given by an
+    // option): written unless the output is quiet.
+    void info(const QString &text);
+    // -q: report lines and error messages only, no progress line.
+    void setQuiet(bool quiet) { quiet_ = quiet; }
+    bool quiet() const { return quiet_; }
     // Text on standard error without a line end (a prompt).
     void prompt(const QString &text);
     // The progress line; an empty text removes it.
     void progress(const QString &text);
-    bool progressShown() const { return progressShown_; }
+    bool progressShown() const { return progressShown_ && !quiet_; }
     // Columns of the terminal on standard error (80 when unknown).
     int width() const;
 
@@ -40,6 +46,7 @@ private:
     std::FILE *out_;
     std::FILE *err_;
     bool progressShown_;
+    bool quiet_ = false;
     QString progress_; // what the progress line shows now
 };
 

@@ -41,7 +41,17 @@ void TextUi::print(const ui::MessageBoxRequest &request, const QString &answer) 
     if (!answer.isEmpty()) {
         line += QLatin1Char(' ') + answer;
     }
-    output_.message(line);
+    if (!pathShown_.first.isEmpty()) {
+        line.replace(pathShown_.first, pathShown_.second);
+    }
+    // A box with OK alone tells why something is not done (a refusal); a
+    // question answered here only says how it was answered.
+    if (request.buttons == Buttons::Ok || request.icon == Icon::Exclamation ||
+        request.icon == Icon::Critical) {
+        output_.message(line);
+    } else {
+        output_.info(line);
+    }
 }
 
 Answer TextUi::messageBox(const ui::MessageBoxRequest &request) {
@@ -65,11 +75,17 @@ Answer TextUi::messageBox(const ui::MessageBoxRequest &request) {
 
 Answer TextUi::form(const ui::MessageBoxRequest &request, bool *checked) {
     if (request.form == QLatin1String("frmConfirmOperation")) {
-        output_.message(request.text);
-        if (answers_.yes) {
-            output_.message(request.informative + QStringLiteral(" Yes"));
+        if (deferring_) {
+            deferred_ << request.text;
             return Answer::Yes;
         }
+        if (answers_.yes) {
+            output_.info(request.text);
+            output_.info(request.informative + QStringLiteral(" Yes"));
+            return Answer::Yes;
+        }
+        // Asked, it is said in full even with -q.
+        output_.message(request.text);
         if (answers_.readTerminalLine) {
             output_.prompt(request.informative + QStringLiteral(" [y/N] "));
             const QString typed = answers_.readTerminalLine().trimmed().toLower();

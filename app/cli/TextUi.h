@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the text front end of the user-interface adapter, for vorlix-cli.
 //
-// Message boxes and forms become lines on standard error ("Title: text"),
-// and the command's options answer them:
+// Message boxes and forms become lines on standard error ("Title: text";
+// with -q only those of errors), and the command's options answer them:
 //   - the confirmation (frmConfirmOperation) prints the description and the
 //     question; Yes with --yes, else a "y" typed on a terminal, else No;
 //   - "Anomaly" is answered No (the file is skipped), Yes with
@@ -17,7 +17,10 @@
 #include "Output.h"
 #include "UiCommon.h"
 
+#include <QStringList>
+
 #include <functional>
+#include <utility>
 
 namespace vorlix::cli {
 
@@ -44,8 +47,17 @@ public:
 
     // The file that the keyfile dialog chooses (a host path).
     void setKeyfile(const QString &host) { answers_.keyfileHost = host; }
+    // Messages show path as shownAs (the keyfile read from a pipe is read
+    // again from anonymous memory).
+    void setPathShownAs(const QString &path, const QString &shownAs) {
+        pathShown_ = {path, shownAs};
+    }
     // Boxes with an exclamation or critical icon shown so far (errors).
     int errorsShown() const { return errors_; }
+    // While on, a confirmation is answered Yes without a line and its text
+    // kept, so that several operations are confirmed once together.
+    void deferConfirmations(bool on) { deferring_ = on; }
+    QStringList takeConfirmations() { return std::exchange(deferred_, {}); }
 
 private:
     void print(const ui::MessageBoxRequest &request, const QString &answer);
@@ -53,6 +65,9 @@ private:
     Output &output_;
     TextAnswers answers_;
     int errors_ = 0;
+    bool deferring_ = false;
+    std::pair<QString, QString> pathShown_;
+    QStringList deferred_;
 };
 
 } // namespace vorlix::cli

@@ -104,9 +104,7 @@ bool ConfirmOperation(const setup::SetupRecord &s, int64_t replaced) {
     r.text = DescribeOperation(args, n);
     if (replaced > 0 && !args.inPlace) {
         // Said before it happens.
-        r.text += QStringLiteral("\n\n") + QString::number(replaced) +
-                  (replaced == 1 ? QStringLiteral(" existing file will be replaced.")
-                                 : QStringLiteral(" existing files will be replaced."));
+        r.text += QStringLiteral("\n\n") + ReplacedFilesText(replaced);
     }
     r.informative = PerformQuestion(args.encrypting);
     r.buttons = Buttons::YesNo;
@@ -194,6 +192,7 @@ Preflight CheckOperation(const PreflightEnvironment &env, Operation &op, PlanFac
     op.inPlace = s.blnOutputFilesSame;
     op.subfolders = s.blnSubdirectories;
     op.mirrorTree = op.subfolders && !op.inPlace;
+    op.noClobber = env.noClobber && !op.inPlace;
     {
         // Listed, not touched: the estimate, the duplicates and what would
         // be replaced.
@@ -204,7 +203,7 @@ Preflight CheckOperation(const PreflightEnvironment &env, Operation &op, PlanFac
         env.argumentsSet();
     }
     if (!test.blnPerformingReliabilityTest) {
-        const bool yes = ConfirmOperation(s, facts.replacedFiles);
+        const bool yes = ConfirmOperation(s, op.noClobber ? 0 : facts.replacedFiles);
         if (env.repaintMain) {
             env.repaintMain();
         }

@@ -56,6 +56,9 @@ struct PreflightEnvironment {
     // The setup passed every check up to the confirmation (its arguments are
     // now the operation's).
     std::function<void()> argumentsSet;
+    // New outputs leave existing files alone (Operation::noClobber), so the
+    // confirmation says nothing of replacing them.
+    bool noClobber = false;
 };
 
 enum class Preflight { Run, Refused, TestHandled };

@@ -211,6 +211,8 @@ bool OperationCore::listFolder(Folder &folder) {
         return false;
     }
     const QString &spec = op_.inputSpec;
+    const QSet<QString> named(op_.inputNames.begin(), op_.inputNames.end());
+    const bool byName = !named.isEmpty();
     errno = 0;
     while (const dirent *d = ::readdir(dir)) {
         const QByteArray raw(d->d_name);
@@ -224,7 +226,7 @@ bool OperationCore::listFolder(Folder &folder) {
         const QString name = QString::fromUtf8(raw);
         const QString verb = files::TxtEncDec(QStringLiteral("encrypted"), op_.encrypting);
         if (S_ISDIR(st.st_mode)) {
-            if (op_.subfolders && files::IsDriveFormName(raw)) {
+            if (op_.subfolders && !byName && files::IsDriveFormName(raw)) {
                 folder.subfolders.push_back(raw);
             } else if (op_.subfolders) {
                 folder.notes << QStringLiteral("Vorlix cannot handle the name of the folder ") +
@@ -248,11 +250,14 @@ bool OperationCore::listFolder(Folder &folder) {
         e.shown = files::PrintableName(raw);
         e.size = int64_t(st.st_size);
         const bool usable = files::IsDriveFormName(raw) && !files::HasWildcards(name);
-        if (usable && !files::MatchesSpec(name, spec, false)) {
+        if (byName && !named.contains(name)) {
+            continue;
+        }
+        if (!byName && usable && !files::MatchesSpec(name, spec, false)) {
             continue;
         }
         if (!usable) {
-            if (!files::UnhandledNameMatches(name, spec)) {
+            if (!byName && !files::UnhandledNameMatches(name, spec)) {
                 continue;
             }
             e.kind = Entry::Unusable;

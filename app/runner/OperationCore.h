@@ -53,6 +53,10 @@ struct Operation {
     // Decrypt into nothing: each file is decrypted into anonymous memory
     // and only its result is told (a backup check).
     bool checkOnly = false;
+    // When not empty: exactly these names of inputFolder (no subfolders),
+    // matched by their exact letters; inputSpec then only names them in the
+    // report's folder line.
+    QStringList inputNames;
     EngineKey key; // exactly 64 bytes
 };
 

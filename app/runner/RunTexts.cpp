@@ -230,6 +230,12 @@ QString PerformQuestion(bool encrypting) {
            QStringLiteral(" operation?");
 }
 
+QString ReplacedFilesText(int64_t replaced) {
+    return QString::number(replaced) +
+           (replaced == 1 ? QStringLiteral(" existing file will be replaced.")
+                          : QStringLiteral(" existing files will be replaced."));
+}
+
 std::optional<QString> InsufficientSpaceText(const QString &drive, int64_t totalBytes,
                                              double freeBytes) {
     const int64_t requiredKB = totalBytes / 1024;

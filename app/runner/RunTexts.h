@@ -72,6 +72,9 @@ struct OperationArgs {
 };
 QString DescribeOperation(const OperationArgs &a, int64_t matchingFiles);
 QString PerformQuestion(bool encrypting);
+// The confirmation's sentence when new outputs would replace existing files
+// (replaced > 0): "N existing files will be replaced."
+QString ReplacedFilesText(int64_t replaced);
 
 // The refusal when the output needs more room than the target drive has;
 // nothing when it fits. totalBytes is the estimate, freeBytes the free space.

@@ -26,6 +26,7 @@
 #include <pty.h>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -502,8 +503,8 @@ TEST_F(CliTest, DamagedProgramTexts_areNamedWithTheirLine) {
     // range, in a folder of their own.
     const fs::path built = fs::path(VORLIX_CLI).parent_path();
     fs::create_directories(host("program"));
-    for (const char *name : {"vorlix-cli", "libvorlixcore.so", "libfileutil.so", "libmd5util.so",
-                             "librandutil.so"}) {
+    for (const char *name :
+         {"vorlix-cli", "libvorlixcore.so", "libfileutil.so", "libmd5util.so", "librandutil.so"}) {
         fs::copy_file(built / name, host("program") / name);
     }
     file("program/vorlix.dat", "# texts\n2: Vorlix\n7: (not specified)\n\n40000: out of range\n");
@@ -512,9 +513,346 @@ TEST_F(CliTest, DamagedProgramTexts_areNamedWithTheirLine) {
     p.start(arg("program/vorlix-cli"), {"randomness", arg("r")});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), kRefused);
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()),
-              "Fatal error: The program text file " + arg("program/vorlix.dat") +
-                  " is damaged at line 5.\n");
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()), "Fatal error: The program text file " +
+                                                               arg("program/vorlix.dat") +
+                                                               " is damaged at line 5.\n");
+}
+
+// ------------------------------------------------ trees, checks, paths
+
+// The mode bits of a folder.
+unsigned ModeOf(const fs::path &p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 07777;
+}
+
+TEST_F(CliTest, TreeIntoAnotherFolder_andBack_sameBytesAndFolders) {
+    file("docs/a.txt", Prose(700));
+    file("docs/sub/b.txt", Prose(2000));
+    file("docs/sub/deeper/c.txt", "short one\n");
+    file("docs/sub/keep.dat", Prose(100));
+    file("key.txt", kKeyfileText);
+    const Tree original = tree("docs");
+
+    // The output folder and its parent are missing: made, owner-only.
+    const Result enc =
+        cli({"encrypt", "--files", "*.txt", "--subfolders", "--output-folder", arg("usb/backup"),
+             "--output-files", "*.enc", "--keyfile", "key.txt", "--yes", arg("docs")});
+    ASSERT_EQ(enc.status, kAllDone) << enc.err << enc.out;
+    EXPECT_TRUE(enc.err.contains(QStringLiteral(" and in all lower subfolders, into the same "
+                                                "folders under ") +
+                                 shown("usb/backup")))
+        << enc.err;
+    const Tree encrypted = tree("usb/backup");
+    EXPECT_EQ(std::set<std::string>({"a.enc", "sub/b.enc", "sub/deeper/c.enc"}), [&] {
+        std::set<std::string> names;
+        for (const auto &[name, bytes] : encrypted) {
+            names.insert(name);
+        }
+        return names;
+    }());
+    for (const char *folder : {"usb", "usb/backup", "usb/backup/sub", "usb/backup/sub/deeper"}) {
+        EXPECT_EQ(ModeOf(host(folder)), 0700u) << folder;
+    }
+    EXPECT_EQ(tree("docs"), original);
+
+    const Result dec =
+        cli({"decrypt", "--files", "*.enc", "--subfolders", "--output-folder", arg("restored"),
+             "--output-files", "*.txt", "--key-stdin", "--yes", arg("usb/backup")},
+            QByteArray(kTypedKey) + "\n");
+    ASSERT_EQ(dec.status, kAllDone) << dec.err << dec.out;
+    Tree expected = original;
+    expected.erase("sub/keep.dat");
+    EXPECT_EQ(tree("restored"), expected);
+}
+
+TEST_F(CliTest, Check_goodDamagedAndWrongKey_printsEachResult_writesNothing) {
+    file("b/good.txt", Prose(6000));
+    file("b/sub/other.txt", Prose(3000));
+    file("key.txt", kKeyfileText);
+    ASSERT_EQ(cli({"encrypt", "--files", "*.txt", "--subfolders", "--in-place", "--keyfile",
+                   "key.txt", "--yes", arg("b")})
+                  .status,
+              kAllDone);
+    const Tree good = tree("");
+
+    // Only good files, no --yes needed, all files of the folder by default.
+    const Result ok = cli({"check", "--subfolders", "--keyfile", "key.txt", arg("b")});
+    EXPECT_EQ(ok.status, kAllDone) << ok.err << ok.out;
+    EXPECT_TRUE(ok.out.startsWith(QStringLiteral("Checking *.* in ") + shown("b") + "\n"))
+        << ok.out;
+    EXPECT_TRUE(ok.out.contains(QRegularExpression("\ngood\\.txt      [0-9,]+ bytes   OK\n")))
+        << ok.out;
+    EXPECT_TRUE(ok.out.contains(QRegularExpression("\nother\\.txt     [0-9,]+ bytes   OK\n")))
+        << ok.out;
+    EXPECT_FALSE(ok.err.contains("Perform this")) << ok.err;
+    EXPECT_EQ(tree(""), good);
+
+    // A damaged copy (cut short) and a file too small to be one.
+    std::string cut = ReadAll(host("b/good.txt"));
+    cut.resize(cut.size() / 2);
+    file("b/damaged.txt", cut);
+    file("b/tiny.txt", "ab");
+    const Tree before = tree("");
+    const Result bad =
+        cli({"check", "--files", "*.txt", "--key-stdin", arg("b")}, QByteArray(kTypedKey) + "\n");
+    EXPECT_EQ(bad.status, kNotAll) << bad.err;
+    const QRegularExpression damagedLine(QStringLiteral("\ndamaged\\.txt +[0-9,]+ bytes   (.+)\n"));
+    const QRegularExpressionMatch m = damagedLine.match(bad.out);
+    ASSERT_TRUE(m.hasMatch()) << bad.out;
+    EXPECT_NE(m.captured(1), QStringLiteral("OK"));
+    EXPECT_TRUE(bad.out.contains("tiny.txt      This file is too small to have been "
+                                 "Vorlix-encrypted.\n"))
+        << bad.out;
+    EXPECT_TRUE(bad.out.contains(" bytes   OK\n")) << bad.out; // good.txt still
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("vorlix-cli: ") + shown("b") + "damaged.txt: "))
+        << bad.err;
+    EXPECT_EQ(tree(""), before);
+
+    // The wrong key: no file is OK.
+    const Result wrong = cli({"check", "--files", "good.txt", "--key-stdin", arg("b")},
+                             "an entirely different key\n");
+    EXPECT_EQ(wrong.status, kNotAll) << wrong.err;
+    EXPECT_FALSE(wrong.out.contains(" OK\n")) << wrong.out;
+    EXPECT_TRUE(wrong.out.contains("Decryption key is incorrect or ciphertext is corrupt.") ||
+                wrong.out.contains("block expansion error"))
+        << wrong.out;
+    EXPECT_EQ(tree(""), before);
+}
+
+TEST_F(CliTest, ReplacedFiles_areCountedBeforehand_andNoClobberLeavesThemAlone) {
+    file("r/a.txt", Prose(500));
+    file("r/b.txt", Prose(600));
+    file("r/c.txt", Prose(700));
+    file("key.txt", kKeyfileText);
+    const QStringList encrypt = {"encrypt",   "--files", "*.txt", "--output-files", "*.enc",
+                                 "--keyfile", "key.txt", "--yes", arg("r")};
+    struct Case {
+        std::vector<std::string> existing;
+        QString sentence; // empty: none
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"a.enc"}, "\n\n1 existing file will be replaced.\nPerform this encryption operation?"},
+        {{"a.enc", "c.enc"},
+         "\n\n2 existing files will be replaced.\nPerform this encryption operation?"},
+    };
+    for (const Case &c : cases) {
+        for (const char *name : {"a.enc", "b.enc", "c.enc"}) {
+            fs::remove(host(std::string("r/") + name));
+        }
+        for (const std::string &name : c.existing) {
+            file("r/" + name, "old");
+        }
+        const Result r = cli(encrypt);
+        EXPECT_EQ(r.status, kAllDone) << r.err;
+        if (c.sentence.isEmpty()) {
+            EXPECT_FALSE(r.err.contains("will be replaced")) << r.err;
+        } else {
+            EXPECT_TRUE(r.err.contains(c.sentence)) << r.err;
+        }
+        EXPECT_TRUE(r.out.isEmpty() || !r.out.contains("exists already")) << r.out;
+    }
+
+    // --no-clobber: the existing output stays, with its own line; the others
+    // are made; the sentence is not said, since nothing is replaced.
+    fs::remove(host("r/b.enc"));
+    file("r/a.enc", "old");
+    const std::string c = ReadAll(host("r/c.enc"));
+    const Result kept = cli(QStringList(encrypt).mid(0, 1) + QStringList{"--no-clobber"} +
+                            QStringList(encrypt).mid(1));
+    EXPECT_EQ(kept.status, kAllDone) << kept.err << kept.out;
+    EXPECT_FALSE(kept.err.contains("will be replaced")) << kept.err;
+    EXPECT_TRUE(kept.out.contains("a.txt         500 bytes   The output file a.enc exists already "
+                                  "and was left alone.  Encryption not performed.\n"))
+        << kept.out;
+    EXPECT_EQ(ReadAll(host("r/a.enc")), "old");
+    EXPECT_EQ(ReadAll(host("r/c.enc")), c);
+    ASSERT_TRUE(fs::exists(host("r/b.enc")));
+    EXPECT_TRUE(kept.out.contains("Number of files encrypted: 1\n")) << kept.out;
+}
+
+TEST_F(CliTest, SeveralPaths_oneKeyAndOneConfirmation_runsInOrder_worstStatus) {
+    file("d1/a.txt", Prose(500));
+    file("d1/b.txt", Prose(600));
+    file("d1/c.txt", Prose(700));
+    file("d2/x y.txt", Prose(800));
+    file("d2/empty.txt", "");
+    file("key.txt", kKeyfileText);
+    const Tree original = tree("");
+
+    const Result r =
+        cli({"encrypt", "--in-place", "--keyfile", "key.txt", "--yes", arg("d1/c.txt"),
+             arg("d2/x y.txt"), arg("d1/a.txt"), arg("d2/empty.txt"), arg("d1/a.txt")});
+    EXPECT_EQ(r.status, kNotAll) << r.err; // the empty file
+    EXPECT_EQ(r.err.count("Perform this encryption operation? Yes\n"), 1) << r.err;
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Encrypting c.txt, a.txt in the folder ") +
+                               shown("d1") + " (2 files) ."))
+        << r.err;
+    EXPECT_TRUE(r.err.contains(QStringLiteral("vorlix-cli: ") + shown("d2") +
+                               "empty.txt: This file is empty (0 bytes).\n"))
+        << r.err;
+    // One block per folder, the folders in the order of the PATHs, each file once.
+    const QStringList lines = Lines(r.out);
+    ASSERT_GE(lines.size(), 8) << r.out;
+    EXPECT_EQ(lines[0], QStringLiteral("Encrypting c.txt, a.txt in ") + shown("d1"));
+    EXPECT_TRUE(lines[1].startsWith("a.txt         500 bytes   -> ")) << r.out;
+    EXPECT_TRUE(lines[2].startsWith("c.txt         700 bytes   -> ")) << r.out;
+    EXPECT_EQ(lines[3], QString());
+    EXPECT_EQ(lines[4], QStringLiteral("Encrypting x y.txt, empty.txt in ") + shown("d2"));
+    EXPECT_TRUE(r.out.contains("Number of files encrypted: 3\n")) << r.out;
+    EXPECT_EQ(ReadAll(host("d1/b.txt")), Prose(600));
+    EXPECT_NE(ReadAll(host("d1/a.txt")), Prose(500));
+
+    // And back through find and xargs, as a shell user would.
+    QProcess sh;
+    sh.setWorkingDirectory(QString::fromStdString(root.string()));
+    sh.start(QStringLiteral("/bin/sh"),
+             {"-c", QStringLiteral("find d1 d2 -name '*.txt' ! -name b.txt ! -name empty.txt "
+                                   "-print0 | xargs -0 '%1' decrypt --in-place --keyfile key.txt "
+                                   "--yes -q")
+                        .arg(QStringLiteral(VORLIX_CLI))});
+    ASSERT_TRUE(sh.waitForFinished(120000));
+    EXPECT_EQ(sh.exitCode(), kAllDone) << sh.readAllStandardError().toStdString();
+    EXPECT_EQ(tree(""), original);
+}
+
+// Refused before anything is touched: exit status 2, the message, and no
+// folder made.
+TEST_F(CliTest, SeveralPaths_thatWouldMeet_areRefused) {
+    file("d1/a.txt", Prose(500));
+    file("d2/a.txt", Prose(600));
+    file("d2/sub/s.txt", Prose(600));
+    file("key.txt", kKeyfileText);
+    const Tree before = tree("");
+    const QStringList key = {"--keyfile", "key.txt", "--yes"};
+    const struct {
+        QStringList arguments;
+        QString message;
+    } cases[] = {
+        {QStringList{"encrypt", "--output-folder", arg("out/new"), "--output-files", "*.enc"} +
+             key + QStringList{arg("d1/a.txt"), arg("d2/a.txt")},
+         "Error: Output file specification \"*.enc\" produces duplicate output filenames!\n\n" +
+             shown("d1") + "a.txt\n" + shown("d2") + "a.txt\n"},
+        {QStringList{"encrypt", "--files", "*.txt", "--output-folder", arg("out/new"),
+                     "--output-files", "*.enc"} +
+             key + QStringList{arg("d1"), arg("d2")},
+         "Error: Output file specification \"*.enc\" produces duplicate output filenames!\n\n" +
+             shown("d1") + "a.txt\n" + shown("d2") + "a.txt\n"},
+        {QStringList{"check", "--subfolders", "--keyfile", "key.txt", arg("d2"),
+                     arg("d2/sub/s.txt")},
+         "vorlix-cli: " + arg("d2/sub/s.txt") + " and " + arg("d2") +
+             " reach the same files: name each file once.\n"},
+        {QStringList{"encrypt", "--in-place"} + key +
+             QStringList{arg("d1/a.txt"), arg("d1/nothere.txt")},
+         "vorlix-cli: " + arg("d1/nothere.txt") + " does not exist.\n"},
+        {QStringList{"encrypt", "--files", "*.txt", "--subfolders", "--output-folder",
+                     arg("out/new"), "--output-files", "*.enc"} +
+             key + QStringList{arg("d1"), arg("d2")},
+         "vorlix-cli: --subfolders into an output folder takes one folder PATH.\n"},
+        {{"check", "--output-files", "*.x", "--keyfile", "key.txt", arg("d1")},
+         "check writes nothing"},
+        {{"encrypt", "--in-place", "--no-clobber", "--keyfile", "key.txt", arg("d1/a.txt")},
+         "--no-clobber goes with new output files"},
+        {{"randomness", arg("d1"), arg("d2")}, "randomness takes one PATH"},
+    };
+    for (const auto &c : cases) {
+        const Result r = cli(c.arguments);
+        const QString name = c.arguments.join(QLatin1Char(' '));
+        EXPECT_EQ(r.status, kRefused) << name << "\n" << r.err;
+        EXPECT_TRUE(r.err.contains(c.message)) << name << "\n" << r.err;
+        EXPECT_TRUE(r.out.isEmpty()) << name << "\n" << r.out;
+        EXPECT_EQ(tree(""), before) << name;
+        EXPECT_FALSE(fs::exists(host("out"))) << name;
+    }
+}
+
+TEST_F(CliTest, Quiet_reportLinesAndErrorsOnly_andVersionShort) {
+    file("q/a.txt", Prose(500));
+    file("q/empty.txt", "");
+    file("key.txt", kKeyfileText);
+    const Result loud = cli({"encrypt", "--files", "a.txt", "--output-files", "*.enc", "--keyfile",
+                             "key.txt", "--yes", arg("q")});
+    ASSERT_EQ(loud.status, kAllDone) << loud.err;
+    fs::remove(host("q/a.enc"));
+    const Result quiet = cli({"encrypt", "-q", "--files", "a.txt", "--output-files", "*.enc",
+                              "--keyfile", "key.txt", "--yes", arg("q")});
+    EXPECT_EQ(quiet.status, kAllDone);
+    EXPECT_EQ(quiet.err, QString());
+    EXPECT_FALSE(loud.err.isEmpty());
+    // The same report but for the time of the run.
+    const auto withoutTimes = [](QString text) {
+        return text.remove(QRegularExpression(
+            QStringLiteral("\n[^\n]*(second|minute|hour|, \\d\\d:\\d\\d)[^\n]*")));
+    };
+    EXPECT_EQ(withoutTimes(quiet.out), withoutTimes(loud.out));
+
+    // Errors still come.
+    const Result failing = cli({"encrypt", "--quiet", "--files", "*.txt", "--output-files", "*.x",
+                                "--keyfile", "key.txt", "--yes", arg("q")});
+    EXPECT_EQ(failing.status, kNotAll);
+    EXPECT_EQ(failing.err, QStringLiteral("vorlix-cli: ") + shown("q") +
+                               "empty.txt: This file is empty (0 bytes).\n");
+    const Result refused = cli({"encrypt", "-q", "--files", "*.doc", "--in-place", "--keyfile",
+                                "key.txt", "--yes", arg("q")});
+    EXPECT_EQ(refused.status, kRefused);
+    EXPECT_TRUE(refused.err.contains("The input folder contains no matching files")) << refused.err;
+
+    const Result v = cli({"-V"});
+    EXPECT_EQ(v.status, kAllDone);
+    EXPECT_EQ(v.out, cli({"--version"}).out);
+    EXPECT_TRUE(v.out.startsWith("vorlix-cli ")) << v.out;
+}
+
+TEST_F(CliTest, KeyfileFromAPipe_isRead_andAPipeThatGivesNothingIsRefusedInTime) {
+    if (!fs::exists("/bin/bash")) {
+        GTEST_SKIP() << "no bash for <(...)";
+    }
+    file("p/a.txt", Prose(900));
+    file("key.txt", kKeyfileText);
+    const auto bash = [&](const QString &line) {
+        QProcess p;
+        p.setWorkingDirectory(QString::fromStdString(root.string()));
+        p.start(QStringLiteral("/bin/bash"), {"-c", line});
+        EXPECT_TRUE(p.waitForFinished(120000));
+        Result r;
+        r.status = p.exitCode();
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    };
+    const QString cliPath = QStringLiteral("'") + QStringLiteral(VORLIX_CLI) + QStringLiteral("'");
+    const Result enc =
+        bash(cliPath + " encrypt --output-files '*.enc' --yes --keyfile <(cat key.txt) p/a.txt");
+    ASSERT_EQ(enc.status, kAllDone) << enc.err;
+    // The same key as the keyfile's.
+    const Result back = cli(
+        {"decrypt", "--output-files", "*.dec", "--keyfile", "key.txt", "--yes", arg("p/a.enc")});
+    ASSERT_EQ(back.status, kAllDone) << back.err;
+    EXPECT_EQ(ReadAll(host("p/a.dec")), Prose(900));
+
+    // A writer that never ends, and a FIFO with no writer: refused after
+    // the bounded wait, the pipe named as given.
+    ASSERT_EQ(::mkfifo(host("fifo").c_str(), 0600), 0);
+    for (const QString &keyfile : {QStringLiteral("<(sleep 60)"), QStringLiteral("fifo")}) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const Result r = bash(cliPath + " check --keyfile " + keyfile + " p/a.enc");
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - t0)
+                .count();
+        EXPECT_EQ(r.status, kRefused) << keyfile;
+        EXPECT_TRUE(r.err.contains(" is a pipe, and no key came from it within 5 seconds.\n"))
+            << r.err;
+        EXPECT_FALSE(r.err.contains("/proc/self/fd")) << r.err;
+        EXPECT_LT(seconds, 30) << keyfile;
+    }
+    // A pipe with too short a key gets the keyfile rules' message.
+    const Result shortKey = bash(cliPath + " check --keyfile <(printf 'too short') p/a.enc");
+    EXPECT_EQ(shortKey.status, kRefused);
+    EXPECT_TRUE(shortKey.err.contains("/dev/fd/")) << shortKey.err;
+    EXPECT_TRUE(shortKey.err.contains(" is not a suitable keyfile.")) << shortKey.err;
+    EXPECT_FALSE(shortKey.err.contains("/proc/self/fd")) << shortKey.err;
 }
 
 // ------------------------------------------- with the program's own runner
@@ -827,13 +1165,13 @@ TEST(Arguments, ValuesJoinedOrSeparate_andTheCommandsPlace) {
     EXPECT_EQ(o->command, Command::Encrypt);
     EXPECT_EQ(o->files, QStringLiteral("*.txt"));
     EXPECT_EQ(o->outputFiles, QStringLiteral("*.enc"));
-    EXPECT_EQ(o->path, QStringLiteral("/x"));
+    EXPECT_EQ(o->paths, QStringList{"/x"});
     EXPECT_TRUE(o->yes);
     // After "--" a path may start with a dash.
     const std::optional<Options> dash =
         ParseArguments({"decrypt", "--in-place", "--", "-odd"}, error);
     ASSERT_TRUE(dash) << error;
-    EXPECT_EQ(dash->path, QStringLiteral("-odd"));
+    EXPECT_EQ(dash->paths, QStringList{"-odd"});
     EXPECT_FALSE(ParseArguments({"encrypt", "--files", "*.txt", "--files", "*.doc", "/x"}, error));
     EXPECT_EQ(error, QStringLiteral("--files is given twice"));
     EXPECT_FALSE(ParseArguments({"encrypt", "/x", "--output-folder"}, error));

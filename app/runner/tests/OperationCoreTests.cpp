@@ -108,6 +108,48 @@ TEST_F(RunnerTest, EveryMatchingNameGetsALine) {
     EXPECT_EQ(std::count(results.begin(), results.end(), kDone), 1);
 }
 
+// Files named one by one (several paths of the command line) are taken by
+// their exact names: not a file whose name differs in case, not one of a
+// subfolder, and a name with a wildcard in it is a name, not a pattern.
+TEST_F(RunnerTest, NamedFilesAreTakenByTheirExactNames) {
+    d.file("n/a.txt", Prose(300));
+    d.file("n/A.TXT", Prose(400));
+    d.file("n/ab.txt", Prose(500));
+    d.file("n/a?.txt", Prose(600));
+    d.file("n/sub/a.txt", Prose(700));
+    Operation op;
+    op.encrypting = true;
+    op.inputFolder = op.outputFolder = d.drive("n\\");
+    op.inputSpec = QStringLiteral("a.txt, a?.txt");
+    op.outputSpec = QStringLiteral("*.enc");
+    op.subfolders = true;
+    op.inputNames = {QStringLiteral("a.txt"), QStringLiteral("a?.txt")};
+    op.key.assign(reinterpret_cast<const uint8_t *>(kKey.data()), kKey.size());
+
+    struct Events final : OperationEvents {
+        QStringList headers, lines;
+        void folderStarted(const QString &header) override { headers << header; }
+        void fileStarted(const FileStart &f) override { name = f.name; }
+        void fileFinished(const FileResult &r) override { lines << name + ": " + r.text; }
+        bool ask(Question, const QString &) override { return false; }
+        bool stopRequested() override { return false; }
+        QString name;
+    } events;
+    OperationCore core(op);
+    EXPECT_EQ(core.plan().matchingFiles, 1);
+    const RunSummary summary = core.run(events);
+    EXPECT_EQ(summary.filesDone, 1);
+    EXPECT_EQ(events.headers, QStringList{"Encrypting a.txt, a?.txt in " + d.shown("n/")});
+    ASSERT_EQ(events.lines.size(), 2) << events.lines.join('\n').toStdString();
+    EXPECT_TRUE(events.lines[0].startsWith("a.txt: -> a.enc")) << events.lines[0].toStdString();
+    EXPECT_TRUE(events.lines[1].startsWith("a?.txt: Encryption not performed: "))
+        << events.lines[1].toStdString();
+    EXPECT_EQ(Decrypted(d.host("n/a.enc"), kKey), Prose(300));
+    for (const char *untouched : {"n/A.enc", "n/ab.enc", "n/sub/a.enc"}) {
+        EXPECT_FALSE(fs::exists(d.host(untouched))) << untouched;
+    }
+}
+
 // One writer per folder: a folder locked by another run refuses the whole
 // run before anything is touched.
 TEST_F(RunnerTest, SecondRunInTheSameFolderIsRefused) {
