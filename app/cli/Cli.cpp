@@ -121,12 +121,35 @@ QString NamesShown(const QStringList &names) {
            QStringLiteral(" and %1 other files").arg(names.size() - 3);
 }
 
-// The PATHs as groups, in the order given; the refusal, else empty.
-QString GroupPaths(const Options &o, std::vector<Group> &groups) {
+// The report line of a named file that cannot be processed at all.
+QString UnhandledLine(const QString &name, int result, bool encrypting) {
+    runner::ResultDetails d;
+    d.encrypting = encrypting;
+    return files::PrintableName(name).leftJustified(runner::kNameColumn, QLatin1Char(' '), false) +
+           QStringLiteral("  ") + runner::ResultText(result, d) + runner::kLineEnd;
+}
+
+// The PATHs as groups, in the order given; the refusal, else empty. A file
+// PATH that is missing or whose name the program cannot handle gets its
+// report line in unhandled instead (and the run goes on without it).
+QString GroupPaths(const Options &o, std::vector<Group> &groups, QStringList &unhandled) {
+    const bool encrypting = o.command == Command::Encrypt;
     for (const QString &given : o.paths) {
         const QString path = Absolute(given);
+        const QString fileName = QFileInfo(path).fileName();
+        const bool folderPath = QFileInfo(path).isDir();
+        if (!Exists(path) && !given.endsWith(QLatin1Char('/')) &&
+            QFileInfo(QFileInfo(path).absolutePath()).isDir()) {
+            unhandled << UnhandledLine(fileName, -3, encrypting); // "Input file not found."
+            continue;
+        }
         if (!Exists(path)) {
             return QStringLiteral("vorlix-cli: ") + path + QStringLiteral(" does not exist.");
+        }
+        if (!folderPath && (!files::IsDriveFormName(QFile::encodeName(fileName)) ||
+                            files::HasWildcards(fileName))) {
+            unhandled << UnhandledLine(fileName, runner::kUnusableName, encrypting);
+            continue;
         }
         Group g;
         g.given = given;
@@ -607,15 +630,23 @@ int RunOperation(const Options &o, Output &output, TextUi &textUi) {
     const bool check = o.command == Command::Check;
     // The setups of this command only: no setup saved for the next run.
     std::vector<Group> groups;
+    QStringList unhandled; // report lines of named files that cannot be processed
     std::vector<setup::SetupRecord> setups;
     if (o.command == Command::Run) {
         setups.resize(1);
         if (!LoadOperationFile(o.paths.first(), setups[0])) {
             return kRefused; // the program's message said why
         }
-    } else if (const QString refused = GroupPaths(o, groups); !refused.isEmpty()) {
+    } else if (const QString refused = GroupPaths(o, groups, unhandled); !refused.isEmpty()) {
         output.message(refused);
         return kRefused;
+    }
+    for (const QString &line : unhandled) {
+        output.reportLines(line);
+        output.message(QStringLiteral("vorlix-cli: ") + line.trimmed());
+    }
+    if (groups.empty() && o.command != Command::Run) {
+        return unhandled.isEmpty() ? kRefused : kNotAll;
     }
     const bool encrypting =
         o.command == Command::Run ? setups[0].blnEncrypt : o.command == Command::Encrypt;
@@ -764,7 +795,8 @@ int RunOperation(const Options &o, Output &output, TextUi &textUi) {
         output.message(QStringLiteral("Stopped"));
         return kNotAll;
     }
-    if (refusedLater || events.failures > 0 || textUi.errorsShown() > errorsBefore) {
+    if (refusedLater || events.failures > 0 || !unhandled.isEmpty() ||
+        textUi.errorsShown() > errorsBefore) {
         return kNotAll;
     }
     return kAllDone;

@@ -271,6 +271,26 @@ TEST_F(CliTest, OneFileFailing_amongGoodOnes_exitsOne) {
     EXPECT_EQ(colon.status, kNotAll);
     EXPECT_TRUE(colon.out.contains("10:30.txt     Encryption not performed: ")) << colon.out;
     EXPECT_EQ(ReadAll(host("colon/10:30.txt")), Prose(300));
+
+    // Named one by one: a name the program cannot handle, a missing file, a
+    // link; each gets its line, the others are done, and the status is 1.
+    file("named/ok.txt", Prose(300));
+    std::filesystem::create_symlink(host("named/ok.txt"), host("named/link.txt"));
+    const Result named = cli({"encrypt", "--in-place", "--keyfile", "in/key.txt", "--yes",
+                              arg("colon/10:30.txt"), arg("named/missing.txt"),
+                              arg("named/link.txt"), arg("named/ok.txt")});
+    EXPECT_EQ(named.status, kNotAll) << named.err;
+    EXPECT_TRUE(named.out.contains("10:30.txt     Encryption not performed: ")) << named.out;
+    EXPECT_TRUE(named.out.contains("missing.txt   Input file not found.\n")) << named.out;
+    EXPECT_TRUE(named.out.contains("link.txt      A symbolic link, which Vorlix never follows.  "
+                                   "Encryption not performed.\n"))
+        << named.out;
+    EXPECT_NE(ReadAll(host("named/ok.txt")), Prose(300));
+    EXPECT_TRUE(std::filesystem::is_symlink(host("named/link.txt")));
+    const Result none = cli({"encrypt", "--in-place", "--keyfile", "in/key.txt", "--yes",
+                             arg("named/missing.txt")});
+    EXPECT_EQ(none.status, kNotAll) << none.err;
+    EXPECT_TRUE(none.out.contains("missing.txt   Input file not found.\n")) << none.out;
 }
 
 // Every refusal: exit status 2, the message on standard error, no file
