@@ -146,6 +146,16 @@ QString GroupPaths(const Options &o, std::vector<Group> &groups, QStringList &un
         if (!Exists(path)) {
             return QStringLiteral("vorlix-cli: ") + path + QStringLiteral(" does not exist.");
         }
+        struct stat st;
+        if (!folderPath && ::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
+            !S_ISREG(st.st_mode)) {
+            // Named, but never followed nor read: a link, a FIFO, a device.
+            unhandled << UnhandledLine(fileName,
+                                       S_ISLNK(st.st_mode) ? runner::kLinkNotFollowed
+                                                           : runner::kSpecialFile,
+                                       encrypting);
+            continue;
+        }
         if (!folderPath && (!files::IsDriveFormName(QFile::encodeName(fileName)) ||
                             files::HasWildcards(fileName))) {
             unhandled << UnhandledLine(fileName, runner::kUnusableName, encrypting);

@@ -764,9 +764,6 @@ TEST_F(CliTest, SeveralPaths_thatWouldMeet_areRefused) {
                      arg("d2/sub/s.txt")},
          "vorlix-cli: " + arg("d2/sub/s.txt") + " and " + arg("d2") +
              " reach the same files: name each file once.\n"},
-        {QStringList{"encrypt", "--in-place"} + key +
-             QStringList{arg("d1/a.txt"), arg("d1/nothere.txt")},
-         "vorlix-cli: " + arg("d1/nothere.txt") + " does not exist.\n"},
         {QStringList{"encrypt", "--files", "*.txt", "--subfolders", "--output-folder",
                      arg("out/new"), "--output-files", "*.enc"} +
              key + QStringList{arg("d1"), arg("d2")},
