@@ -1172,6 +1172,15 @@ TEST(Arguments, ValuesJoinedOrSeparate_andTheCommandsPlace) {
         ParseArguments({"decrypt", "--in-place", "--", "-odd"}, error);
     ASSERT_TRUE(dash) << error;
     EXPECT_EQ(dash->paths, QStringList{"-odd"});
+    // -q before the command, as other tools take it; several PATHs.
+    const std::optional<Options> quiet =
+        ParseArguments({"-q", "check", "--keyfile", "k", "/a", "b"}, error);
+    ASSERT_TRUE(quiet) << error;
+    EXPECT_EQ(quiet->command, Command::Check);
+    EXPECT_TRUE(quiet->quiet);
+    EXPECT_EQ(quiet->paths, QStringList({"/a", "b"}));
+    EXPECT_FALSE(ParseArguments({"-q"}, error));
+    EXPECT_EQ(error, QStringLiteral("no command given"));
     EXPECT_FALSE(ParseArguments({"encrypt", "--files", "*.txt", "--files", "*.doc", "/x"}, error));
     EXPECT_EQ(error, QStringLiteral("--files is given twice"));
     EXPECT_FALSE(ParseArguments({"encrypt", "/x", "--output-folder"}, error));
