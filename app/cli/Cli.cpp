@@ -527,6 +527,11 @@ public:
         output_.reportLines(runner::kLineEnd);
     }
     bool ask(runner::Question q, const QString &) override {
+        if (options_.command == Command::Check) {
+            // Nothing to ask: a file that does not look encrypted fails the
+            // check, with its line.
+            return false;
+        }
         switch (q) {
         case runner::Question::Anomaly: {
             const bool yes = options_.decryptAnyway;

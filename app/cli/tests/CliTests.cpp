@@ -594,6 +594,7 @@ TEST_F(CliTest, Check_goodDamagedAndWrongKey_printsEachResult_writesNothing) {
     cut.resize(cut.size() / 2);
     file("b/damaged.txt", cut);
     file("b/tiny.txt", "ab");
+    file("b/plain.txt", Prose(3000)); // may "decrypt" without an error
     const Tree before = tree("");
     const Result bad =
         cli({"check", "--files", "*.txt", "--key-stdin", arg("b")}, QByteArray(kTypedKey) + "\n");
@@ -605,6 +606,10 @@ TEST_F(CliTest, Check_goodDamagedAndWrongKey_printsEachResult_writesNothing) {
     EXPECT_TRUE(bad.out.contains("tiny.txt      This file is too small to have been "
                                  "Vorlix-encrypted.\n"))
         << bad.out;
+    EXPECT_TRUE(
+        bad.out.contains("plain.txt     3,000 bytes   skipped (file seems not encrypted)\n"))
+        << bad.out;
+    EXPECT_FALSE(bad.err.contains("Anomaly")) << bad.err;      // nothing is asked
     EXPECT_TRUE(bad.out.contains(" bytes   OK\n")) << bad.out; // good.txt still
     EXPECT_TRUE(bad.err.contains(QStringLiteral("vorlix-cli: ") + shown("b") + "damaged.txt: "))
         << bad.err;
