@@ -522,6 +522,11 @@ public:
         output_.reportLines(runner::kLineEnd);
     }
     bool ask(runner::Question q, const QString &) override {
+        if (options_.command == Command::Check) {
+            // Nothing to ask: a file that does not look encrypted fails the
+            // check, with its line.
+            return false;
+        }
         switch (q) {
         case runner::Question::Anomaly: {
             const bool yes = options_.decryptAnyway;
@@ -830,7 +835,18 @@ std::optional<Options> ParseArguments(const QStringList &arguments, QString &err
         error = QStringLiteral("no command given");
         return std::nullopt;
     }
-    const QString &command = arguments.first();
+    // -q and -V may come before the command too, as with other tools.
+    QStringList rest = arguments;
+    while (!rest.isEmpty() &&
+           (rest.first() == QLatin1String("-q") || rest.first() == QLatin1String("--quiet"))) {
+        rest.removeFirst();
+        o.quiet = true;
+    }
+    if (rest.isEmpty()) {
+        error = QStringLiteral("no command given");
+        return std::nullopt;
+    }
+    const QString command = rest.first();
     if (command == QLatin1String("encrypt")) {
         o.command = Command::Encrypt;
     } else if (command == QLatin1String("decrypt")) {
@@ -867,8 +883,8 @@ std::optional<Options> ParseArguments(const QStringList &arguments, QString &err
 
     QStringList positional;
     bool optionsEnd = false;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString &a = arguments[i];
+    for (qsizetype i = 1; i < rest.size(); ++i) {
+        const QString &a = rest[i];
         if (optionsEnd || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("-")) {
             positional << a;
             continue;
@@ -892,8 +908,8 @@ std::optional<Options> ParseArguments(const QStringList &arguments, QString &err
             }
             if (eq >= 0) {
                 slot = a.mid(eq + 1);
-            } else if (i + 1 < arguments.size()) {
-                slot = arguments[++i];
+            } else if (i + 1 < rest.size()) {
+                slot = rest[++i];
             } else {
                 error = QStringLiteral("%1 needs a value").arg(name);
                 return std::nullopt;

@@ -552,7 +552,9 @@ OperationCore::Next OperationCore::runOneFile(Folder &folder, size_t index,
         start.length = e.size;
         events.fileStarted(start);
         const QByteArray inputHost = ProcPath(folder.fd, e.host);
-        if (!encrypting && !op_.checkOnly && e.size >= kMinFilesizeForRandomness &&
+        // A check asks too: a plaintext file may "decrypt" without an error,
+        // and is no good encrypted file.
+        if (!encrypting && e.size >= kMinFilesizeForRandomness &&
             seams_.fr(inputHost, kMinFilesizeForRandomness) < kMinVorlixRandomness &&
             !events.ask(Question::Anomaly, folder.shown + e.shown)) {
             r.skipped = true;

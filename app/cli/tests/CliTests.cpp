@@ -614,6 +614,7 @@ TEST_F(CliTest, Check_goodDamagedAndWrongKey_printsEachResult_writesNothing) {
     cut.resize(cut.size() / 2);
     file("b/damaged.txt", cut);
     file("b/tiny.txt", "ab");
+    file("b/plain.txt", Prose(3000)); // may "decrypt" without an error
     const Tree before = tree("");
     const Result bad =
         cli({"check", "--files", "*.txt", "--key-stdin", arg("b")}, QByteArray(kTypedKey) + "\n");
@@ -625,6 +626,10 @@ TEST_F(CliTest, Check_goodDamagedAndWrongKey_printsEachResult_writesNothing) {
     EXPECT_TRUE(bad.out.contains("tiny.txt      This file is too small to have been "
                                  "Vorlix-encrypted.\n"))
         << bad.out;
+    EXPECT_TRUE(
+        bad.out.contains("plain.txt     3,000 bytes   skipped (file seems not encrypted)\n"))
+        << bad.out;
+    EXPECT_FALSE(bad.err.contains("Anomaly")) << bad.err;      // nothing is asked
     EXPECT_TRUE(bad.out.contains(" bytes   OK\n")) << bad.out; // good.txt still
     EXPECT_TRUE(bad.err.contains(QStringLiteral("vorlix-cli: ") + shown("b") + "damaged.txt: "))
         << bad.err;
@@ -1189,6 +1194,15 @@ TEST(Arguments, ValuesJoinedOrSeparate_andTheCommandsPlace) {
         ParseArguments({"decrypt", "--in-place", "--", "-odd"}, error);
     ASSERT_TRUE(dash) << error;
     EXPECT_EQ(dash->paths, QStringList{"-odd"});
+    // -q before the command, as other tools take it; several PATHs.
+    const std::optional<Options> quiet =
+        ParseArguments({"-q", "check", "--keyfile", "k", "/a", "b"}, error);
+    ASSERT_TRUE(quiet) << error;
+    EXPECT_EQ(quiet->command, Command::Check);
+    EXPECT_TRUE(quiet->quiet);
+    EXPECT_EQ(quiet->paths, QStringList({"/a", "b"}));
+    EXPECT_FALSE(ParseArguments({"-q"}, error));
+    EXPECT_EQ(error, QStringLiteral("no command given"));
     EXPECT_FALSE(ParseArguments({"encrypt", "--files", "*.txt", "--files", "*.doc", "/x"}, error));
     EXPECT_EQ(error, QStringLiteral("--files is given twice"));
     EXPECT_FALSE(ParseArguments({"encrypt", "/x", "--output-folder"}, error));
