@@ -454,6 +454,7 @@ void bench_folder(const fs::path &root) {
 } // namespace
 
 int main(int argc, char **argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as it comes
     fs::path disk = fs::current_path() / "bench-data";
     bool on_disk = true;
     for (int i = 1; i < argc; ++i) {

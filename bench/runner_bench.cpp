@@ -108,6 +108,15 @@ void Shell(const std::string &command) {
     }
 }
 
+// A path as one word of a shell command.
+std::string Quoted(const fs::path &p) {
+    std::string out = "'";
+    for (char c : p.string()) {
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return out + "'";
+}
+
 bool Have(const char *tool) {
     return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -244,30 +253,64 @@ void Medium(const char *medium, const fs::path &root) {
                 engine.wall * 1e3 / g_files, runner.wall * 1e3 / g_files,
                 verified.wall * 1e3 / g_files);
 
-    if (g_others && Have("gpg")) {
+    // The peers on the same folder, taken in turn: gpg and ccrypt once per
+    // file, tar | gpg into one file (against the runner into new files) and
+    // ccrypt -r in place on a fresh copy (against the runner in place, which
+    // also checks and purges).
+    if (g_others) {
         const fs::path home = root / "gnupg";
         fs::create_directories(home);
         fs::permissions(home, fs::perms::owner_all);
-        const std::string loop =
-            "cd " + set.string() + " && for f in *; do GNUPGHOME=" + home.string() +
-            " gpg --batch --yes --quiet --pinentry-mode loopback --passphrase bench "
-            "--symmetric -o " + out.string() + "/$f.gpg $f || exit 1; done";
-        const Seconds gpg = Time([&] { Empty(out); },
-                                [&] {
-                                    if (std::system(loop.c_str()) != 0) {
-                                        std::printf("gpg failed\n");
-                                    }
-                                });
-        line("gpg --symmetric, once per file", gpg);
-        std::printf("runner against gpg once per file: %.1fx faster\n", gpg.wall / runner.wall);
-        Shell("gpgconf --homedir " + home.string() + " --kill gpg-agent >/dev/null 2>&1");
+        const std::string gpg = "GNUPGHOME=" + Quoted(home) +
+                                " gpg --batch --yes --quiet --pinentry-mode loopback "
+                                "--passphrase bench --symmetric";
+        std::vector<std::string> names;
+        std::vector<Job> peers;
+        if (Have("gpg")) {
+            names.push_back("gpg --symmetric, once per file");
+            peers.push_back({[&] { Empty(out); },
+                             [&, gpg] {
+                                 Shell("cd " + Quoted(set) + " && for f in *; do " + gpg + " -o " +
+                                       Quoted(out) + "/\"$f.gpg\" \"$f\" || exit 1; done");
+                             }});
+            names.push_back("tar | gpg --symmetric, one file");
+            peers.push_back({[&] { Empty(out); },
+                             [&, gpg] {
+                                 Shell("tar -C " + Quoted(set) + " -cf - . | " + gpg + " -o " +
+                                       Quoted(out / "set.tar.gpg"));
+                             }});
+        }
+        if (Have("ccrypt")) {
+            names.push_back("ccrypt, once per file");
+            peers.push_back({[&] { Empty(out); },
+                             [&] {
+                                 Shell("cd " + Quoted(set) +
+                                       " && for f in *; do ccrypt -e -K bench < \"$f\" > " +
+                                       Quoted(out) + "/\"$f.cpt\" || exit 1; done");
+                             }});
+            names.push_back("ccrypt -r, in place (no check, no purge)");
+            peers.push_back({[&] { Fresh(set, work); },
+                             [&] { Shell("ccrypt -e -r -f -K bench " + Quoted(work)); }});
+        }
+        // The runner once more in each round, so that the ratios compare
+        // runs of the same rounds.
+        peers.push_back({[&] { Empty(out); }, [&] { run(set, out, false); }});
+        peers.push_back({[&] {
+                             Fresh(set, work);
+                             report.services.verify = verify;
+                         },
+                         [&] { run(work, work, true); }});
+        const std::vector<Seconds> t = TimeInTurn(peers);
+        const Seconds runnerNew = t[t.size() - 2], runnerChecked = t[t.size() - 1];
+        for (size_t i = 0; i < names.size(); ++i) {
+            line(names[i].c_str(), t[i]);
+            const bool inPlacePeer = names[i].rfind("ccrypt -r", 0) == 0;
+            std::printf("  ratio %s / runner %s: %.2f\n", names[i].c_str(),
+                        inPlacePeer ? "in place, verified" : "into new files",
+                        t[i].wall / (inPlacePeer ? runnerChecked : runnerNew).wall);
+        }
+        Shell("gpgconf --homedir " + Quoted(home) + " --kill gpg-agent >/dev/null 2>&1");
         fs::remove_all(home);
-    }
-    if (g_others && Have("ccrypt")) {
-        const std::string loop = "cd " + set.string() + " && for f in *; do ccrypt -e -K bench -c $f > " +
-                                 out.string() + "/$f.cpt || exit 1; done";
-        line("ccrypt, once per file", Time([&] { Empty(out); },
-                                           [&] { Shell(loop); }));
     }
     keys::EraseKey();
     k.Source = keys::KeySource::None;

@@ -2,8 +2,6 @@
 /* Vorlix - vorlixcore, the cipher engine.
  *
  * Encrypts or decrypts one whole file per call into its own record format.
- * One process-wide state: at most one call may run at a time, and the calls
- * for one file must not interleave with those of another.
  *
  * Calling order:
  *   allocate_buffers() once;
@@ -11,6 +9,34 @@
  *   encrypt_file() or decrypt_file();
  *   deallocate_buffers() once at the end.
  * key_is_text() may be called at any time.
+ *
+ * Instances and threads. The engine's state (key, generators, buffers) is
+ * one instance per thread that allocated one:
+ *   - The first thread to call allocate_buffers while no instance is held
+ *     gets the process-wide instance. Every thread that has not allocated an
+ *     instance of its own uses it too, so a program may allocate on one
+ *     thread and run files on another, one call at a time, as with a single
+ *     state. A second allocate_buffers on that first thread keeps it.
+ *   - Any other thread that calls allocate_buffers while the process-wide
+ *     instance is held gets an instance of its own, used by that thread only,
+ *     until it calls deallocate_buffers (which wipes and releases it). Two
+ *     threads with instances of their own may work on two files at once.
+ *   - deallocate_buffers on a thread without an instance of its own releases
+ *     the process-wide instance.
+ * Within one instance at most one call may run at a time, and the calls for
+ * one file must not interleave with those of another.
+ *
+ * Code paths. Each instance reads two environment variables when it is
+ * allocated; the output bytes and results are the same on every path:
+ *   VORLIX_ENGINE_SIMD=0     portable code only (no AVX2); unset or 1: AVX2
+ *                            where the processor has it.
+ *   VORLIX_ENGINE_THREADS=1  every file on the calling thread alone; unset:
+ *                            files of more than two blocks are worked on two
+ *                            more threads of the instance (cipher work, and
+ *                            writing with its flush) where the machine has
+ *                            two cores; 2: so even on one core.
+ * The worker threads live from allocate_buffers to deallocate_buffers and
+ * are idle between calls; no call returns while they hold any of its data.
  *
  * Paths are zero-terminated byte strings; the engine copies them and the key
  * at entry and keeps no pointer to caller memory.
@@ -54,13 +80,14 @@ enum {
 #define VORLIX_MAX_INPUT_PATH 255
 #define VORLIX_MAX_OUTPUT_PATH 259
 
-/* Obtains the engine's buffers, zero-filled. Returns 1 on success, 0 when
- * memory could not be had (then nothing is held). A second call while the
- * buffers are held returns 1 and keeps them. */
+/* Obtains the engine's buffers, zero-filled, for the calling thread's
+ * instance (see above) and starts its worker threads. Returns 1 on success,
+ * 0 when memory could not be had (then nothing is held). A second call while
+ * the buffers are held returns 1 and keeps them. */
 VORLIXCORE_API VORLIXCORE_WUR int32_t allocate_buffers(void);
 
-/* Wipes the buffers and the key material with zeros and releases them.
- * Does nothing when no buffers are held. */
+/* Stops the instance's worker threads, wipes its buffers and key material
+ * with zeros and releases them. Does nothing when no buffers are held. */
 VORLIXCORE_API void deallocate_buffers(void);
 
 /* Copies the 64 bytes at key and sets up the generators for one file whose

@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -112,6 +113,59 @@ TEST(Library, RoundTripThroughTheExports) {
     ASSERT_EQ(e.allocate_buffers(), 1);
     EXPECT_EQ(e.run(false, key, dir.path / "enc", dir.path / "dec2"), 0);
     EXPECT_EQ(read_file(dir.path / "dec2"), text);
+    e.deallocate_buffers();
+}
+
+// Instances: a thread without one of its own uses the process-wide one
+// (allocated elsewhere); two threads that allocated their own run two files
+// at once, each with its own key, and both get what one thread alone gets.
+TEST(Library, ThreadsWithInstancesOfTheirOwnRunFilesAtOnce) {
+    Engine e(g_library);
+    ASSERT_TRUE(e.ok());
+    TempDir dir;
+    uint8_t keys[2][64];
+    for (int i = 0; i < 64; ++i) {
+        keys[0][i] = uint8_t('a' + i % 26);
+        keys[1][i] = uint8_t(200 - i);
+    }
+    const std::string texts[2] = {some_text(90000), some_text(70000) + "tail"};
+    write_file(dir.path / "plain0", texts[0]);
+    write_file(dir.path / "plain1", texts[1]);
+    // The reference: both files, one after the other, on this thread's
+    // (the process-wide) instance, used from another thread.
+    ASSERT_EQ(e.allocate_buffers(), 1);
+    std::thread([&] {
+        for (int f = 0; f < 2; ++f) {
+            const std::string n = std::to_string(f);
+            EXPECT_EQ(e.run(true, keys[f], dir.path / ("plain" + n), dir.path / ("ref" + n)), 0);
+        }
+    }).join();
+    auto both_at_once = [&](const char *prefix) {
+        std::vector<std::thread> threads;
+        for (int f = 0; f < 2; ++f) {
+            threads.emplace_back([&, f] {
+                const std::string n = std::to_string(f), enc = prefix + n;
+                EXPECT_EQ(e.allocate_buffers(), 1);
+                for (int round = 0; round < 3; ++round) {
+                    EXPECT_EQ(e.run(true, keys[f], dir.path / ("plain" + n), dir.path / enc), 0);
+                    EXPECT_EQ(e.run(false, keys[f], dir.path / enc, dir.path / (enc + ".dec")), 0);
+                }
+                e.deallocate_buffers();
+            });
+        }
+        for (auto &t : threads) {
+            t.join();
+        }
+        for (int f = 0; f < 2; ++f) {
+            const std::string n = std::to_string(f), enc = prefix + n;
+            EXPECT_EQ(read_file(dir.path / enc), read_file(dir.path / ("ref" + n))) << enc;
+            EXPECT_EQ(read_file(dir.path / (enc + ".dec")), texts[f]) << enc;
+        }
+    };
+    both_at_once("own");
+    // The process-wide instance is still held.
+    EXPECT_EQ(e.run(true, keys[0], dir.path / "plain0", dir.path / "again"), 0);
+    EXPECT_EQ(read_file(dir.path / "again"), read_file(dir.path / "ref0"));
     e.deallocate_buffers();
 }
 

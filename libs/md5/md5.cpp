@@ -217,8 +217,8 @@ VX_INLINE void zero_lanes(void *p, size_t n) {
 #if defined(__clang__)
 #define VX_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
 #else
-#define VX_SHUFFLE(a, b, ...)                                                                      \
-    __builtin_shuffle(a, b, (int32_t __attribute__((vector_size(32)))){__VA_ARGS__})
+using ShuffleIndex = int32_t __attribute__((vector_size(32)));
+#define VX_SHUFFLE(a, b, ...) __builtin_shuffle(a, b, ShuffleIndex{__VA_ARGS__})
 #endif
 VX_INLINE void load_words(const uint8_t *const block[kMaxLanes], Lanes x[16]) {
     for (int half = 0; half < 2; ++half) {
