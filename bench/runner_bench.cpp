@@ -295,11 +295,7 @@ void Medium(const char *medium, const fs::path &root) {
         // The runner once more in each round, so that the ratios compare
         // runs of the same rounds.
         peers.push_back({[&] { Empty(out); }, [&] { run(set, out, false); }});
-        peers.push_back({[&] {
-                             Fresh(set, work);
-                             report.services.verify = verify;
-                         },
-                         [&] { run(work, work, true); }});
+        peers.push_back({[&] { Fresh(set, work); }, [&] { run(work, work, true); }});
         const std::vector<Seconds> t = TimeInTurn(peers);
         const Seconds runnerNew = t[t.size() - 2], runnerChecked = t[t.size() - 1];
         for (size_t i = 0; i < names.size(); ++i) {
