@@ -6,6 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
+  ccache                      # the builds of the test run share their objects
   clang libclang-rt-14-dev    # sanitizer build and the fuzz targets
   libgtest-dev libgmock-dev
   python3                     # the independent model of the file format

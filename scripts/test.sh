@@ -15,8 +15,16 @@ jobs=$(nproc)
 
 scripts/install-deps.sh
 
+# Compiler cache: objects are shared between builds and checkouts (paths
+# taken relative to this checkout).
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 echo "== main build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
@@ -25,7 +33,7 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 scripts/package-check.sh
 
 echo "== ThreadSanitizer build of the engine: its tests on the pipeline's threads"
-CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
   -DVORLIX_ENGINE_ONLY=ON -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build build-tsan -j "$jobs" --target engine_tests engine_library_tests vorlix_engine_cli randutil
@@ -33,7 +41,7 @@ TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j 
   -R '^engine_(tests|reference_format|library_tests)(_simd[01]_threads2)?$'
 
 echo "== sanitizer build (clang, ASan + UBSan): every test again"
-CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" \
   -DVORLIX_SANITIZE=ON -DVORLIX_FUZZ=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 # Leak checking for the engine and libraries; Qt keeps process-lifetime

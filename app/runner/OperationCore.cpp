@@ -142,6 +142,31 @@ struct Descriptor {
     Descriptor &operator=(const Descriptor &) = delete;
 };
 
+// Opens name in the folder for reading, never through a link, and tells
+// what it is: 0, or the engine's code for a missing or unreadable input.
+int OpenInput(int folderFd, const QByteArray &name, Descriptor &input, struct stat &st) {
+    input.fd = ::openat(folderFd, name.constData(),
+                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (input.fd < 0) {
+        return errno == ENOENT ? VORLIX_INPUT_NOT_FOUND : VORLIX_INPUT_OPEN_FAILED;
+    }
+    if (::fstat(input.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        return VORLIX_INPUT_OPEN_FAILED;
+    }
+    return 0;
+}
+
+// The engine on job, its progress told by how far it has read the input.
+int32_t RunWithProgress(const EngineJob &job, int inputFd, int64_t length,
+                        OperationEvents &events) {
+    InputPosition position(job.input, inputFd);
+    return RunEngineJob(job, [&] {
+        if (const int64_t done = position.read(); done >= 0) {
+            events.progress(done, length);
+        }
+    });
+}
+
 } // namespace
 
 struct OperationCore::Entry {
@@ -631,14 +656,10 @@ int OperationCore::inPlace(Folder &folder, const Entry &e, OperationEvents &even
                            QString &note, QString &temporaryShown, bool &purgeAsked) {
     const bool encrypting = op_.encrypting;
     const int dir = folder.fd;
-    const Descriptor input(::openat(dir, e.host.constData(),
-                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (input.fd < 0) {
-        return errno == ENOENT ? VORLIX_INPUT_NOT_FOUND : VORLIX_INPUT_OPEN_FAILED;
-    }
+    Descriptor input;
     struct stat before;
-    if (::fstat(input.fd, &before) != 0 || !S_ISREG(before.st_mode)) {
-        return VORLIX_INPUT_OPEN_FAILED;
+    if (const int refused = OpenInput(dir, e.host, input, before)) {
+        return refused;
     }
     if (const int refused =
             check_in_place_input(folder.drivePath + e.name, before.st_dev, before.st_ino)) {
@@ -666,12 +687,7 @@ int OperationCore::inPlace(Folder &folder, const Entry &e, OperationEvents &even
     job.output = resultHost;
     job.key = op_.key;
     job.inputLength = int64_t(before.st_size);
-    InputPosition position(inputHost, input.fd);
-    const int32_t code = RunEngineJob(job, [&] {
-        if (const int64_t done = position.read(); done >= 0) {
-            events.progress(done, int64_t(before.st_size));
-        }
-    });
+    const int32_t code = RunWithProgress(job, input.fd, int64_t(before.st_size), events);
     // What a wrong key or a failed check made is purged as plaintext would
     // be after a decryption; ciphertext is simply removed.
     const auto discard = [&] {
@@ -819,14 +835,10 @@ int OperationCore::newFile(Folder &folder, const Entry &e, OperationEvents &even
     if (out < 0) {
         return VORLIX_OUTPUT_OPEN_FAILED;
     }
-    const Descriptor input(::openat(dir, e.host.constData(),
-                                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (input.fd < 0) {
-        return errno == ENOENT ? VORLIX_INPUT_NOT_FOUND : VORLIX_INPUT_OPEN_FAILED;
-    }
+    Descriptor input;
     struct stat before;
-    if (::fstat(input.fd, &before) != 0 || !S_ISREG(before.st_mode)) {
-        return VORLIX_INPUT_OPEN_FAILED;
+    if (const int refused = OpenInput(dir, e.host, input, before)) {
+        return refused;
     }
     const QByteArray outputName = e.outputName.toUtf8();
     struct stat existing;
@@ -872,12 +884,7 @@ int OperationCore::newFile(Folder &folder, const Entry &e, OperationEvents &even
     job.output = outputHost;
     job.key = op_.key;
     job.inputLength = int64_t(before.st_size);
-    InputPosition position(inputHost, input.fd);
-    const int32_t code = RunEngineJob(job, [&] {
-        if (const int64_t done = position.read(); done >= 0) {
-            events.progress(done, int64_t(before.st_size));
-        }
-    });
+    const int32_t code = RunWithProgress(job, input.fd, int64_t(before.st_size), events);
     if (code != VORLIX_OK) {
         if (code <= -16 && code >= -99) {
             temporaryShown = shownTemporary(); // partial plaintext, never under the final name

@@ -346,18 +346,7 @@ TEST_F(RunnerTest, WrongKeyNeverReplacesAnExistingOutput) {
     Set(d.drive("in\\"), "note.txt", d.drive("enc\\"), "*.enc", true, false);
     Run();
     const fs::path cipher = d.host("enc/note.enc");
-    std::string wrong;
-    const std::string scratch = d.host("scratch").string();
-    for (int i = 0; i < 500 && wrong.empty(); ++i) {
-        std::string k = "WRONGKEY" + std::to_string(i);
-        k.resize(64, 'x');
-        operation_initialization(reinterpret_cast<const uint8_t *>(k.data()),
-                                 int32_t(fs::file_size(cipher)));
-        if (decrypt_file(cipher.c_str(), scratch.c_str()) == 0) {
-            wrong = k;
-        }
-        fs::remove(scratch);
-    }
+    const std::string wrong = WrongKeyThatDecryptsCleanly(cipher, d.host("scratch"));
     ASSERT_FALSE(wrong.empty()) << "no wrong key decrypted without complaint";
     d.file("in/note.txt", "the user's edited note");
     HoldKey(wrong);

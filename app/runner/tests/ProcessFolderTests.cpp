@@ -405,19 +405,7 @@ TEST_F(RunnerTest, InPlaceDecryptionWithAWrongKeyKeepsTheFile) {
     Run();
     const std::string cipher = ReadAll(d.host("w/note.txt"));
     ASSERT_NE(cipher, "secret");
-    // A wrong key with which the engine reports a clean decryption.
-    std::string wrong;
-    const std::string scratch = d.host("scratch").string();
-    for (int i = 0; i < 500 && wrong.empty(); ++i) {
-        std::string k = "WRONGKEY" + std::to_string(i);
-        k.resize(64, 'x');
-        operation_initialization(reinterpret_cast<const uint8_t *>(k.data()),
-                                 int32_t(cipher.size()));
-        if (decrypt_file(d.host("w/note.txt").c_str(), scratch.c_str()) == 0) {
-            wrong = k;
-        }
-        fs::remove(scratch);
-    }
+    const std::string wrong = WrongKeyThatDecryptsCleanly(d.host("w/note.txt"), d.host("scratch"));
     ASSERT_FALSE(wrong.empty()) << "no wrong key decrypted without complaint";
     HoldKey(wrong);
     main->setup.blnEncrypt = false;

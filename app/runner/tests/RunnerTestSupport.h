@@ -10,6 +10,7 @@
 #include "MainScreen.h"
 #include "ReportRun.h"
 #include "ScriptedUi.h"
+#include "vorlixcore.h"
 
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,25 @@ inline void HoldKey(const std::string &text) {
     keys::KeyState &k = keys::TheKey();
     k.Key.assign(reinterpret_cast<const uint8_t *>(text.data()), text.size());
     k.Source = keys::KeySource::Keyboard;
+}
+
+// A wrong key with which the engine reports a clean decryption of cipher
+// (the format has no authentication; a small file decrypts "cleanly" into
+// garbage now and then); empty when none of 500 does.
+inline std::string WrongKeyThatDecryptsCleanly(const std::filesystem::path &cipher,
+                                               const std::filesystem::path &scratch) {
+    for (int i = 0; i < 500; ++i) {
+        std::string k = "WRONGKEY" + std::to_string(i);
+        k.resize(64, 'x');
+        operation_initialization(reinterpret_cast<const uint8_t *>(k.data()),
+                                 int32_t(std::filesystem::file_size(cipher)));
+        const bool clean = decrypt_file(cipher.c_str(), scratch.c_str()) == 0;
+        std::filesystem::remove(scratch);
+        if (clean) {
+            return k;
+        }
+    }
+    return std::string();
 }
 
 using vorlix::test::Prose;
