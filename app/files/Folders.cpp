@@ -20,6 +20,22 @@
 #include <vector>
 
 namespace vorlix::files {
+
+QString ErrorDescription(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("Path not found");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Permission denied");
+    case ELOOP:
+        return QStringLiteral("A symbolic link, which is not followed");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
 namespace {
 
 struct Listing {
@@ -30,18 +46,6 @@ struct Listing {
     QStringList links, specials; // symbolic links; FIFOs, sockets and devices
 };
 
-QString Description(int error) {
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-        return QStringLiteral("Path not found");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("Permission denied");
-    default:
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
-}
 
 // Names as a reader expects them: regardless of case, then by their bytes.
 bool NameBefore(const QString &a, const QString &b) {
@@ -73,21 +77,21 @@ void SortNames(Listing &listing) {
 bool Read(const QString &folder, Listing &out, QString &errorText, bool wantSizes) {
     const std::optional<QString> host = ToHost(folder);
     if (!host) {
-        errorText = Description(ENOENT);
+        errorText = ErrorDescription(ENOENT);
         return false;
     }
     struct stat self;
     if (::lstat(HostBytes(*host).constData(), &self) != 0) {
-        errorText = Description(errno);
+        errorText = ErrorDescription(errno);
         return false;
     }
     if (!S_ISDIR(self.st_mode)) {
-        errorText = Description(ENOTDIR); // a link to a folder is not a folder here
+        errorText = ErrorDescription(ENOTDIR); // a link to a folder is not a folder here
         return false;
     }
     DIR *dir = ::opendir(HostBytes(*host).constData());
     if (dir == nullptr) {
-        errorText = Description(errno);
+        errorText = ErrorDescription(errno);
         return false;
     }
     const int fd = ::dirfd(dir);
@@ -132,7 +136,7 @@ bool Read(const QString &folder, Listing &out, QString &errorText, bool wantSize
     const int error = errno;
     ::closedir(dir);
     if (error != 0) {
-        errorText = Description(error);
+        errorText = ErrorDescription(error);
         return false;
     }
     SortNames(out);
@@ -162,6 +166,7 @@ bool IsFloppy(QChar letter) {
 }
 
 } // namespace
+
 
 QString AddTrailingBackslash(const QString &path) {
     return path.isEmpty() || path.endsWith(QLatin1Char('\\')) ? path : path + QLatin1Char('\\');

@@ -17,6 +17,10 @@
 namespace vorlix::files {
 
 // Appends "\" to a non-empty path that lacks it.
+// What a failed file-system call means, as messages and report lines say it
+// ("Path not found", "Permission denied", ...).
+QString ErrorDescription(int error);
+
 QString AddTrailingBackslash(const QString &path);
 
 // A regular file, or a link to one: what can be opened as an input. A

@@ -36,21 +36,6 @@ namespace {
 
 constexpr int kNameMax = 255;
 
-QString ErrorText(int error) {
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-        return QStringLiteral("Path not found");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("Permission denied");
-    case ELOOP:
-        return QStringLiteral("A symbolic link, which is not followed");
-    default:
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
-}
-
 // The path through which the engine reaches a name in a folder that the
 // core holds open: the name is resolved in that very folder, whatever has
 // happened to the folder's own path since.
@@ -232,7 +217,7 @@ bool OperationCore::listFolder(Folder &folder) {
         if (copy >= 0) {
             ::close(copy);
         }
-        folder.error = ErrorText(errno);
+        folder.error = files::ErrorDescription(errno);
         return false;
     }
     const QString &spec = op_.inputSpec;
@@ -298,7 +283,7 @@ bool OperationCore::listFolder(Folder &folder) {
     const int error = errno;
     ::closedir(dir);
     if (error != 0) {
-        folder.error = ErrorText(error);
+        folder.error = files::ErrorDescription(error);
         folder.entries.clear();
         folder.subfolders.clear();
         return false;
@@ -359,7 +344,7 @@ void OperationCore::planTree(const std::shared_ptr<Folder> &folder) {
         child->fd = ::openat(folder->fd, sub.constData(),
                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (child->fd < 0) {
-            child->error = ErrorText(errno);
+            child->error = files::ErrorDescription(errno);
         }
         if (op_.inPlace || op_.checkOnly) {
             child->outDrivePath = child->drivePath;
@@ -397,7 +382,7 @@ PlanFacts OperationCore::plan() {
         top->fd = ::open(top->host.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
     if (top->fd < 0) {
-        top->error = ErrorText(host ? errno : ENOENT);
+        top->error = files::ErrorDescription(host ? errno : ENOENT);
         facts_.inputError = top->error;
     }
     if (op_.inPlace || op_.checkOnly) {
@@ -528,7 +513,7 @@ void OperationCore::flushOutput(Folder &folder, OperationEvents &events) {
     folder.renamed = false;
     if (::fsync(folder.outFd) != 0 && errno != EINVAL && errno != EROFS) {
         events.note(QStringLiteral("Warning: the folder ") + Shown(folder.outDrivePath) +
-                    QStringLiteral(" could not be flushed to the disk (") + ErrorText(errno) +
+                    QStringLiteral(" could not be flushed to the disk (") + files::ErrorDescription(errno) +
                     QStringLiteral("); a crash now could lose the new names in it."),
                     false);
     }
@@ -800,7 +785,7 @@ int OperationCore::inPlace(Folder &folder, const Entry &e, OperationEvents &even
     temporaryShown.clear();
     if (::fsync(dir) != 0 && errno != EINVAL && errno != EROFS) {
         note = QStringLiteral("Warning: the folder could not be flushed to the disk (") +
-               ErrorText(errno) + QStringLiteral("); a crash now could lose the new name.");
+               files::ErrorDescription(errno) + QStringLiteral("); a crash now could lose the new name.");
     }
     // Now the original goes.
     struct stat now;
