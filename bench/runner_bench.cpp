@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix - the operation runner over a folder of 1,000 files, against the
-// engine alone and against gpg run once per file.
+// engine alone and against its peers (tar | gpg, ccrypt).
 //
 //   runner_bench [--runs N] [--files N] [--disk DIR] [--tmpfs-only] [--no-others]
 //
 // Makes a folder of mixed files (two thirds real text of this machine, one
 // third random bytes; sizes spread from 100 bytes to 270 KB, about 34 MB in
-// all) in tmpfs and on disk, and prints seconds (medians of N runs) of:
+// all) in tmpfs and on disk, and prints seconds (minimum of N runs, 5 unless told) of:
 // the engine alone, file by file; the runner (headless, the report written
-// as the window would get it) into new files; the runner in place without
-// and with the verification of each encrypted file; gpg --symmetric once
-// per file, and ccrypt when it is installed.
+// as the window would get it) into new files and in place (with the proof
+// of each result and the purge), two files at a time and one at a time;
+// tar | gpg --symmetric and ccrypt (once per file, and -r in place) when
+// they are installed.
 #include "RealText.h"
 
 #include "DrivePaths.h"
@@ -44,12 +45,11 @@ using namespace vorlix;
 
 namespace {
 
-int g_runs = 3;
+int g_runs = 5;
 int g_files = 1000;
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+double minimum(const std::vector<double> &v) {
+    return *std::min_element(v.begin(), v.end());
 }
 
 // Seconds of processor time of this process (all its threads), which other
@@ -64,25 +64,12 @@ struct Seconds {
     double wall, cpu;
 };
 
-Seconds Time(const std::function<void()> &prepare, const std::function<void()> &work) {
-    std::vector<double> wall, cpu;
-    for (int i = 0; i < g_runs; ++i) {
-        prepare();
-        const auto t0 = Clock::now();
-        const double c0 = CpuSeconds();
-        work();
-        cpu.push_back(CpuSeconds() - c0);
-        wall.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return {median(wall), median(cpu)};
-}
-
 struct Job {
     std::function<void()> prepare, work;
 };
 
 // Runs the jobs in turn, N rounds of one run each, so that a machine that
-// slows down for a while slows all of them alike; medians per job.
+// slows down for a while slows all of them alike; the minimum per job.
 std::vector<Seconds> TimeInTurn(const std::vector<Job> &jobs) {
     std::vector<std::vector<double>> wall(jobs.size()), cpu(jobs.size());
     for (int i = 0; i < g_runs; ++i) {
@@ -97,7 +84,7 @@ std::vector<Seconds> TimeInTurn(const std::vector<Job> &jobs) {
     }
     std::vector<Seconds> out;
     for (size_t j = 0; j < jobs.size(); ++j) {
-        out.push_back({median(wall[j]), median(cpu[j])});
+        out.push_back({minimum(wall[j]), minimum(cpu[j])});
     }
     return out;
 }
@@ -174,7 +161,7 @@ bool g_others = true;
 void Medium(const char *medium, const fs::path &root) {
     const fs::path set = root / "set", work = root / "work", out = root / "out";
     const size_t total = MakeFiles(set);
-    std::printf("\n== %s (%s): %d files, %.1f MB, median of %d runs taken in turn\n", medium, root.c_str(),
+    std::printf("\n== %s (%s): %d files, %.1f MB, minimum of %d runs taken in turn\n", medium, root.c_str(),
                 g_files, double(total) / 1e6, g_runs);
 
     const std::string key64 = std::string("BENCHMARKKEY0123") + std::string(48, 'Q');
@@ -232,10 +219,17 @@ void Medium(const char *medium, const fs::path &root) {
     };
     // In place, every file is proven before its input goes (there is no
     // way to switch the proof off).
+    const auto oneLane = [&](const fs::path &in, const fs::path &o, bool inPlace) {
+        ::setenv("VORLIX_RUNNER_LANES", "1", 1);
+        run(in, o, inPlace);
+        ::unsetenv("VORLIX_RUNNER_LANES");
+    };
     const std::vector<Seconds> times = TimeInTurn({
         engineJob,
         {[&] { Empty(out); }, [&] { run(set, out, false); }},
         {[&] { Fresh(set, work); }, [&] { run(work, work, true); }},
+        {[&] { Empty(out); }, [&] { oneLane(set, out, false); }},
+        {[&] { Fresh(set, work); }, [&] { oneLane(work, work, true); }},
     });
     const Seconds engine = times[0], runner = times[1], verified = times[2];
 
@@ -247,6 +241,8 @@ void Medium(const char *medium, const fs::path &root) {
     line("engine alone, file by file", engine);
     line("runner, new output files", runner);
     line("runner, in place (proof, purge)", verified);
+    line("  the same one file at a time: new files", times[3]);
+    line("  the same one file at a time: in place", times[4]);
     std::printf("runner's own cost over the engine: %+.1f %% (processor time %+.1f %%)\n",
                 (runner.wall / engine.wall - 1) * 100, (runner.cpu / engine.cpu - 1) * 100);
     std::printf("per file: engine %.3f ms, runner into new files %.3f ms, in place %.3f ms\n",
@@ -267,12 +263,6 @@ void Medium(const char *medium, const fs::path &root) {
         std::vector<std::string> names;
         std::vector<Job> peers;
         if (Have("gpg")) {
-            names.push_back("gpg --symmetric, once per file");
-            peers.push_back({[&] { Empty(out); },
-                             [&, gpg] {
-                                 Shell("cd " + Quoted(set) + " && for f in *; do " + gpg + " -o " +
-                                       Quoted(out) + "/\"$f.gpg\" \"$f\" || exit 1; done");
-                             }});
             names.push_back("tar | gpg --symmetric, one file");
             peers.push_back({[&] { Empty(out); },
                              [&, gpg] {

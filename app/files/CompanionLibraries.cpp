@@ -8,6 +8,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <mutex>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -18,6 +19,11 @@ namespace {
 QString &Folder() {
     static QString folder; // empty: the program's folder
     return folder;
+}
+
+std::mutex &BindingMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 // Bumped when tests point the libraries elsewhere, so bound functions rebind.
@@ -44,7 +50,9 @@ Library g_md5util{"libmd5util.so"};
 template <typename F> class Bound {
 public:
     Bound(Library &library, const char *name) : library_(library), name_(name) {}
+    // Thread-safe: a run purges on two threads at once.
     F get() {
+        std::lock_guard<std::mutex> lock(BindingMutex());
         if (function_ == nullptr || generation_ != g_generation) {
             function_ = reinterpret_cast<F>(library_.symbol(name_));
             generation_ = g_generation;

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
@@ -20,12 +22,19 @@
 namespace vorlix::runner {
 namespace {
 
+// True on a thread that calls the engine itself (the engine's thread and
+// lane threads): a job there runs at once, with no event loop.
+thread_local bool t_engineThread = false;
+
 class Worker {
 public:
     static Worker &instance() {
         static Worker worker;
         return worker;
     }
+    // A lane of its own: its thread holds an engine instance of its own
+    // from its first job to its end.
+    explicit Worker(int slot) : slot_(slot), thread_([this] { Loop(); }) {}
     void post(std::function<void()> job) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -34,8 +43,6 @@ public:
         wake_.notify_one();
     }
 
-private:
-    Worker() : thread_([this] { Loop(); }) {}
     ~Worker() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -44,8 +51,12 @@ private:
         wake_.notify_one();
         thread_.join();
     }
+private:
+    Worker() : slot_(1), thread_([this] { Loop(); }) {}
     void Loop() {
         BlockStopSignalsInThisThread();
+        UseWorkSlotInThisThread(slot_);
+        t_engineThread = true;
         for (;;) {
             std::function<void()> job;
             {
@@ -65,10 +76,19 @@ private:
     std::condition_variable wake_;
     std::function<void()> job_;
     bool stop_ = false;
+    int slot_;
     std::thread thread_;
 };
 
 bool g_busy = false;
+
+int32_t RunOnThisThread(const EngineExports &e, const EngineJob &job) {
+    // The length only seeds the header filler; longer files wrap.
+    e.operation_initialization(job.key.data(),
+                               int32_t(uint32_t(uint64_t(std::max<int64_t>(0, job.inputLength)))));
+    return job.encrypt ? e.encrypt_file(job.input.constData(), job.output.constData())
+                       : e.decrypt_file(job.input.constData(), job.output.constData());
+}
 
 } // namespace
 
@@ -79,7 +99,13 @@ EngineExports &TheEngine() {
 
 int32_t RunEngineJob(const EngineJob &job, const std::function<void()> &tick) {
     const EngineExports &e = TheEngine();
-    if (e.encrypt_file == nullptr || g_busy || job.key.size() != 64) {
+    if (e.encrypt_file == nullptr || job.key.size() != 64) {
+        return kEngineUnavailable;
+    }
+    if (t_engineThread) {
+        return RunOnThisThread(e, job);
+    }
+    if (g_busy) {
         return kEngineUnavailable;
     }
     g_busy = true;
@@ -94,11 +120,7 @@ int32_t RunEngineJob(const EngineJob &job, const std::function<void()> &tick) {
     // worker touches nothing here after posting it.
     bool done = false;
     Worker::instance().post([&] {
-        // The length only seeds the header filler; longer files wrap.
-        e.operation_initialization(job.key.data(),
-                                   int32_t(uint32_t(uint64_t(std::max<int64_t>(0, job.inputLength)))));
-        result = job.encrypt ? e.encrypt_file(job.input.constData(), job.output.constData())
-                             : e.decrypt_file(job.input.constData(), job.output.constData());
+        result = RunOnThisThread(e, job);
         QMetaObject::invokeMethod(
             &loop,
             [&] {
@@ -112,6 +134,52 @@ int32_t RunEngineJob(const EngineJob &job, const std::function<void()> &tick) {
     }
     g_busy = false;
     return result;
+}
+
+struct EngineLanes::Lanes {
+    std::unique_ptr<Worker> second;
+};
+
+EngineLanes::EngineLanes(bool evenOnOneCore) {
+    const EngineExports &e = TheEngine();
+    if (e.allocate_buffers == nullptr || e.encrypt_file == nullptr || g_busy ||
+        (!evenOnOneCore && std::thread::hardware_concurrency() < 2)) {
+        return;
+    }
+    // The calling thread's instance is the one the engine's thread uses; a
+    // second call keeps it.
+    if (e.allocate_buffers() != 1) {
+        return;
+    }
+    lanes_ = std::make_unique<Lanes>();
+    lanes_->second = std::make_unique<Worker>(2);
+    std::promise<bool> allocated;
+    lanes_->second->post([&] { allocated.set_value(e.allocate_buffers() == 1); });
+    if (!allocated.get_future().get()) {
+        lanes_.reset();
+    }
+}
+
+EngineLanes::~EngineLanes() {
+    if (!lanes_) {
+        return;
+    }
+    // The second instance goes with its key.
+    std::promise<void> released;
+    lanes_->second->post([&] {
+        TheEngine().deallocate_buffers();
+        released.set_value();
+    });
+    released.get_future().wait();
+    lanes_.reset();
+}
+
+void EngineLanes::post(int lane, std::function<void()> work) {
+    if (lane == 0) {
+        Worker::instance().post(std::move(work));
+    } else {
+        lanes_->second->post(std::move(work));
+    }
 }
 
 InputPosition::InputPosition(const QByteArray &hostPath, int ownFd) : own_(ownFd) {

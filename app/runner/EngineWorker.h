@@ -2,7 +2,8 @@
 // Vorlix - the engine's own thread: one job at a time, each with its key.
 //
 // The engine keeps one state per process (per thread once it has one), so
-// every file goes through one worker thread for the program's life. The
+// every file goes through one worker thread for the program's life, or
+// through one of two lanes while two files are worked at once. The
 // caller's thread serves its events while a job runs.
 #pragma once
 
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace vorlix::runner {
 
@@ -47,6 +49,27 @@ inline constexpr int32_t kEngineUnavailable = VORLIX_INPUT_OPEN_FAILED;
 // Runs job on the engine's thread and returns the engine's result. While it
 // runs, the calling thread serves its events and calls tick every 200 ms.
 int32_t RunEngineJob(const EngineJob &job, const std::function<void()> &tick = {});
+
+// Two lanes that run the engine at once, for two files at a time: lane 0 is
+// the engine's thread (the process's engine instance), lane 1 a thread with
+// an instance of its own, made for one run and released with it (its key
+// wiped). On a lane RunEngineJob runs its job at once; from the calling
+// thread it goes to lane 0, which must then be idle.
+class EngineLanes {
+public:
+    explicit EngineLanes(bool evenOnOneCore = false);
+    ~EngineLanes(); // the caller has waited for the work it posted
+    EngineLanes(const EngineLanes &) = delete;
+    EngineLanes &operator=(const EngineLanes &) = delete;
+    // False when there are no two cores or no second engine instance.
+    bool available() const { return lanes_ != nullptr; }
+    // Runs work on lane 0 or 1, one work per lane at a time.
+    void post(int lane, std::function<void()> work);
+
+private:
+    struct Lanes;
+    std::unique_ptr<Lanes> lanes_;
+};
 
 // How far the engine has read the input at hostPath: the position of the
 // descriptor it opened, found in /proc/self/fd by the file it names; -1

@@ -8,6 +8,7 @@
 #include "FileSpec.h"
 #include "Folders.h"
 #include "InPlaceCheck.h"
+#include "ProtectedFiles.h"
 #include "Purge.h"
 #include "StatusTexts.h"
 #include "StopSignals.h"
@@ -15,12 +16,14 @@
 
 #include "vorlixcore.h"
 
+#include <QEventLoop>
 #include <QSet>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -152,6 +155,36 @@ int32_t RunWithProgress(const EngineJob &job, int inputFd, int64_t length,
     });
 }
 
+// Files up to this size run two at a time; a larger one fills both cores
+// by itself (the engine's own stages).
+constexpr int64_t kLaneFileLimit = 4 << 20;
+
+// Two files whose names could meet in a folder never run at once: one
+// name, or one followed by digits only (the temporary and set-aside names
+// of the other), letter case aside.
+bool NamesMayMeet(const QString &a, const QString &b) {
+    const auto follows = [](const QString &longer, const QString &shorter) {
+        if (!longer.startsWith(shorter, Qt::CaseInsensitive)) {
+            return false;
+        }
+        for (qsizetype i = shorter.size(); i < longer.size(); ++i) {
+            if (!longer[i].isDigit()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    return follows(a, b) || follows(b, a);
+}
+
+// The events of a file on a lane: no window hears them, and no question is
+// ever asked there (files that may ask run on the calling thread).
+class LaneEvents final : public OperationEvents {
+public:
+    bool ask(Question, const QString &) override { return true; }
+    bool stopRequested() override { return false; }
+};
+
 } // namespace
 
 struct OperationCore::Entry {
@@ -190,6 +223,18 @@ struct OperationCore::Folder {
             ::close(fd);
         }
     }
+};
+
+// One file's work and what it tells, done on the calling thread or on a
+// lane.
+struct OperationCore::Work {
+    size_t index = 0;
+    int lane = -1;
+    int slot = -1; // its stop-signal slot
+    int code = kDone;
+    QString note, temporaryShown;
+    int64_t outputLength = 0;
+    bool finished = false; // set on the calling thread when the lane is done
 };
 
 OperationCore::OperationCore(const Operation &op, CoreSeams seams)
@@ -445,12 +490,22 @@ RunSummary OperationCore::run(OperationEvents &events) {
         return summary;
     }
     showPurgeAdvice_ = true;
+    const ProtectedFilesScope protectedFiles; // read by both lanes
+    // VORLIX_RUNNER_LANES=1 runs one file at a time; 2 runs two even on
+    // one core (tests); unset: two where there are two cores.
+    const int wanted = qEnvironmentVariableIntValue("VORLIX_RUNNER_LANES");
+    std::unique_ptr<EngineLanes> lanes;
+    if (wanted != 1) {
+        lanes = std::make_unique<EngineLanes>(wanted == 2);
+    }
+    lanes_ = lanes && lanes->available() ? lanes.get() : nullptr;
     for (const auto &folder : folders_) {
         if (!runFolder(*folder, events, summary)) {
             summary.stopped = true;
             break;
         }
     }
+    lanes_ = nullptr;
     return summary;
 }
 
@@ -489,10 +544,94 @@ bool OperationCore::runFolder(Folder &folder, OperationEvents &events, RunSummar
     events.folderStarted(files::TxtEncDec(QStringLiteral("Encrypting"), op_.encrypting) +
                          QLatin1Char(' ') + op_.inputSpec + QStringLiteral(" in ") +
                          folder.shown);
-    for (size_t i = 0; i < folder.entries.size(); ++i) {
-        if (runFile(folder, i, events, summary) == Next::Stop) {
-            return false;
+    // Files on the lanes, in file order: the first is the one the report
+    // shows in work.
+    std::deque<std::unique_ptr<Work>> window;
+    QEventLoop loop;
+    const auto startHead = [&] {
+        const Entry &e = folder.entries[window.front()->index];
+        FileStart start;
+        start.name = e.shown;
+        start.length = e.size;
+        events.fileStarted(start);
+        events.working(true);
+        events.progress(0, e.size);
+    };
+    // Reports the first file once its lane is done; true to stop.
+    const auto finishHead = [&](bool mayStop) {
+        Work &w = *window.front();
+        while (!w.finished) {
+            loop.exec();
         }
+        const int64_t size = folder.entries[w.index].size;
+        events.progress(size, size);
+        events.working(false);
+        finishFile(folder, w, events, summary);
+        FileDone(w.slot);
+        window.pop_front();
+        if (!window.empty()) {
+            startHead();
+        }
+        return mayStop && events.stopRequested();
+    };
+    // Reports every file on the lanes; true to stop. Files already in work
+    // are finished and reported even after a stop.
+    const auto drain = [&] {
+        bool stop = false;
+        while (!window.empty()) {
+            stop = finishHead(!stop) || stop;
+        }
+        return stop;
+    };
+    for (size_t i = 0; i < folder.entries.size(); ++i) {
+        const Entry &e = folder.entries[i];
+        if (lanes_ == nullptr || !onLane(folder, e)) {
+            if (drain()) {
+                flushOutput(folder, events);
+                return false;
+            }
+            if (runFile(folder, i, events, summary) == Next::Stop) {
+                return false;
+            }
+            continue;
+        }
+        const QString &name = op_.inPlace ? e.name : e.outputName;
+        while (!window.empty() &&
+               (window.size() >= 2 ||
+                (!op_.checkOnly && NamesMayMeet(name, op_.inPlace
+                                                          ? folder.entries[window.back()->index].name
+                                                          : folder.entries[window.back()->index].outputName)))) {
+            if (finishHead(true)) {
+                drain();
+                flushOutput(folder, events);
+                return false;
+            }
+        }
+        auto w = std::make_unique<Work>();
+        w->index = i;
+        w->lane = !window.empty() && window.front()->lane == 0 ? 1 : 0;
+        w->slot = w->lane + 1;
+        ++summary.filesListed;
+        Work *p = w.get();
+        window.push_back(std::move(w));
+        if (window.size() == 1) {
+            startHead();
+        }
+        lanes_->post(p->lane, [this, &folder, &loop, p] {
+            LaneEvents quiet;
+            work(folder, folder.entries[p->index], quiet, *p);
+            QMetaObject::invokeMethod(
+                &loop,
+                [p, &loop] {
+                    p->finished = true;
+                    loop.quit();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    if (drain()) {
+        flushOutput(folder, events);
+        return false;
     }
     QStringList inputs, outputs;
     for (const Entry &e : folder.entries) {
@@ -528,35 +667,56 @@ OperationCore::Next OperationCore::runFile(Folder &folder, size_t index, Operati
     return next;
 }
 
+bool OperationCore::onLane(Folder &folder, const Entry &e) {
+    if (e.kind != Entry::File || e.size == 0 || e.size > kLaneFileLimit ||
+        (!op_.encrypting && e.size < 3)) {
+        return false;
+    }
+    if (op_.inPlace && op_.encrypting && showPurgeAdvice_ && IsAntivirusWatchedType(e.name)) {
+        return false; // may ask before its purge
+    }
+    // A file that seems not encrypted asks before it is decrypted.
+    return op_.encrypting || e.size < kMinFilesizeForRandomness ||
+           seams_.fr(ProcPath(folder.fd, e.host), kMinFilesizeForRandomness) >=
+               kMinVorlixRandomness;
+}
+
+void OperationCore::work(Folder &folder, const Entry &e, OperationEvents &events, Work &w) {
+    if (op_.checkOnly) {
+        w.code = checkOnly(folder, e);
+    } else if (op_.inPlace) {
+        bool asked = false;
+        w.code = inPlace(folder, e, events, w.note, w.temporaryShown, asked);
+        struct stat st;
+        if (w.code == kDone &&
+            ::fstatat(folder.fd, e.host.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            w.outputLength = int64_t(st.st_size);
+        }
+    } else {
+        w.code = newFile(folder, e, events, w.note, w.temporaryShown, w.outputLength);
+    }
+}
+
 OperationCore::Next OperationCore::runOneFile(Folder &folder, size_t index,
                                               OperationEvents &events, RunSummary &summary) {
     const Entry &e = folder.entries[index];
     const bool encrypting = op_.encrypting;
-    FileResult r;
-    r.length = e.size;
     FileStart start;
     start.name = e.shown;
     ++summary.filesListed;
-
-    ResultDetails d;
-    d.encrypting = encrypting;
-    d.newOutputFile = !op_.inPlace;
-    d.outputName = files::PrintableName(e.outputName);
-    d.extension = files::ExtensionOf(e.name, true);
-    d.drive = folder.drivePath.isEmpty() ? QChar() : folder.drivePath[0].toUpper();
-    QString note, temporaryShown;
-    int64_t outputLength = 0;
+    Work w;
+    w.index = index;
 
     if (e.kind != Entry::File) {
-        r.code = e.kind == Entry::Link      ? kLinkNotFollowed
+        w.code = e.kind == Entry::Link      ? kLinkNotFollowed
                  : e.kind == Entry::Special ? kSpecialFile
                                             : kUnusableName;
         events.fileStarted(start);
     } else if (e.size == 0) {
-        r.code = kEmptyFile;
+        w.code = kEmptyFile;
         events.fileStarted(start);
     } else if (!encrypting && e.size < 3) {
-        r.code = kTooSmall;
+        w.code = kTooSmall;
         events.fileStarted(start);
     } else {
         start.length = e.size;
@@ -567,6 +727,8 @@ OperationCore::Next OperationCore::runOneFile(Folder &folder, size_t index,
         if (!encrypting && e.size >= kMinFilesizeForRandomness &&
             seams_.fr(inputHost, kMinFilesizeForRandomness) < kMinVorlixRandomness &&
             !events.ask(Question::Anomaly, folder.shown + e.shown)) {
+            FileResult r;
+            r.length = e.size;
             r.skipped = true;
             r.text = QStringLiteral("skipped (file seems not encrypted)");
             ++summary.notDone;
@@ -579,23 +741,27 @@ OperationCore::Next OperationCore::runOneFile(Folder &folder, size_t index,
         }
         events.working(true);
         events.progress(0, e.size);
-        if (op_.checkOnly) {
-            r.code = checkOnly(folder, e);
-        } else if (op_.inPlace) {
-            bool asked = false;
-            r.code = inPlace(folder, e, events, note, temporaryShown, asked);
-            struct stat st;
-            if (r.code == kDone &&
-                ::fstatat(folder.fd, e.host.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-                outputLength = int64_t(st.st_size);
-            }
-        } else {
-            r.code = newFile(folder, e, events, note, temporaryShown, outputLength);
-        }
+        work(folder, e, events, w);
         events.progress(e.size, e.size);
         events.working(false);
     }
+    finishFile(folder, w, events, summary);
+    FileDone();
+    return events.stopRequested() ? Next::Stop : Next::Go;
+}
 
+void OperationCore::finishFile(Folder &folder, const Work &w, OperationEvents &events,
+                               RunSummary &summary) {
+    const Entry &e = folder.entries[w.index];
+    FileResult r;
+    r.length = e.size;
+    r.code = w.code;
+    ResultDetails d;
+    d.encrypting = op_.encrypting;
+    d.newOutputFile = !op_.inPlace;
+    d.outputName = files::PrintableName(e.outputName);
+    d.extension = files::ExtensionOf(e.name, true);
+    d.drive = folder.drivePath.isEmpty() ? QChar() : folder.drivePath[0].toUpper();
     r.done = r.code == kDone || r.code == kRenameFailed || r.code == kFloppyRenameFailed;
     if (r.done) {
         ++summary.filesDone;
@@ -603,29 +769,30 @@ OperationCore::Next OperationCore::runOneFile(Folder &folder, size_t index,
     } else {
         ++summary.notDone;
     }
-    d.outputLength = outputLength;
-    d.temporaryPath = temporaryShown;
-    d.reason = note;
+    if (r.code == kDone && !op_.inPlace && !op_.checkOnly) {
+        folder.renamed = true; // a new name to flush with the folder
+    }
+    d.outputLength = w.outputLength;
+    d.temporaryPath = w.temporaryShown;
+    d.reason = w.note;
     if (op_.checkOnly && r.code == kDone) {
         r.text = QStringLiteral("OK");
     } else {
         r.text = ResultText(r.code, d);
     }
-    if (r.code <= -16 && r.code >= -99 && !op_.checkOnly && !temporaryShown.isEmpty()) {
+    if (r.code <= -16 && r.code >= -99 && !op_.checkOnly && !w.temporaryShown.isEmpty()) {
         // Beside the input the name alone says where.
-        QString where = temporaryShown;
+        QString where = w.temporaryShown;
         if (where.startsWith(folder.shown) && !where.mid(folder.shown.size()).contains(QLatin1Char('/'))) {
             where = where.mid(folder.shown.size());
         }
         r.text += kLineEnd + kContinuation + QStringLiteral("Partial plaintext may be in ") +
                   where + QLatin1Char('.');
     }
-    if (!note.isEmpty() && r.code != kNotChecked) {
-        r.text += kLineEnd + kContinuation + note;
+    if (!w.note.isEmpty() && r.code != kNotChecked) {
+        r.text += kLineEnd + kContinuation + w.note;
     }
     events.fileFinished(r);
-    FileDone();
-    return events.stopRequested() ? Next::Stop : Next::Go;
 }
 
 int OperationCore::checkOnly(Folder &folder, const Entry &e) {
@@ -913,7 +1080,6 @@ int OperationCore::newFile(Folder &folder, const Entry &e, OperationEvents &even
     // until then a crash could leave a result under its temporary name,
     // complete and flushed, never lose it.
     (void)note;
-    folder.renamed = true;
     return kDone;
 }
 

@@ -20,6 +20,10 @@
 // report line, links and special files included (never followed, never
 // processed).
 //
+// Where the machine has two cores, small files run two at a time on two
+// engine lanes (EngineWorker.h); the report stays in file order, and a file
+// that may ask a question, a large file and anything else runs alone.
+//
 // The core tells its front end what happens (OperationEvents) and asks it
 // typed questions; the report window, the command line and the reliability
 // test are such front ends.
@@ -154,6 +158,7 @@ public:
 private:
     struct Folder;
     struct Entry;
+    struct Work;
     bool listFolder(Folder &folder);
     void planTree(const std::shared_ptr<Folder> &folder);
     bool lockFolders(QString &message);
@@ -161,6 +166,9 @@ private:
     enum class Next { Go, Stop };
     Next runFile(Folder &folder, size_t index, OperationEvents &events, RunSummary &summary);
     Next runOneFile(Folder &folder, size_t index, OperationEvents &events, RunSummary &summary);
+    bool onLane(Folder &folder, const Entry &e);
+    void work(Folder &folder, const Entry &e, OperationEvents &events, Work &w);
+    void finishFile(Folder &folder, const Work &w, OperationEvents &events, RunSummary &summary);
     void flushOutput(Folder &folder, OperationEvents &events);
     int inPlace(Folder &folder, const Entry &e, OperationEvents &events, QString &note,
                 QString &temporaryShown, bool &purgeAsked);
@@ -174,6 +182,7 @@ private:
     bool planned_ = false;
     PlanFacts facts_;
     bool showPurgeAdvice_ = true;
+    EngineLanes *lanes_ = nullptr; // during a run, where there are two
 };
 
 } // namespace vorlix::runner

@@ -3,6 +3,7 @@
 #include "StopSignals.h"
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <pthread.h>
 #include <cstring>
@@ -15,13 +16,24 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 enum Phase : int { kIdle = 0, kAbandonable = 1, kCommitting = 2 };
 
+// One slot per thread that works on files at once (the main thread and the
+// engine's lanes), read by the handler on the main thread. A slot's text is
+// rewritten only between two changes of its generation (odd while
+// writing), so that the handler never takes half a path.
+struct Slot {
+    std::atomic<int> phase{kIdle};
+    std::atomic<unsigned> generation{0};
+    char temporary[4200];
+    char file[1200];
+};
+constexpr int kSlots = 3;
+Slot g_slots[kSlots];
+thread_local int t_slot = 0;
+
 volatile sig_atomic_t g_signals = 0;
 volatile sig_atomic_t g_lastSignal = 0;
-volatile sig_atomic_t g_phase = kIdle;
-volatile sig_atomic_t g_exitAfterFile = 0;
+std::atomic<int> g_exitAfterFile{0};
 char g_name[64] = "vorlix";
-char g_temporary[4200];
-char g_file[1200];
 
 void Say(const char *a, const char *b = "", const char *c = "") {
     const char *parts[] = {g_name, ": ", a, b, c, "\n"};
@@ -30,46 +42,53 @@ void Say(const char *a, const char *b = "", const char *c = "") {
     }
 }
 
+bool AnyCommitting() {
+    for (const Slot &s : g_slots) {
+        if (s.phase.load() == kCommitting) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Removes the temporary file of every file in work and says so.
+void AbandonAll() {
+    for (Slot &s : g_slots) {
+        const unsigned before = s.generation.load();
+        if ((before & 1) != 0 || s.phase.load() != kAbandonable) {
+            continue;
+        }
+        char temporary[sizeof s.temporary], file[sizeof s.file];
+        std::memcpy(temporary, s.temporary, sizeof temporary);
+        std::memcpy(file, s.file, sizeof file);
+        if (s.generation.load() != before) {
+            continue; // the slot moved on to another file meanwhile
+        }
+        if (temporary[0] != '\0') {
+            (void)::unlink(temporary);
+        }
+        Say("abandoned ", file, "; its temporary file was removed, nothing else changed");
+    }
+}
+
 void Abandon(int status) {
-    if (g_phase == kCommitting) {
+    if (AnyCommitting()) {
         g_exitAfterFile = 1;
         return;
     }
-    if (g_phase == kAbandonable) {
-        if (g_temporary[0] != '\0') {
-            (void)::unlink(g_temporary);
-        }
-        Say("abandoned ", g_file, "; its temporary file was removed, nothing else changed");
-    }
+    AbandonAll();
     ::_exit(status);
 }
 
 void OnSignal(int signal) {
     g_lastSignal = signal;
-    if (++g_signals == 1) {
+    g_signals = g_signals + 1;
+    if (g_signals == 1) {
         Say("stopping after the file in work (send the signal again to abandon it)");
         return;
     }
     Abandon(128 + signal);
 }
-
-// Signals held back while the file in work is described, so that the
-// handler never reads half a path.
-class Held {
-public:
-    Held() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int s : kStopSignals) {
-            sigaddset(&set, s);
-        }
-        ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
-    }
-    ~Held() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-
-private:
-    sigset_t previous_;
-};
 
 void Copy(char *to, size_t size, const QByteArray &from) {
     const size_t n = std::min(size - 1, size_t(from.size()));
@@ -125,25 +144,34 @@ bool StopSignalled() {
     return g_signals > 0;
 }
 
+void UseWorkSlotInThisThread(int slot) {
+    t_slot = std::clamp(slot, 0, kSlots - 1);
+}
+
 void FileInWork(const QByteArray &temporaryHostPath, const QByteArray &shownName) {
-    const Held held;
-    Copy(g_temporary, sizeof g_temporary, temporaryHostPath);
-    Copy(g_file, sizeof g_file, shownName);
-    g_phase = kAbandonable;
+    Slot &s = g_slots[t_slot];
+    s.generation.fetch_add(1);
+    s.phase = kIdle;
+    Copy(s.temporary, sizeof s.temporary, temporaryHostPath);
+    Copy(s.file, sizeof s.file, shownName);
+    s.phase = kAbandonable;
+    s.generation.fetch_add(1);
 }
 
 void CommittingFile() {
-    g_phase = kCommitting;
+    g_slots[t_slot].phase = kCommitting;
 }
 
-void FileDone() {
-    {
-        const Held held;
-        g_phase = kIdle;
-        g_temporary[0] = '\0';
-    }
-    if (g_exitAfterFile != 0) {
-        Say("stopped after ", g_file);
+int WorkSlotOfThisThread() {
+    return t_slot;
+}
+
+void FileDone(int slot) {
+    Slot &s = g_slots[slot < 0 ? t_slot : std::min(slot, kSlots - 1)];
+    s.phase = kIdle;
+    if (g_exitAfterFile.load() != 0 && !AnyCommitting()) {
+        AbandonAll();
+        Say("stopped after ", s.file);
         ::_exit(g_lastSignal != 0 ? 128 + g_lastSignal : 1);
     }
 }

@@ -142,6 +142,7 @@ TEST_F(RunnerGui, NoOrEscapeChangesNothing) {
 }
 
 TEST_F(RunnerGui, StopButtonEndsTheRunAtTheNextFile) {
+    const vorlix::test::RunnerLanes oneAtATime("1"); // where the stop takes effect
     AnswerConfirmation(true);
     bool lockedDuringRun = false, reportScreenDuringRun = false, reportKeptDuringRun = false;
     runs->report().services.onYield = [&] {
@@ -169,6 +170,7 @@ TEST_F(RunnerGui, StopButtonEndsTheRunAtTheNextFile) {
 }
 
 TEST_F(RunnerGui, ClosingTheReportWindowStopsTheRun) {
+    const vorlix::test::RunnerLanes oneAtATime("1"); // where the stop takes effect
     AnswerConfirmation(true);
     runs->report().services.onYield = [&] {
         if (report().isVisible()) {
@@ -181,6 +183,7 @@ TEST_F(RunnerGui, ClosingTheReportWindowStopsTheRun) {
 }
 
 TEST_F(RunnerGui, QuitDuringARunWaitsForTheFileThenEnds) {
+    const vorlix::test::RunnerLanes oneAtATime("1"); // where the stop takes effect
     AnswerConfirmation(true);
     QString statusWhileWaiting;
     int quitsDuringRun = -1;
@@ -201,6 +204,7 @@ TEST_F(RunnerGui, QuitDuringARunWaitsForTheFileThenEnds) {
 // Every button of the report window has an access key that leaves its words
 // as they are; Alt+S stops a run, Alt+C copies, Escape and Alt+L close.
 TEST_F(RunnerGui, ReportWindowButtonsHaveAccessKeys) {
+    const vorlix::test::RunnerLanes oneAtATime("1"); // where the stop takes effect
     AnswerConfirmation(true);
     QString stopCaption, pauseCaption;
     runs->report().services.onYield = [&] {

@@ -63,6 +63,17 @@ private:
     void (*previous_)(int) = nullptr;
 };
 
+// While it lives, the runner works on count ("1" or "2") files at a time,
+// whatever the machine's cores: one for tests of where a stop or a pause
+// takes effect, two to run the engine's lanes anywhere.
+class RunnerLanes {
+public:
+    explicit RunnerLanes(const char *count) { ::setenv("VORLIX_RUNNER_LANES", count, 1); }
+    ~RunnerLanes() { ::unsetenv("VORLIX_RUNNER_LANES"); }
+    RunnerLanes(const RunnerLanes &) = delete;
+    RunnerLanes &operator=(const RunnerLanes &) = delete;
+};
+
 // The whole content of a file.
 inline std::string ReadAll(const std::filesystem::path &p) {
     std::ifstream in(p, std::ios::binary);

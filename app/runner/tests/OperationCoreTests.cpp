@@ -398,5 +398,108 @@ TEST_F(RunnerTest, KeyfileIsKnownByTheFileItIs) {
     EXPECT_EQ(report->intNumFilesDone, 1);
 }
 
+// The report without its folder's name and its timings.
+std::vector<std::string> Lines(const QString &text, const std::string &folder) {
+    std::vector<std::string> lines;
+    std::istringstream in(text.toStdString());
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("second") != std::string::npos) {
+            continue;
+        }
+        for (size_t at; (at = line.find(folder + "/")) != std::string::npos;) {
+            line.replace(at, folder.size() + 1, "F/");
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Two files at a time give exactly what one at a time gives: the report in
+// file order, every byte, and no other name, also where one file's
+// temporary names are another's name, around a large file that runs alone,
+// and with failures among them.
+TEST_F(RunnerTest, TwoFilesAtATimeGiveWhatOneAtATimeGives) {
+    const std::vector<std::pair<std::string, size_t>> files = {
+        {"a", 3000}, {"a1", 700}, {"A12", 20000}, {"a2", 1},   {"b", 0},
+        {"big", size_t(5) << 20}, {"c", 9000},   {"c1", 400}, {"d", 64},
+    };
+    std::vector<std::string> encrypted[2], decrypted[2];
+    for (int run = 0; run < 2; ++run) {
+        const vorlix::test::RunnerLanes lanes(run == 0 ? "1" : "2");
+        const std::string dir = "w" + std::to_string(run);
+        for (int i = 0; i < 30; ++i) {
+            d.file(dir + "/m" + std::to_string(i), Prose(100 + size_t(i) * 977));
+        }
+        for (const auto &[name, length] : files) {
+            d.file(dir + "/" + name, Prose(length));
+        }
+        const auto before = Tree(dir);
+        const QString folder = d.drive(QString::fromStdString(dir) + "\\");
+        Set(folder, "*", folder, "*", true, true);
+        encrypted[run] = Lines(Run(), dir);
+        EXPECT_EQ(report->intNumFilesDone, 38);
+        for (const auto &[name, content] : before) {
+            if (content.size() > 1) {
+                EXPECT_EQ(Decrypted(d.host(dir + "/" + name), kKey), content) << name;
+            }
+        }
+        // Back, with one file damaged: it fails alone.
+        std::string damaged = ReadAll(d.host(dir + "/c1"));
+        damaged.resize(damaged.size() / 2);
+        d.file(dir + "/c1", damaged);
+        Set(folder, "*", folder, "*", false, true);
+        decrypted[run] = Lines(Run(), dir);
+        auto after = Tree(dir);
+        for (auto it = after.begin(); it != after.end();) {
+            // The damaged file's partial plaintext, which its line names.
+            if (before.count(it->first) == 0) {
+                EXPECT_EQ(it->first.rfind("c1", 0), 0u) << it->first;
+                it = after.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        EXPECT_NE(after["c1"], before.at("c1"));
+        after["c1"] = before.at("c1");
+        EXPECT_EQ(after, before);
+    }
+    EXPECT_EQ(encrypted[0], encrypted[1]);
+    EXPECT_EQ(decrypted[0], decrypted[1]);
+}
+
+// A stop finishes the files in work and reports them; every file is then
+// either encrypted and reported, or untouched and not reported.
+TEST_F(RunnerTest, StopFinishesTheFilesInWork) {
+    for (const char *lanes : {"1", "2"}) {
+        const vorlix::test::RunnerLanes set(lanes);
+        const std::string dir = std::string("s") + lanes;
+        for (int i = 0; i < 12; ++i) {
+            d.file(dir + "/f" + std::to_string(i + 10), Prose(2000 + size_t(i)));
+        }
+        std::vector<int> results;
+        report->services.fileFinished = [&](int r, bool) { results.push_back(r); };
+        report->services.onYield = [&] { report->blnStop = true; };
+        const QString folder = d.drive(QString::fromStdString(dir) + "\\");
+        Set(folder, "*", folder, "*", true, true);
+        const QString text = Run();
+        report->services.onYield = nullptr;
+        ASSERT_GE(results.size(), 1u) << text.toStdString();
+        EXPECT_LE(results.size(), std::strcmp(lanes, "1") == 0 ? 1u : 2u);
+        for (int i = 0; i < 12; ++i) {
+            const std::string name = "f" + std::to_string(i + 10);
+            const std::string content = ReadAll(d.host(dir + "/" + name));
+            if (size_t(i) < results.size()) {
+                EXPECT_EQ(results[size_t(i)], kDone);
+                EXPECT_TRUE(text.contains(QString::fromStdString(name))) << name;
+                EXPECT_EQ(Decrypted(d.host(dir + "/" + name), kKey), Prose(2000 + size_t(i)));
+            } else {
+                EXPECT_EQ(content, Prose(2000 + size_t(i))) << name;
+                EXPECT_FALSE(text.contains(QString::fromStdString(name))) << name;
+            }
+        }
+        EXPECT_EQ(Tree(dir).size(), 12u);
+    }
+}
+
 } // namespace
 } // namespace vorlix::runner::test

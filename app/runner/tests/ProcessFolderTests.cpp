@@ -162,6 +162,7 @@ TEST_F(RunnerTest, SmallFilesNeverMeetTheGate) {
 }
 
 TEST_F(RunnerTest, StopAndPauseTakeEffectAtTheNextFile) {
+    const vorlix::test::RunnerLanes oneAtATime("1"); // two lanes: StopFinishesTheFilesInWork
     for (const char *name : {"in/1.txt", "in/2.txt", "in/3.txt"}) {
         d.file(name, Prose(2000));
     }
@@ -315,6 +316,7 @@ TEST_F(RunnerTest, InPlaceRefusals) {
 }
 
 TEST_F(RunnerTest, UnwritableOutputAndVanishedInput) {
+    const vorlix::test::RunnerLanes oneAtATime("1"); // b.txt goes between two files
     d.file("in/a.txt", Prose(500));
     d.file("in/b.txt", Prose(500));
     d.folder("out/a.enc"); // a folder where the output should go
