@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs every test: the main build, its Debian package installed
 # and checked (scripts/package-check.sh), the engine's tests under
-# ThreadSanitizer, every test again under
+# ThreadSanitizer with the runner's tests, every test again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets for a
 # bounded time under the same sanitizers.
 #   scripts/test.sh           everything (as CI runs it)
@@ -32,13 +32,17 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 
 scripts/package-check.sh
 
-echo "== ThreadSanitizer build of the engine: its tests on the pipeline's threads"
+echo "== ThreadSanitizer build: the engine's tests on its pipeline's threads, the runner's on its two lanes"
 CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
-  -DVORLIX_ENGINE_ONLY=ON -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+  -DVORLIX_ENGINE_ONLY=OFF -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null
-cmake --build build-tsan -j "$jobs" --target engine_tests engine_library_tests vorlix_engine_cli randutil
+cmake --build build-tsan -j "$jobs" --target engine_tests engine_library_tests vorlix_engine_cli randutil \
+  runner_tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
   -R '^engine_(tests|reference_format|library_tests)(_simd[01]_threads2)?$'
+# Two lanes on any machine, and one.
+TSAN_OPTIONS=halt_on_error=1 VORLIX_RUNNER_LANES=2 build-tsan/bin/runner_tests --gtest_brief=1
+TSAN_OPTIONS=halt_on_error=1 VORLIX_RUNNER_LANES=1 build-tsan/bin/runner_tests --gtest_brief=1
 
 echo "== sanitizer build (clang, ASan + UBSan): every test again"
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" \

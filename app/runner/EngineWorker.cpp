@@ -5,14 +5,19 @@
 #include "StopSignals.h"
 
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -82,6 +87,69 @@ private:
 
 bool g_busy = false;
 
+// Lets the calling thread serve its events until another thread says that
+// its work is done: that thread stores done and then, as the very last thing
+// it does for the caller, writes an eventfd that a socket notifier of the
+// calling thread watches. No Qt object crosses threads; done's release hands
+// the result over; and the caller destroys nothing before it has read every
+// write it is owed (drain), so that no worker still uses the descriptor.
+class Wakeup {
+public:
+    Wakeup()
+        : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+          notifier_(fd_, QSocketNotifier::Read) {
+        QObject::connect(&notifier_, &QSocketNotifier::activated, &loop_, [this] {
+            consume();
+            loop_.quit();
+        });
+    }
+    ~Wakeup() {
+        drain();
+        notifier_.setEnabled(false);
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Wakeup(const Wakeup &) = delete;
+    Wakeup &operator=(const Wakeup &) = delete;
+    bool usable() const { return fd_ >= 0; }
+    // The calling thread, for each job it hands to another thread.
+    void expect() { ++owed_; }
+    // The other thread, after storing done; it touches nothing of the
+    // caller's afterwards.
+    void wake() {
+        const uint64_t one = 1;
+        (void)!::write(fd_, &one, sizeof one);
+    }
+    void wait(const std::atomic<bool> &done) {
+        while (!done.load(std::memory_order_acquire)) {
+            loop_.exec();
+        }
+    }
+    // Waits for every write still owed.
+    void drain() {
+        while (fd_ >= 0 && owed_ > 0) {
+            struct pollfd p {fd_, POLLIN, 0};
+            if (::poll(&p, 1, -1) < 0 && errno != EINTR) {
+                return;
+            }
+            consume();
+        }
+    }
+
+private:
+    void consume() {
+        uint64_t count = 0;
+        if (::read(fd_, &count, sizeof count) == sizeof count) {
+            owed_ -= std::min<uint64_t>(owed_, count);
+        }
+    }
+    int fd_;
+    uint64_t owed_ = 0;
+    QSocketNotifier notifier_;
+    QEventLoop loop_;
+};
+
 int32_t RunOnThisThread(const EngineExports &e, const EngineJob &job) {
     // The length only seeds the header filler; longer files wrap.
     e.operation_initialization(job.key.data(),
@@ -108,36 +176,33 @@ int32_t RunEngineJob(const EngineJob &job, const std::function<void()> &tick) {
     if (g_busy) {
         return kEngineUnavailable;
     }
+    Wakeup wakeup;
+    if (!wakeup.usable()) {
+        return kEngineUnavailable;
+    }
     g_busy = true;
     int32_t result = 0;
-    QEventLoop loop;
     QTimer timer;
     if (tick) {
         QObject::connect(&timer, &QTimer::timeout, tick);
         timer.start(200);
     }
-    // done is set on this thread, by the event the worker posts last: the
-    // worker touches nothing here after posting it.
-    bool done = false;
+    std::atomic<bool> done{false};
+    wakeup.expect();
     Worker::instance().post([&] {
         result = RunOnThisThread(e, job);
-        QMetaObject::invokeMethod(
-            &loop,
-            [&] {
-                done = true;
-                loop.quit();
-            },
-            Qt::QueuedConnection);
+        done.store(true, std::memory_order_release);
+        wakeup.wake();
     });
-    while (!done) {
-        loop.exec();
-    }
+    wakeup.wait(done);
+    wakeup.drain();
     g_busy = false;
     return result;
 }
 
 struct EngineLanes::Lanes {
     std::unique_ptr<Worker> second;
+    Wakeup wakeup;
 };
 
 EngineLanes::EngineLanes(bool evenOnOneCore) {
@@ -152,6 +217,10 @@ EngineLanes::EngineLanes(bool evenOnOneCore) {
         return;
     }
     lanes_ = std::make_unique<Lanes>();
+    if (!lanes_->wakeup.usable()) {
+        lanes_.reset();
+        return;
+    }
     lanes_->second = std::make_unique<Worker>(2);
     std::promise<bool> allocated;
     lanes_->second->post([&] { allocated.set_value(e.allocate_buffers() == 1); });
@@ -171,15 +240,27 @@ EngineLanes::~EngineLanes() {
         released.set_value();
     });
     released.get_future().wait();
+    lanes_->wakeup.drain();
     lanes_.reset();
 }
 
-void EngineLanes::post(int lane, std::function<void()> work) {
+void EngineLanes::post(int lane, std::function<void()> work, std::atomic<bool> &done) {
+    Wakeup *wakeup = &lanes_->wakeup;
+    wakeup->expect();
+    auto job = [work = std::move(work), &done, wakeup] {
+        work();
+        done.store(true, std::memory_order_release);
+        wakeup->wake();
+    };
     if (lane == 0) {
-        Worker::instance().post(std::move(work));
+        Worker::instance().post(std::move(job));
     } else {
-        lanes_->second->post(std::move(work));
+        lanes_->second->post(std::move(job));
     }
+}
+
+void EngineLanes::wait(const std::atomic<bool> &done) {
+    lanes_->wakeup.wait(done);
 }
 
 InputPosition::InputPosition(const QByteArray &hostPath, int ownFd) : own_(ownFd) {

@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -63,8 +64,11 @@ public:
     EngineLanes &operator=(const EngineLanes &) = delete;
     // False when there are no two cores or no second engine instance.
     bool available() const { return lanes_ != nullptr; }
-    // Runs work on lane 0 or 1, one work per lane at a time.
-    void post(int lane, std::function<void()> work);
+    // Runs work on lane 0 or 1, one work per lane at a time, then stores
+    // done (release).
+    void post(int lane, std::function<void()> work, std::atomic<bool> &done);
+    // Serves this thread's events until done.
+    void wait(const std::atomic<bool> &done);
 
 private:
     struct Lanes;

@@ -16,10 +16,10 @@
 
 #include "vorlixcore.h"
 
-#include <QEventLoop>
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -234,7 +234,7 @@ struct OperationCore::Work {
     int code = kDone;
     QString note, temporaryShown;
     int64_t outputLength = 0;
-    bool finished = false; // set on the calling thread when the lane is done
+    std::atomic<bool> finished{false}; // the lane is done with it
 };
 
 OperationCore::OperationCore(const Operation &op, CoreSeams seams)
@@ -547,7 +547,6 @@ bool OperationCore::runFolder(Folder &folder, OperationEvents &events, RunSummar
     // Files on the lanes, in file order: the first is the one the report
     // shows in work.
     std::deque<std::unique_ptr<Work>> window;
-    QEventLoop loop;
     const auto startHead = [&] {
         const Entry &e = folder.entries[window.front()->index];
         FileStart start;
@@ -560,9 +559,7 @@ bool OperationCore::runFolder(Folder &folder, OperationEvents &events, RunSummar
     // Reports the first file once its lane is done; true to stop.
     const auto finishHead = [&](bool mayStop) {
         Work &w = *window.front();
-        while (!w.finished) {
-            loop.exec();
-        }
+        lanes_->wait(w.finished);
         const int64_t size = folder.entries[w.index].size;
         events.progress(size, size);
         events.working(false);
@@ -617,17 +614,13 @@ bool OperationCore::runFolder(Folder &folder, OperationEvents &events, RunSummar
         if (window.size() == 1) {
             startHead();
         }
-        lanes_->post(p->lane, [this, &folder, &loop, p] {
-            LaneEvents quiet;
-            work(folder, folder.entries[p->index], quiet, *p);
-            QMetaObject::invokeMethod(
-                &loop,
-                [p, &loop] {
-                    p->finished = true;
-                    loop.quit();
-                },
-                Qt::QueuedConnection);
-        });
+        lanes_->post(
+            p->lane,
+            [this, &folder, p] {
+                LaneEvents quiet;
+                work(folder, folder.entries[p->index], quiet, *p);
+            },
+            p->finished);
     }
     if (drain()) {
         flushOutput(folder, events);

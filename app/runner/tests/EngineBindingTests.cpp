@@ -14,15 +14,16 @@
 #include <utility>
 #include <vector>
 
+// Under a sanitizer the heap is the sanitizer's own.
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VORLIX_TEST_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VORLIX_TEST_SANITIZER_HEAP 1
 #endif
 #endif
-#if defined(__SANITIZE_ADDRESS__)
-#define VORLIX_TEST_ASAN 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VORLIX_TEST_SANITIZER_HEAP 1
 #endif
-#ifdef VORLIX_TEST_ASAN
+#ifdef VORLIX_TEST_SANITIZER_HEAP
 #include <sanitizer/allocator_interface.h>
 #endif
 
@@ -71,7 +72,7 @@ bool EngineMemoryHolds(const std::string &bytes) {
 
 // Heap bytes handed out and not yet given back, as the allocator counts them.
 size_t HeapInUse() {
-#ifdef VORLIX_TEST_ASAN
+#ifdef VORLIX_TEST_SANITIZER_HEAP
     return __sanitizer_get_current_allocated_bytes();
 #else
     const struct mallinfo2 m = ::mallinfo2();
