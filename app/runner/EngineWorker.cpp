@@ -122,7 +122,10 @@ public:
         (void)!::write(fd_, &one, sizeof one);
     }
     void wait(const std::atomic<bool> &done) {
-        while (!done.load(std::memory_order_acquire)) {
+        waitUntil([&] { return done.load(std::memory_order_acquire); });
+    }
+    void waitUntil(const std::function<bool()> &ready) {
+        while (!ready()) {
             loop_.exec();
         }
     }
@@ -259,8 +262,8 @@ void EngineLanes::post(int lane, std::function<void()> work, std::atomic<bool> &
     }
 }
 
-void EngineLanes::wait(const std::atomic<bool> &done) {
-    lanes_->wakeup.wait(done);
+void EngineLanes::waitUntil(const std::function<bool()> &ready) {
+    lanes_->wakeup.waitUntil(ready);
 }
 
 InputPosition::InputPosition(const QByteArray &hostPath, int ownFd) : own_(ownFd) {

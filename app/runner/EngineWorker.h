@@ -67,8 +67,9 @@ public:
     // Runs work on lane 0 or 1, one work per lane at a time, then stores
     // done (release).
     void post(int lane, std::function<void()> work, std::atomic<bool> &done);
-    // Serves this thread's events until done.
-    void wait(const std::atomic<bool> &done);
+    // Serves this thread's events until ready() (asked again after each
+    // post has stored its done).
+    void waitUntil(const std::function<bool()> &ready);
 
 private:
     struct Lanes;

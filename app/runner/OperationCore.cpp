@@ -158,6 +158,9 @@ int32_t RunWithProgress(const EngineJob &job, int inputFd, int64_t length,
 // Files up to this size run two at a time; a larger one fills both cores
 // by itself (the engine's own stages).
 constexpr int64_t kLaneFileLimit = 4 << 20;
+// Files done on the lanes and not yet reported, at most (with those in
+// work).
+constexpr size_t kLaneWindow = 6;
 
 // Two files whose names could meet in a folder never run at once: one
 // name, or one followed by digits only (the temporary and set-aside names
@@ -545,7 +548,8 @@ bool OperationCore::runFolder(Folder &folder, OperationEvents &events, RunSummar
                          QLatin1Char(' ') + op_.inputSpec + QStringLiteral(" in ") +
                          folder.shown);
     // Files on the lanes, in file order: the first is the one the report
-    // shows in work.
+    // shows in work. A lane takes the next file as soon as it is free, so
+    // files done ahead of the first wait for their lines.
     std::deque<std::unique_ptr<Work>> window;
     const auto startHead = [&] {
         const Entry &e = folder.entries[window.front()->index];
@@ -556,75 +560,105 @@ bool OperationCore::runFolder(Folder &folder, OperationEvents &events, RunSummar
         events.working(true);
         events.progress(0, e.size);
     };
-    // Reports the first file once its lane is done; true to stop.
-    const auto finishHead = [&](bool mayStop) {
-        Work &w = *window.front();
-        lanes_->wait(w.finished);
-        const int64_t size = folder.entries[w.index].size;
-        events.progress(size, size);
-        events.working(false);
-        finishFile(folder, w, events, summary);
-        FileDone(w.slot);
-        window.pop_front();
-        if (!window.empty()) {
-            startHead();
-        }
-        return mayStop && events.stopRequested();
-    };
-    // Reports every file on the lanes; true to stop. Files already in work
-    // are finished and reported even after a stop.
-    const auto drain = [&] {
-        bool stop = false;
-        while (!window.empty()) {
-            stop = finishHead(!stop) || stop;
-        }
-        return stop;
-    };
-    for (size_t i = 0; i < folder.entries.size(); ++i) {
-        const Entry &e = folder.entries[i];
-        if (lanes_ == nullptr || !onLane(folder, e)) {
-            if (drain()) {
-                flushOutput(folder, events);
+    const auto laneFree = [&](int lane) {
+        for (const auto &w : window) {
+            if (w->lane == lane && !w->finished.load(std::memory_order_acquire)) {
                 return false;
             }
-            if (runFile(folder, i, events, summary) == Next::Stop) {
-                return false;
-            }
-            continue;
+        }
+        return true;
+    };
+    const auto finishedCount = [&] {
+        return std::count_if(window.begin(), window.end(), [](const auto &w) {
+            return w->finished.load(std::memory_order_acquire);
+        });
+    };
+    // Two files whose names could meet never run at once.
+    const auto mayMeet = [&](const Entry &e) {
+        if (op_.checkOnly) {
+            return false;
         }
         const QString &name = op_.inPlace ? e.name : e.outputName;
-        while (!window.empty() &&
-               (window.size() >= 2 ||
-                (!op_.checkOnly && NamesMayMeet(name, op_.inPlace
-                                                          ? folder.entries[window.back()->index].name
-                                                          : folder.entries[window.back()->index].outputName)))) {
-            if (finishHead(true)) {
-                drain();
-                flushOutput(folder, events);
-                return false;
+        for (const auto &w : window) {
+            const Entry &other = folder.entries[w->index];
+            if (!w->finished.load(std::memory_order_acquire) &&
+                NamesMayMeet(name, op_.inPlace ? other.name : other.outputName)) {
+                return true;
             }
         }
-        auto w = std::make_unique<Work>();
-        w->index = i;
-        w->lane = !window.empty() && window.front()->lane == 0 ? 1 : 0;
-        w->slot = w->lane + 1;
-        ++summary.filesListed;
-        Work *p = w.get();
-        window.push_back(std::move(w));
-        if (window.size() == 1) {
-            startHead();
-        }
-        lanes_->post(
-            p->lane,
-            [this, &folder, p] {
-                LaneEvents quiet;
-                work(folder, folder.entries[p->index], quiet, *p);
-            },
-            p->finished);
-    }
-    if (drain()) {
-        flushOutput(folder, events);
         return false;
+    };
+    // Whether the next file goes on a lane, decided once (it may read the
+    // file).
+    size_t next = 0;
+    size_t decided = SIZE_MAX;
+    bool decidedOnLane = false;
+    const auto nextOnLane = [&] {
+        if (decided != next) {
+            decided = next;
+            decidedOnLane = onLane(folder, folder.entries[next]);
+        }
+        return decidedOnLane;
+    };
+    bool stop = false;
+    for (;;) {
+        // Start files on the free lanes.
+        while (lanes_ != nullptr && !stop && next < folder.entries.size() &&
+               window.size() < kLaneWindow) {
+            const int lane = laneFree(0) ? 0 : laneFree(1) ? 1 : -1;
+            const Entry &e = folder.entries[next];
+            if (lane < 0 || !nextOnLane() || mayMeet(e)) {
+                break;
+            }
+            auto w = std::make_unique<Work>();
+            w->index = next++;
+            w->lane = lane;
+            w->slot = lane + 1;
+            ++summary.filesListed;
+            Work *p = w.get();
+            window.push_back(std::move(w));
+            if (window.size() == 1) {
+                startHead();
+            }
+            lanes_->post(
+                lane,
+                [this, &folder, p] {
+                    LaneEvents quiet;
+                    work(folder, folder.entries[p->index], quiet, *p);
+                },
+                p->finished);
+        }
+        // Report the files that are done, in order. Files already in work
+        // are finished and reported after a stop too.
+        while (!window.empty() && window.front()->finished.load(std::memory_order_acquire)) {
+            const Work &w = *window.front();
+            const int64_t size = folder.entries[w.index].size;
+            events.progress(size, size);
+            events.working(false);
+            finishFile(folder, w, events, summary);
+            FileDone(w.slot);
+            window.pop_front();
+            if (!window.empty()) {
+                startHead();
+            }
+            stop = stop || events.stopRequested();
+        }
+        if (!window.empty()) {
+            const auto seen = finishedCount();
+            lanes_->waitUntil([&] { return finishedCount() > seen; });
+            continue;
+        }
+        if (stop) {
+            flushOutput(folder, events);
+            return false;
+        }
+        if (next >= folder.entries.size()) {
+            break;
+        }
+        // A file that runs alone.
+        if (runFile(folder, next++, events, summary) == Next::Stop) {
+            return false;
+        }
     }
     QStringList inputs, outputs;
     for (const Entry &e : folder.entries) {
