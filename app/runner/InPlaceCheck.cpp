@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <cstring>
 #include <fcntl.h>
@@ -31,7 +32,10 @@ public:
     static constexpr int64_t kFollowFrom = 8 << 20;
 
     void run(const std::atomic<bool> &engineDone) {
-        std::vector<char> got(kChunk), want(compare_ ? kChunk : 0);
+        // Buffers as large as the first read needs, not filled beforehand:
+        // most results are small, and each is checked once.
+        std::unique_ptr<char[]> got, want;
+        size_t capacity = 0;
         for (;;) {
             const bool last = engineDone.load(std::memory_order_acquire);
             struct stat st;
@@ -43,13 +47,18 @@ public:
             bool progressed = false;
             while (offset_ < size && !differs_) {
                 const size_t n = size_t(std::min<int64_t>(kChunk, size - offset_));
+                if (compare_ && n > capacity) {
+                    capacity = n;
+                    got.reset(new char[capacity]);
+                    want.reset(new char[capacity]);
+                }
                 if (compare_) {
-                    if (!ReadAt(memory_, got.data(), n, offset_) ||
-                        !ReadAt(input_, want.data(), n, offset_)) {
+                    if (!ReadAt(memory_, got.get(), n, offset_) ||
+                        !ReadAt(input_, want.get(), n, offset_)) {
                         differs_ = true; // the input is shorter than the result
                         break;
                     }
-                    if (std::memcmp(got.data(), want.data(), n) != 0) {
+                    if (std::memcmp(got.get(), want.get(), n) != 0) {
                         differs_ = true;
                         break;
                     }

@@ -2,6 +2,7 @@
 // Vorlix engine - the stages of a file on one thread or on three.
 #include "pipeline.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -118,9 +119,11 @@ struct Pipeline {
 
 void run_stages(EngineState &s, FileStages &stages, bool parallel) noexcept {
     if (parallel && s.pipeline != nullptr) {
+        s.records_used = kRecordsInFlight;
         s.pipeline->run(stages);
         return;
     }
+    s.records_used = std::max<size_t>(s.records_used, 1);
     Record &r = s.records[0];
     for (;;) {
         stages.read(r);

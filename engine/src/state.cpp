@@ -6,6 +6,7 @@
 #include "pipeline.h"
 #include "secure_wipe.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -150,9 +151,11 @@ bool allocate(EngineState &s) noexcept {
 
 void wipe_block_data(EngineState &s) noexcept {
     if (s.allocated) {
-        wipe(s.records, kRecordsInFlight * sizeof(Record));
+        const size_t used = std::clamp<size_t>(s.records_used, 1, kRecordsInFlight);
+        wipe(s.records, used * sizeof(Record));
         wipe(s.lzw, sizeof(LzwTables));
     }
+    s.records_used = 0;
     wipe(s.block_key, sizeof s.block_key);
     wipe(s.feedback, sizeof s.feedback);
     wipe(s.mix_buffer, sizeof s.mix_buffer);

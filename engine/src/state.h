@@ -119,6 +119,9 @@ struct EngineState {
 
     int32_t block_index = -1;
     int32_t bad_blocks = 0;
+    // Records the current call has filled: 1 on the calling thread alone,
+    // all of them on the pipeline (wipe_block_data wipes just those).
+    size_t records_used = 0;
 
     // The cipher stage's key tables.
     int32_t subblock_counter = 0;
@@ -150,8 +153,8 @@ bool allocate(EngineState &s) noexcept;
 // its key material.
 void release(EngineState &s) noexcept;
 
-// Wipes everything that held a block of the last file: the records in
-// flight, the LZW tables and the cipher stage's key tables. The key and the
+// Wipes everything that held a block of the last file: the records it
+// used (record 0 always), the LZW tables and the cipher stage's key tables. The key and the
 // generators stay (they are the caller's to renew). Run at the end of every
 // encrypt_file and decrypt_file call.
 void wipe_block_data(EngineState &s) noexcept;

@@ -27,13 +27,17 @@ constexpr size_t kChunk = 1 << 16;
 // One pass over the first size bytes: zeros, or random bytes.
 bool overwrite(int fd, off_t size, bool random, std::mt19937_64 &rng) {
     static thread_local uint8_t chunk[kChunk];
-    std::memset(chunk, 0, sizeof chunk);
+    // Only as much of the chunk as the file needs: most files are small.
+    const size_t used = size_t(std::min<off_t>(off_t(kChunk), size));
+    if (!random) {
+        std::memset(chunk, 0, used);
+    }
     for (off_t at = 0; at < size; at += off_t(kChunk)) {
         const size_t n = size_t(std::min<off_t>(off_t(kChunk), size - at));
         if (random) {
-            for (size_t i = 0; i + 8 <= kChunk; i += 8) {
+            for (size_t i = 0; i < n; i += 8) {
                 const uint64_t v = rng();
-                std::memcpy(chunk + i, &v, 8);
+                std::memcpy(chunk + i, &v, std::min<size_t>(8, n - i));
             }
         }
         if (safefile::write_all_at(fd, chunk, n, int64_t(at)) != 0) {
