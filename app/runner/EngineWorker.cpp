@@ -40,12 +40,17 @@ public:
     // A lane of its own: its thread holds an engine instance of its own
     // from its first job to its end.
     explicit Worker(int slot) : slot_(slot), thread_([this] { Loop(); }) {}
-    void post(std::function<void()> job) {
+    // False when a job is still waiting to be taken (one at a time).
+    bool post(std::function<void()> job) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            if (job_) {
+                return false;
+            }
             job_ = std::move(job);
         }
         wake_.notify_one();
+        return true;
     }
 
     ~Worker() {
@@ -191,12 +196,16 @@ int32_t RunEngineJob(const EngineJob &job, const std::function<void()> &tick) {
         timer.start(200);
     }
     std::atomic<bool> done{false};
-    wakeup.expect();
-    Worker::instance().post([&] {
+    const bool posted = Worker::instance().post([&] {
         result = RunOnThisThread(e, job);
         done.store(true, std::memory_order_release);
         wakeup.wake();
     });
+    if (!posted) {
+        g_busy = false;
+        return kEngineUnavailable;
+    }
+    wakeup.expect();
     wakeup.wait(done);
     wakeup.drain();
     g_busy = false;
@@ -249,17 +258,17 @@ EngineLanes::~EngineLanes() {
 
 void EngineLanes::post(int lane, std::function<void()> work, std::atomic<bool> &done) {
     Wakeup *wakeup = &lanes_->wakeup;
-    wakeup->expect();
     auto job = [work = std::move(work), &done, wakeup] {
         work();
         done.store(true, std::memory_order_release);
         wakeup->wake();
     };
-    if (lane == 0) {
-        Worker::instance().post(std::move(job));
-    } else {
-        lanes_->second->post(std::move(job));
+    Worker &worker = lane == 0 ? Worker::instance() : *lanes_->second;
+    if (!worker.post(std::move(job))) {
+        done.store(true, std::memory_order_release); // never happens: one work per lane
+        return;
     }
+    wakeup->expect();
 }
 
 void EngineLanes::waitUntil(const std::function<bool()> &ready) {

@@ -2,6 +2,7 @@
 // Vorlix - the report window as a front end of the operation core: its
 // events become report lines, its questions message boxes.
 #include "ReportRun.h"
+#include "StopSignals.h"
 
 #include "KeyState.h"
 #include "Purge.h"
@@ -126,6 +127,7 @@ public:
         r_.CheckPauseOrStop();
         return r_.blnStop;
     }
+    bool stopPending() override { return r_.blnStop || r_.blnPaused || StopSignalled(); }
 
 private:
     ReportRun &r_;

@@ -184,7 +184,10 @@ bool NamesMayMeet(const QString &a, const QString &b) {
 // ever asked there (files that may ask run on the calling thread).
 class LaneEvents final : public OperationEvents {
 public:
-    bool ask(Question, const QString &) override { return true; }
+    bool ask(Question, const QString &) override {
+        Q_ASSERT(false);
+        return false;
+    }
     bool stopRequested() override { return false; }
 };
 
@@ -239,6 +242,10 @@ struct OperationCore::Work {
     int64_t outputLength = 0;
     std::atomic<bool> finished{false}; // the lane is done with it
 };
+
+bool OperationEvents::stopPending() {
+    return StopSignalled();
+}
 
 OperationCore::OperationCore(const Operation &op, CoreSeams seams)
     : op_(op), seams_(std::move(seams)) {
@@ -573,17 +580,24 @@ bool OperationCore::runFolder(Folder &folder, OperationEvents &events, RunSummar
             return w->finished.load(std::memory_order_acquire);
         });
     };
-    // Two files whose names could meet never run at once.
+    // Two files whose names could meet never run at once: input or output
+    // of one against input or output of the other (the output folder may
+    // be the input folder).
     const auto mayMeet = [&](const Entry &e) {
         if (op_.checkOnly) {
             return false;
         }
-        const QString &name = op_.inPlace ? e.name : e.outputName;
         for (const auto &w : window) {
             const Entry &other = folder.entries[w->index];
-            if (!w->finished.load(std::memory_order_acquire) &&
-                NamesMayMeet(name, op_.inPlace ? other.name : other.outputName)) {
-                return true;
+            if (w->finished.load(std::memory_order_acquire)) {
+                continue;
+            }
+            for (const QString *a : {&e.name, &e.outputName}) {
+                for (const QString *b : {&other.name, &other.outputName}) {
+                    if (NamesMayMeet(*a, *b)) {
+                        return true;
+                    }
+                }
             }
         }
         return false;
@@ -601,10 +615,25 @@ bool OperationCore::runFolder(Folder &folder, OperationEvents &events, RunSummar
         return decidedOnLane;
     };
     bool stop = false;
+    // Every file on the lanes is over: done, or abandoned by a second
+    // signal (its lane waits for the exit).
+    const auto settled = [&] {
+        return std::all_of(window.begin(), window.end(), [](const auto &w) {
+            return w->finished.load(std::memory_order_acquire) || FileAbandoned(w->slot);
+        });
+    };
+    const auto report = [&](const Work &w) {
+        const int64_t size = folder.entries[w.index].size;
+        events.progress(size, size);
+        events.working(false);
+        finishFile(folder, w, events, summary);
+        FileReported((folder.shown + folder.entries[w.index].shown).toUtf8());
+    };
     for (;;) {
-        // Start files on the free lanes.
+        // Start files on the free lanes, unless a stop, a pause or an exit
+        // is pending.
         while (lanes_ != nullptr && !stop && next < folder.entries.size() &&
-               window.size() < kLaneWindow) {
+               window.size() < kLaneWindow && !ExitAfterFilesInWork() && !events.stopPending()) {
             const int lane = laneFree(0) ? 0 : laneFree(1) ? 1 : -1;
             const Entry &e = folder.entries[next];
             if (lane < 0 || !nextOnLane() || mayMeet(e)) {
@@ -625,27 +654,40 @@ bool OperationCore::runFolder(Folder &folder, OperationEvents &events, RunSummar
                 [this, &folder, p] {
                     LaneEvents quiet;
                     work(folder, folder.entries[p->index], quiet, *p);
+                    FileWorkEnded();
                 },
                 p->finished);
         }
         // Report the files that are done, in order. Files already in work
         // are finished and reported after a stop too.
         while (!window.empty() && window.front()->finished.load(std::memory_order_acquire)) {
-            const Work &w = *window.front();
-            const int64_t size = folder.entries[w.index].size;
-            events.progress(size, size);
-            events.working(false);
-            finishFile(folder, w, events, summary);
-            FileDone(w.slot);
+            report(*window.front());
             window.pop_front();
             if (!window.empty()) {
                 startHead();
             }
             stop = stop || events.stopRequested();
         }
+        if (ExitAfterFilesInWork() && settled()) {
+            // A second signal: what is done gets its line, then the end.
+            for (const auto &w : window) {
+                if (w->finished.load(std::memory_order_acquire)) {
+                    if (w != window.front()) {
+                        FileStart start;
+                        start.name = folder.entries[w->index].shown;
+                        start.length = folder.entries[w->index].size;
+                        events.fileStarted(start);
+                    }
+                    report(*w);
+                }
+            }
+            ExitIfAsked();
+        }
         if (!window.empty()) {
             const auto seen = finishedCount();
-            lanes_->waitUntil([&] { return finishedCount() > seen; });
+            lanes_->waitUntil([&] {
+                return finishedCount() > seen || (ExitAfterFilesInWork() && settled());
+            });
             continue;
         }
         if (stop) {
@@ -694,7 +736,7 @@ OperationCore::Next OperationCore::runFile(Folder &folder, size_t index, Operati
     return next;
 }
 
-bool OperationCore::onLane(Folder &folder, const Entry &e) {
+bool OperationCore::onLane(const Folder &folder, const Entry &e) {
     if (e.kind != Entry::File || e.size == 0 || e.size > kLaneFileLimit ||
         (!op_.encrypting && e.size < 3)) {
         return false;
@@ -708,7 +750,7 @@ bool OperationCore::onLane(Folder &folder, const Entry &e) {
                kMinVorlixRandomness;
 }
 
-void OperationCore::work(Folder &folder, const Entry &e, OperationEvents &events, Work &w) {
+void OperationCore::work(const Folder &folder, const Entry &e, OperationEvents &events, Work &w) {
     if (op_.checkOnly) {
         w.code = checkOnly(folder, e);
     } else if (op_.inPlace) {
@@ -788,7 +830,7 @@ void OperationCore::finishFile(Folder &folder, const Work &w, OperationEvents &e
     d.newOutputFile = !op_.inPlace;
     d.outputName = files::PrintableName(e.outputName);
     d.extension = files::ExtensionOf(e.name, true);
-    d.drive = folder.drivePath.isEmpty() ? QChar() : folder.drivePath[0].toUpper();
+    d.drive = folder.drivePath.isEmpty() ? QChar() : folder.drivePath.at(0).toUpper();
     r.done = r.code == kDone || r.code == kRenameFailed || r.code == kFloppyRenameFailed;
     if (r.done) {
         ++summary.filesDone;
@@ -822,7 +864,7 @@ void OperationCore::finishFile(Folder &folder, const Work &w, OperationEvents &e
     events.fileFinished(r);
 }
 
-int OperationCore::checkOnly(Folder &folder, const Entry &e) {
+int OperationCore::checkOnly(const Folder &folder, const Entry &e) {
     const QByteArray inputHost = ProcPath(folder.fd, e.host);
     if (inputHost.size() > VORLIX_MAX_INPUT_PATH) {
         return kPathTooLong;
@@ -831,7 +873,7 @@ int OperationCore::checkOnly(Folder &folder, const Entry &e) {
     return DecryptIntoNothing(inputHost, e.size, op_.key);
 }
 
-int OperationCore::inPlace(Folder &folder, const Entry &e, OperationEvents &events,
+int OperationCore::inPlace(const Folder &folder, const Entry &e, OperationEvents &events,
                            QString &note, QString &temporaryShown, bool &purgeAsked) {
     const bool encrypting = op_.encrypting;
     const int dir = folder.fd;
@@ -941,6 +983,9 @@ int OperationCore::inPlace(Folder &folder, const Entry &e, OperationEvents &even
         discard();
         return kChangedWhileRead;
     }
+    // From the move aside on, a second signal waits for the file's end:
+    // abandoning the result then would leave the name empty.
+    CommittingFile();
     // The original moves aside under a name of its own (the name and the
     // lowest free number, taken exclusively) before anything of it is
     // destroyed: from here on a writer who opens its name makes a new file,
@@ -960,7 +1005,6 @@ int OperationCore::inPlace(Folder &folder, const Entry &e, OperationEvents &even
         discard();
         return kChangedWhileRead;
     }
-    CommittingFile();
     // The result takes the input's mode and times (it was 0600 while written).
     (void)::fchmod(made.fd, before.st_mode & 07777);
     const struct timespec times[2] = {before.st_atim, before.st_mtim};
@@ -973,7 +1017,7 @@ int OperationCore::inPlace(Folder &folder, const Entry &e, OperationEvents &even
         note = QStringLiteral("The original, not purged, is in the file ") + asideShown +
                QLatin1Char('.');
         const bool floppy = !folder.drivePath.isEmpty() &&
-                            folder.drivePath[0].toUpper() <= QLatin1Char('B');
+                            folder.drivePath.at(0).toUpper() <= QLatin1Char('B');
         return floppy ? kFloppyRenameFailed : kRenameFailed;
     }
     temporaryShown.clear();
@@ -1007,7 +1051,7 @@ int OperationCore::inPlace(Folder &folder, const Entry &e, OperationEvents &even
     return kDone;
 }
 
-int OperationCore::newFile(Folder &folder, const Entry &e, OperationEvents &events, QString &note,
+int OperationCore::newFile(const Folder &folder, const Entry &e, OperationEvents &events, QString &note,
                            QString &temporaryShown, int64_t &outputLength) {
     const int dir = folder.fd;
     const int out = folder.outFd;

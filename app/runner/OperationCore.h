@@ -105,6 +105,9 @@ public:
     virtual bool ask(Question q, const QString &shownPath) = 0;
     // The pause/stop point after every file: true to stop.
     virtual bool stopRequested() = 0;
+    // Asked without waiting before another file is begun while others are
+    // in work: true when a stop or a pause is pending.
+    virtual bool stopPending();
 };
 
 // What a plan found before anything is touched.
@@ -166,15 +169,15 @@ private:
     enum class Next { Go, Stop };
     Next runFile(Folder &folder, size_t index, OperationEvents &events, RunSummary &summary);
     Next runOneFile(Folder &folder, size_t index, OperationEvents &events, RunSummary &summary);
-    bool onLane(Folder &folder, const Entry &e);
-    void work(Folder &folder, const Entry &e, OperationEvents &events, Work &w);
+    bool onLane(const Folder &folder, const Entry &e);
+    void work(const Folder &folder, const Entry &e, OperationEvents &events, Work &w);
     void finishFile(Folder &folder, const Work &w, OperationEvents &events, RunSummary &summary);
     void flushOutput(Folder &folder, OperationEvents &events);
-    int inPlace(Folder &folder, const Entry &e, OperationEvents &events, QString &note,
+    int inPlace(const Folder &folder, const Entry &e, OperationEvents &events, QString &note,
                 QString &temporaryShown, bool &purgeAsked);
-    int newFile(Folder &folder, const Entry &e, OperationEvents &events, QString &note,
+    int newFile(const Folder &folder, const Entry &e, OperationEvents &events, QString &note,
                 QString &temporaryShown, int64_t &outputLength);
-    int checkOnly(Folder &folder, const Entry &e);
+    int checkOnly(const Folder &folder, const Entry &e);
 
     Operation op_;
     CoreSeams seams_;

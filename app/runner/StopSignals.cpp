@@ -14,26 +14,28 @@ namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-enum Phase : int { kIdle = 0, kAbandonable = 1, kCommitting = 2 };
+// A slot per thread that works on files (the main thread and the engine's
+// lanes). Its texts are written only while it is idle; leaving
+// "abandonable" is a compare-and-swap, so that the handler (or the main
+// thread) that claims a file for abandoning and the thread that begins to
+// commit it never both win.
+enum Phase : int { kIdle = 0, kAbandonable = 1, kCommitting = 2, kAbandoned = 3 };
 
-// One slot per thread that works on files at once (the main thread and the
-// engine's lanes), read by the handler on the main thread. A slot's text is
-// rewritten only between two changes of its generation (odd while
-// writing), so that the handler never takes half a path.
 struct Slot {
     std::atomic<int> phase{kIdle};
-    std::atomic<unsigned> generation{0};
     char temporary[4200];
     char file[1200];
 };
 constexpr int kSlots = 3;
 Slot g_slots[kSlots];
 thread_local int t_slot = 0;
+static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
 
 volatile sig_atomic_t g_signals = 0;
 volatile sig_atomic_t g_lastSignal = 0;
 std::atomic<int> g_exitAfterFile{0};
 char g_name[64] = "vorlix";
+char g_lastDone[1200];
 
 void Say(const char *a, const char *b = "", const char *c = "") {
     const char *parts[] = {g_name, ": ", a, b, c, "\n"};
@@ -51,23 +53,19 @@ bool AnyCommitting() {
     return false;
 }
 
-// Removes the temporary file of every file in work and says so.
+// Claims every file in work that is not being committed, removes its
+// temporary file and says so. A claimed slot's thread never touches its
+// file again.
 void AbandonAll() {
     for (Slot &s : g_slots) {
-        const unsigned before = s.generation.load();
-        if ((before & 1) != 0 || s.phase.load() != kAbandonable) {
+        int expected = kAbandonable;
+        if (!s.phase.compare_exchange_strong(expected, kAbandoned)) {
             continue;
         }
-        char temporary[sizeof s.temporary], file[sizeof s.file];
-        std::memcpy(temporary, s.temporary, sizeof temporary);
-        std::memcpy(file, s.file, sizeof file);
-        if (s.generation.load() != before) {
-            continue; // the slot moved on to another file meanwhile
+        if (s.temporary[0] != '\0') {
+            (void)::unlink(s.temporary);
         }
-        if (temporary[0] != '\0') {
-            (void)::unlink(temporary);
-        }
-        Say("abandoned ", file, "; its temporary file was removed, nothing else changed");
+        Say("abandoned ", s.file, "; its temporary file was removed, nothing else changed");
     }
 }
 
@@ -77,7 +75,19 @@ void Abandon(int status) {
         return;
     }
     AbandonAll();
+    if (AnyCommitting()) {
+        // One began to commit before it could be claimed: it ends first.
+        g_exitAfterFile = 1;
+        return;
+    }
     ::_exit(status);
+}
+
+// A thread whose file was abandoned waits for the exit.
+[[noreturn]] void Park() {
+    for (;;) {
+        ::pause();
+    }
 }
 
 void OnSignal(int signal) {
@@ -148,32 +158,77 @@ void UseWorkSlotInThisThread(int slot) {
     t_slot = std::clamp(slot, 0, kSlots - 1);
 }
 
-void FileInWork(const QByteArray &temporaryHostPath, const QByteArray &shownName) {
-    Slot &s = g_slots[t_slot];
-    s.generation.fetch_add(1);
-    s.phase = kIdle;
-    Copy(s.temporary, sizeof s.temporary, temporaryHostPath);
-    Copy(s.file, sizeof s.file, shownName);
-    s.phase = kAbandonable;
-    s.generation.fetch_add(1);
-}
-
-void CommittingFile() {
-    g_slots[t_slot].phase = kCommitting;
-}
-
 int WorkSlotOfThisThread() {
     return t_slot;
 }
 
-void FileDone(int slot) {
-    Slot &s = g_slots[slot < 0 ? t_slot : std::min(slot, kSlots - 1)];
+void FileInWork(const QByteArray &temporaryHostPath, const QByteArray &shownName) {
+    Slot &s = g_slots[t_slot];
+    // The main thread's own handler must not see the texts half written.
+    sigset_t set, previous;
+    sigemptyset(&set);
+    for (int signal : kStopSignals) {
+        sigaddset(&set, signal);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &set, &previous);
+    if (s.phase.load() == kAbandoned) {
+        Park();
+    }
     s.phase = kIdle;
+    Copy(s.temporary, sizeof s.temporary, temporaryHostPath);
+    Copy(s.file, sizeof s.file, shownName);
+    s.phase = kAbandonable;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void CommittingFile() {
+    int expected = kAbandonable;
+    Slot &s = g_slots[t_slot];
+    if (!s.phase.compare_exchange_strong(expected, kCommitting) && expected == kAbandoned) {
+        Park(); // its temporary file is gone and the process is ending
+    }
+    s.phase = kCommitting;
+}
+
+void FileWorkEnded() {
+    Slot &s = g_slots[t_slot];
+    int expected = s.phase.load();
+    if (expected == kAbandoned ||
+        (expected != kIdle && !s.phase.compare_exchange_strong(expected, kIdle) &&
+         expected == kAbandoned)) {
+        Park();
+    }
+    if (t_slot == 0) {
+        Copy(g_lastDone, sizeof g_lastDone, QByteArray(s.file));
+    }
+}
+
+bool FileAbandoned(int slot) {
+    return slot >= 0 && slot < kSlots && g_slots[slot].phase.load() == kAbandoned;
+}
+
+void FileReported(const QByteArray &shownName) {
+    Copy(g_lastDone, sizeof g_lastDone, shownName);
+}
+
+bool ExitAfterFilesInWork() {
+    return g_exitAfterFile.load() != 0;
+}
+
+void ExitIfAsked() {
     if (g_exitAfterFile.load() != 0 && !AnyCommitting()) {
         AbandonAll();
-        Say("stopped after ", s.file);
+        if (AnyCommitting()) {
+            return;
+        }
+        Say("stopped after ", g_lastDone);
         ::_exit(g_lastSignal != 0 ? 128 + g_lastSignal : 1);
     }
+}
+
+void FileDone() {
+    FileWorkEnded();
+    ExitIfAsked();
 }
 
 } // namespace vorlix::runner

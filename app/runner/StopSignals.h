@@ -41,12 +41,25 @@ int WorkSlotOfThisThread();
 // The file in work, around the engine and the proof: a second signal
 // removes temporaryHostPath and exits. shownName is what the message names.
 void FileInWork(const QByteArray &temporaryHostPath, const QByteArray &shownName);
-// The result is being committed: a second signal waits for the file's end.
+// The result is about to be committed (the original set aside, the result
+// renamed, the original purged): a second signal now waits for the file's
+// end. A file abandoned a moment before never returns from here: the
+// process is ending.
 void CommittingFile();
-// The file is done: nothing to abandon; a second signal that came while it
-// was committed ends the process now (once no other file is committed).
-// slot: the thread's own when -1; the main thread tells a lane's file done
-// once its line is reported.
-void FileDone(int slot = -1);
+// The calling thread's file is over (a lane, at the end of its work).
+void FileWorkEnded();
+// A second signal came while a file was committed: no new file may begin;
+// the process ends once the files in work are over and reported.
+bool ExitAfterFilesInWork();
+// Ends the process when a second signal asked for it and nothing is being
+// committed (files still in work are abandoned).
+void ExitIfAsked();
+// Whether the file in slot was claimed by a second signal (its thread waits
+// for the exit).
+bool FileAbandoned(int slot);
+// The main thread reported a file done on a lane: the name a stop names.
+void FileReported(const QByteArray &shownName);
+// The main thread's file is done: FileWorkEnded, then ExitIfAsked.
+void FileDone();
 
 } // namespace vorlix::runner
