@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <cstring>
 #include <dlfcn.h>
+#include <mutex>
 
 namespace vorlix::engine {
 namespace {
 
 using FileRandomness = double (*)(const char *, int32_t);
 
+// Bound once, under a lock: two threads may decrypt at once.
+std::mutex g_binding;
 void *g_randutil = nullptr;
 FileRandomness g_file_randomness = nullptr;
 
@@ -37,24 +40,29 @@ bool randutil_path(char *out, size_t size) {
 } // namespace
 
 double randutil_value(const char *path) noexcept {
-    if (g_file_randomness == nullptr) {
-        char library[4096];
-        if (!randutil_path(library, sizeof library)) {
-            return -21.0;
+    FileRandomness file_randomness = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(g_binding);
+        if (g_file_randomness == nullptr) {
+            char library[4096];
+            if (!randutil_path(library, sizeof library)) {
+                return -21.0;
+            }
+            void *handle = ::dlopen(library, RTLD_NOW | RTLD_LOCAL);
+            if (handle == nullptr) {
+                return -21.0;
+            }
+            void *symbol = ::dlsym(handle, "file_randomness");
+            if (symbol == nullptr) {
+                ::dlclose(handle);
+                return -22.0;
+            }
+            g_randutil = handle;
+            g_file_randomness = reinterpret_cast<FileRandomness>(symbol);
         }
-        void *handle = ::dlopen(library, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            return -21.0;
-        }
-        void *symbol = ::dlsym(handle, "file_randomness");
-        if (symbol == nullptr) {
-            ::dlclose(handle);
-            return -22.0;
-        }
-        g_randutil = handle;
-        g_file_randomness = reinterpret_cast<FileRandomness>(symbol);
+        file_randomness = g_file_randomness;
     }
-    return g_file_randomness(path, 256);
+    return file_randomness(path, 256);
 }
 
 bool keep_partial_plaintext(int &output_fd, const char *output_path) noexcept {
