@@ -158,7 +158,7 @@ public:
             return;
         }
         const uint32_t k = uint32_t(++s_.block_index);
-        const uint32_t K0 = init_block_key(g, s_.key, k, r.block_key, s_.simd);
+        const uint32_t K0 = draw_block_key_b(g, r, k);
         const uint32_t want = draw_block_length(g);
         size_t got = 0;
         if (platform::read_up_to(s_.input_fd, r.data, want, got) != 0) {
@@ -177,7 +177,10 @@ public:
         r.rotation = d.rotation % n;
         r.width = d.width;
         rotate_and_compress(*s_.lzw, r, n, r.rotation, d.width);
-        draw_body(g, r, r.length, K0, true, s_.simd);
+        // Generator A's share of the draws is left to the cipher stage:
+        // compression makes this stage the longer one.
+        draw_body_b(g, r, r.length, K0);
+        r.a_pending = true;
 
         r.header_length = d.header_length;
         for (uint32_t i = 0; i < d.header_length; ++i) {
@@ -189,7 +192,12 @@ public:
         r.kind = RecordKind::Block;
     }
 
-    void cipher(Record &r) noexcept override { encrypt_body(s_, r); }
+    void cipher(Record &r) noexcept override {
+        if (r.a_pending) {
+            draw_record_a(s_, r, true);
+        }
+        encrypt_body(s_, r);
+    }
 
     bool write(Record &r) noexcept override {
         if (r.kind != RecordKind::Block) {
@@ -228,7 +236,7 @@ public:
     void read(Record &r) noexcept override {
         Generators &g = s_.gen;
         const uint32_t k = uint32_t(++s_.block_index);
-        const uint32_t K0 = init_block_key(g, s_.key, k, r.block_key, s_.simd);
+        const uint32_t K0 = draw_block_key_b(g, r, k);
         (void)draw_block_length(g);
         const RecordDraws d = draw_record(g);
         r.width = d.width;
@@ -256,7 +264,10 @@ public:
             return error(r, VORLIX_READ_FAILED, VORLIX_READ_FAILED_KEPT);
         }
         std::memset(r.data + got, 0, r.length - got);
-        draw_body(g, r, r.length, K0, false, s_.simd);
+        // Decompression makes the cipher stage the longer one here: all
+        // draws are made on this one.
+        draw_body_b(g, r, r.length, K0);
+        draw_record_a(s_, r, false);
         r.kind = RecordKind::Block;
     }
 

@@ -78,6 +78,15 @@ struct Record {
     SubBlockDraws sub[kMaxSubBlocks];
     uint32_t sub_count;
 
+    // Draws of generator A left to the cipher stage (see draw_block_key_b
+    // and draw_body_b): where A stood at the block key's draws and at the
+    // body's, and the B bytes that are combined with them.
+    bool a_pending;
+    uint32_t block_number;              // k of the block key
+    Generators key_a, body_a;           // only their A state is used
+    uint8_t key_b[2 * kMaxKeyTable];    // the block key's B draws
+    uint8_t shuffle_b[kMaxBlockLength]; // the shuffles' B draws, sub-block by sub-block
+
     RecordKind kind;
     int32_t code;           // for Error: the result code pair's removed code
     int32_t kept_code;      // ... and its kept code (decryption)
