@@ -199,10 +199,12 @@ public:
         encrypt_body(s_, r);
     }
 
-    bool write(Record &r) noexcept override {
+    Written write(Record &r) noexcept override {
+        Written w{};
         if (r.kind != RecordKind::Block) {
             code = r.kind == RecordKind::Error ? r.code : VORLIX_OK;
-            return true;
+            w.ends = true;
+            return w;
         }
         int e = platform::write_all(s_.output_fd, r.header, r.header_length);
         if (e == 0) {
@@ -210,8 +212,14 @@ public:
         }
         if (e != 0) {
             code = e == ENOSPC ? VORLIX_DISK_FULL : VORLIX_WRITE_FAILED;
-            return true;
+            w.ends = true;
         }
+        return w;
+    }
+
+    bool flush(const Written &) noexcept override {
+        // A failed flush decides over any later record's end: the output
+        // is removed whatever came after.
         if (platform::sync(s_.output_fd) != 0) {
             code = VORLIX_WRITE_FAILED;
             return true;
@@ -284,35 +292,60 @@ public:
         }
     }
 
-    bool write(Record &r) noexcept override {
+    // A failed flush of a block that decoded, and the output's length to
+    // cut back to when later records were written before it.
+    bool flush_failed = false;
+    int64_t cut_at = 0;
+
+    Written write(Record &r) noexcept override {
+        Written w{};
         if (r.kind == RecordKind::End) {
-            return true;
+            w.ends = true;
+            return w;
         }
         if (r.kind == RecordKind::Error) {
             failed = true;
             removed_code = r.code;
             kept_code = r.kept_code;
-            return true;
+            w.ends = true;
+            return w;
         }
         if (r.ok) {
-            if (platform::write_all(s_.output_fd, r.data, r.n) != 0 ||
-                platform::sync(s_.output_fd) != 0) {
-                failed = true;
-                removed_code = VORLIX_WRITE_FAILED;
-                kept_code = VORLIX_WRITE_FAILED_KEPT;
-                return true;
+            if (platform::write_all(s_.output_fd, r.data, r.n) != 0) {
+                write_failed();
+                w.ends = true;
+                return w;
             }
+        } else {
+            // Failures of these writes and of their flush are ignored.
+            write_marker(r, "\n\n!!! START OF BAD BLOCK #%d !!!\n\n");
+            (void)platform::write_all(s_.output_fd, r.data, r.n);
+            write_marker(r, "\n\n!!! END OF BAD BLOCK #%d !!!\n\n");
+            w.failure_ignored = true;
+            w.last = r.last;
+        }
+        w.end = platform::position(s_.output_fd);
+        return w;
+    }
+
+    bool flush(const Written &w) noexcept override {
+        if (platform::sync(s_.output_fd) == 0 || w.failure_ignored) {
             return false;
         }
-        // Failures of these writes and of their flush are ignored.
-        write_marker(r, "\n\n!!! START OF BAD BLOCK #%d !!!\n\n");
-        (void)platform::write_all(s_.output_fd, r.data, r.n);
-        write_marker(r, "\n\n!!! END OF BAD BLOCK #%d !!!\n\n");
-        (void)platform::sync(s_.output_fd);
-        return r.last;
+        // This decides over any later record's end (written or not).
+        write_failed();
+        flush_failed = true;
+        cut_at = w.end;
+        return true;
     }
 
 private:
+    void write_failed() {
+        failed = true;
+        removed_code = VORLIX_WRITE_FAILED;
+        kept_code = VORLIX_WRITE_FAILED_KEPT;
+    }
+
     void error(Record &r, int32_t removed, int32_t kept) {
         r.kind = RecordKind::Error;
         r.code = removed;
@@ -361,6 +394,10 @@ int32_t decrypt_file(EngineState &s, const char *input_path, const char *output_
     DecryptionStages stages(s);
     run_stages(s, stages, worth_a_pipeline(s));
     if (stages.failed) {
+        // Records written after the one whose flush failed are not output.
+        if (stages.flush_failed) {
+            (void)platform::cut(s.output_fd, stages.cut_at);
+        }
         return fail_decryption(s, stages.removed_code, stages.kept_code);
     }
     if (finish_output(s) != 0) {
