@@ -17,6 +17,7 @@
 #include "transform.h"
 #include "vorlixcore.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -135,10 +136,28 @@ struct BlockDataWiper {
     ~BlockDataWiper() { wipe_block_data(s); }
 };
 
+// Instances of this process inside an encrypt_file or decrypt_file call.
+std::atomic<int> g_working{0};
+
+// Counts the calling instance in for the length of one call; others tells
+// how many other instances were working when it began.
+struct Working {
+    const int others = g_working.fetch_add(1, std::memory_order_relaxed);
+    ~Working() { g_working.fetch_sub(1, std::memory_order_relaxed); }
+};
+
 // Files of more than two blocks go through the pipeline when the instance
-// has one; smaller ones gain nothing from it.
-bool worth_a_pipeline(EngineState &s) {
-    return s.pipeline != nullptr && platform::length(s.input_fd) > int64_t(2 * kMaxBlockLength);
+// has one; smaller ones gain nothing from it. While another instance is
+// working too, both cores are in use already: then a file is worked on the
+// calling thread unless it is large enough for the pipeline's overlap to
+// outweigh the threads' switching.
+bool worth_a_pipeline(EngineState &s, const Working &working) {
+    if (s.pipeline == nullptr) {
+        return false;
+    }
+    const int64_t length = platform::length(s.input_fd);
+    const int64_t least = working.others == 0 ? 2 * kMaxBlockLength : kBusyPipelineLength;
+    return length > least;
 }
 
 class EncryptionStages final : public FileStages {
@@ -368,12 +387,13 @@ private:
 
 int32_t encrypt_file(EngineState &s, const char *input_path, const char *output_path) noexcept {
     const BlockDataWiper wiper{s};
+    const Working working;
     if (int32_t code = open_files(s, input_path, output_path)) {
         return code;
     }
     s.block_index = -1;
     EncryptionStages stages(s);
-    run_stages(s, stages, worth_a_pipeline(s));
+    run_stages(s, stages, worth_a_pipeline(s, working));
     if (stages.code != VORLIX_OK) {
         return fail_encryption(s, stages.code);
     }
@@ -386,13 +406,14 @@ int32_t encrypt_file(EngineState &s, const char *input_path, const char *output_
 
 int32_t decrypt_file(EngineState &s, const char *input_path, const char *output_path) noexcept {
     const BlockDataWiper wiper{s};
+    const Working working;
     if (int32_t code = open_files(s, input_path, output_path)) {
         return code;
     }
     s.block_index = -1;
     s.bad_blocks = 0;
     DecryptionStages stages(s);
-    run_stages(s, stages, worth_a_pipeline(s));
+    run_stages(s, stages, worth_a_pipeline(s, working));
     if (stages.failed) {
         // Records written after the one whose flush failed are not output.
         if (stages.flush_failed) {

@@ -25,6 +25,9 @@ inline constexpr size_t kInputPathBuffer = 256;  // 255 bytes of path and a zero
 inline constexpr size_t kOutputPathBuffer = 260; // 259 bytes of path and a zero
 // Records on their way through reading, cipher work and writing at once.
 inline constexpr size_t kRecordsInFlight = 4;
+// Files of up to this many bytes stay on the calling thread while another
+// instance of the process is working (see worth_a_pipeline).
+inline constexpr int64_t kBusyPipelineLength = 16 * int64_t(kMaxBlockLength);
 
 // Fixed 16-bit offset added to the filler seed. It changes filler bytes only,
 // so files stay readable whatever its value.
