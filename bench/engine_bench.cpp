@@ -2,6 +2,7 @@
 // Vorlix - engine speed side by side with gpg, ccrypt and openssl.
 //
 //   engine_bench [--rounds N] [--mib N] [--disk DIR] [--files N] [--no-disk]
+//                [--concurrent]
 //
 // On the same data in one run: real text (this machine's documentation and
 // sources, concatenated) and random bytes, in tmpfs (/dev/shm) and on disk,
@@ -9,6 +10,12 @@
 // slow spell of the machine hits them alike) and the minimum of N rounds
 // (at least 5) is shown, in seconds and as the peer's time over Vorlix's
 // (above 1: Vorlix is faster).
+//
+// --concurrent runs only the two-instance case instead: two threads of one
+// process, each with an engine instance of its own, share a set of real
+// files (many of about 20 KB and a few large ones), against one thread
+// taking them all and against two threads whose instances keep every file
+// on their own thread.
 //
 // On disk every record is flushed, so the flush cost per call is measured
 // first and the disk times are set against the bound they cannot beat:
@@ -30,6 +37,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -451,12 +459,112 @@ void bench_folder(const fs::path &root) {
     stop_gpg_agent(root);
 }
 
+// Encrypts and decrypts each file of files[i] for i = first, first + step,
+// ... on the calling thread, with the engine instance it is given.
+void work_files(const std::vector<fs::path> &files, size_t first, size_t step,
+                const fs::path &out) {
+    for (size_t i = first; i < files.size(); i += step) {
+        const fs::path enc = out / (files[i].filename().string() + ".vx");
+        const fs::path dec = out / (files[i].filename().string() + ".back");
+        engine_call(true, files[i], enc, nullptr);
+        engine_call(false, enc, dec, nullptr);
+    }
+}
+
+// Seconds for the whole set on `threads` threads, each with an instance of
+// its own allocated under the VORLIX_ENGINE_THREADS value given.
+double concurrent_round(const std::vector<fs::path> &files, int threads, const char *setting,
+                        const fs::path &out) {
+    fs::remove_all(out);
+    fs::create_directories(out);
+    if (setting != nullptr) {
+        ::setenv("VORLIX_ENGINE_THREADS", setting, 1);
+    } else {
+        ::unsetenv("VORLIX_ENGINE_THREADS");
+    }
+    std::vector<std::thread> workers;
+    auto t0 = Clock::now();
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            if (allocate_buffers() != 1) {
+                std::printf("allocate_buffers failed\n");
+                std::exit(1);
+            }
+            work_files(files, size_t(t), size_t(threads), out);
+            deallocate_buffers();
+        });
+    }
+    for (std::thread &w : workers) {
+        w.join();
+    }
+    const double seconds = seconds_since(t0);
+    ::unsetenv("VORLIX_ENGINE_THREADS");
+    return seconds;
+}
+
+void bench_concurrent(const fs::path &root) {
+    // Real files of 16..24 KB as found on this machine, and four large
+    // pieces of real text, the large ones spread over both threads.
+    const fs::path set = root / "set";
+    fs::create_directories(set);
+    std::vector<fs::path> files;
+    std::error_code ec;
+    size_t small_bytes = 0;
+    for (const fs::path &p : vorlix::bench::RealTextFiles()) {
+        if (files.size() == g_files) {
+            break;
+        }
+        const auto size = fs::file_size(p, ec);
+        if (ec || size < 16384 || size > 24576) {
+            continue;
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "s%04zu", files.size());
+        fs::copy_file(p, set / name, fs::copy_options::overwrite_existing, ec);
+        files.push_back(set / name);
+        small_bytes += size;
+    }
+    const size_t large = 4, large_mib = std::max<size_t>(1, g_mib / 4);
+    const std::vector<uint8_t> text = vorlix::bench::RealText(large * (large_mib << 20));
+    for (size_t i = 0; i < large; ++i) {
+        const fs::path p = set / ("large" + std::to_string(i));
+        const auto from = text.begin() + long(i * (large_mib << 20));
+        write_file(p, std::vector<uint8_t>(from, from + long(large_mib << 20)));
+        files.insert(files.begin() + long(i * files.size() / large), p);
+    }
+    std::printf("\n== two instances at once (%s): %zu real files of 16..24 KB (%.1f MB) and "
+                "%zu of %zu MiB,\n   each encrypted and decrypted; minimum of %d interleaved "
+                "rounds\n",
+                root.c_str(), files.size() - large, double(small_bytes) / 1e6, large, large_mib,
+                g_rounds);
+    const struct {
+        const char *name;
+        int threads;
+        const char *setting;
+    } cases[] = {
+        {"one thread, its instance as set", 1, nullptr},
+        {"two threads, instances as set", 2, nullptr},
+        {"two threads, each file on its thread", 2, "1"},
+    };
+    std::vector<double> best(std::size(cases), 1e30);
+    for (int round = 0; round < g_rounds; ++round) {
+        for (size_t c = 0; c < std::size(cases); ++c) {
+            best[c] = std::min(best[c], concurrent_round(files, cases[c].threads,
+                                                         cases[c].setting, root / "out"));
+        }
+    }
+    for (size_t c = 0; c < std::size(cases); ++c) {
+        std::printf("%-52s %8.3f s  (%.2f of the first)\n", cases[c].name, best[c],
+                    best[c] / best[0]);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as it comes
     fs::path disk = fs::current_path() / "bench-data";
-    bool on_disk = true;
+    bool on_disk = true, concurrent = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) {
             g_rounds = std::max(1, std::atoi(argv[++i]));
@@ -468,15 +576,23 @@ int main(int argc, char **argv) {
             disk = argv[++i];
         } else if (!std::strcmp(argv[i], "--no-disk")) {
             on_disk = false;
+        } else if (!std::strcmp(argv[i], "--concurrent")) {
+            concurrent = true;
         } else {
             std::fprintf(stderr, "usage: %s [--rounds N] [--mib N] [--disk DIR] [--files N] "
-                                 "[--no-disk]\n", argv[0]);
+                                 "[--no-disk] [--concurrent]\n", argv[0]);
             return 2;
         }
     }
     engine_with(nullptr);
     const std::string tag = "vorlix-bench-" + std::to_string(::getpid());
     const fs::path shm = fs::path("/dev/shm") / tag;
+    if (concurrent) {
+        bench_concurrent(shm / "concurrent");
+        fs::remove_all(shm);
+        deallocate_buffers();
+        return 0;
+    }
     const std::vector<double> cpu = bench_tmpfs(shm);
     bench_folder(shm / "folder");
     fs::remove_all(shm);

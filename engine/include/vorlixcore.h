@@ -34,7 +34,10 @@
  *                            files of more than two blocks are worked on two
  *                            more threads of the instance (cipher work, and
  *                            writing with its flush) where the machine has
- *                            two cores; 2: so even on one core.
+ *                            two cores; 2: so even on one core. While
+ *                            another instance of the process is inside a
+ *                            call, only files of more than 16 blocks take
+ *                            them (the cores are busy already).
  * The worker threads live from allocate_buffers to deallocate_buffers and
  * are idle between calls; no call returns while they hold any of its data.
  *

@@ -17,6 +17,7 @@
 #include "transform.h"
 #include "vorlixcore.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -135,10 +136,28 @@ struct BlockDataWiper {
     ~BlockDataWiper() { wipe_block_data(s); }
 };
 
+// Instances of this process inside an encrypt_file or decrypt_file call.
+std::atomic<int> g_working{0};
+
+// Counts the calling instance in for the length of one call; others tells
+// how many other instances were working when it began.
+struct Working {
+    const int others = g_working.fetch_add(1, std::memory_order_relaxed);
+    ~Working() { g_working.fetch_sub(1, std::memory_order_relaxed); }
+};
+
 // Files of more than two blocks go through the pipeline when the instance
-// has one; smaller ones gain nothing from it.
-bool worth_a_pipeline(EngineState &s) {
-    return s.pipeline != nullptr && platform::length(s.input_fd) > int64_t(2 * kMaxBlockLength);
+// has one; smaller ones gain nothing from it. While another instance is
+// working too, both cores are in use already: then a file is worked on the
+// calling thread unless it is large enough for the pipeline's overlap to
+// outweigh the threads' switching.
+bool worth_a_pipeline(EngineState &s, const Working &working) {
+    if (s.pipeline == nullptr) {
+        return false;
+    }
+    const int64_t length = platform::length(s.input_fd);
+    const int64_t least = working.others == 0 ? 2 * kMaxBlockLength : kBusyPipelineLength;
+    return length > least;
 }
 
 class EncryptionStages final : public FileStages {
@@ -158,7 +177,7 @@ public:
             return;
         }
         const uint32_t k = uint32_t(++s_.block_index);
-        const uint32_t K0 = init_block_key(g, s_.key, k, r.block_key, s_.simd);
+        const uint32_t K0 = draw_block_key_b(g, r, k);
         const uint32_t want = draw_block_length(g);
         size_t got = 0;
         if (platform::read_up_to(s_.input_fd, r.data, want, got) != 0) {
@@ -177,7 +196,10 @@ public:
         r.rotation = d.rotation % n;
         r.width = d.width;
         rotate_and_compress(*s_.lzw, r, n, r.rotation, d.width);
-        draw_body(g, r, r.length, K0, true, s_.simd);
+        // Generator A's share of the draws is left to the cipher stage:
+        // compression makes this stage the longer one.
+        draw_body_b(g, r, r.length, K0);
+        r.a_pending = true;
 
         r.header_length = d.header_length;
         for (uint32_t i = 0; i < d.header_length; ++i) {
@@ -189,12 +211,19 @@ public:
         r.kind = RecordKind::Block;
     }
 
-    void cipher(Record &r) noexcept override { encrypt_body(s_, r); }
+    void cipher(Record &r) noexcept override {
+        if (r.a_pending) {
+            draw_record_a(s_, r, true);
+        }
+        encrypt_body(s_, r);
+    }
 
-    bool write(Record &r) noexcept override {
+    Written write(Record &r) noexcept override {
+        Written w{};
         if (r.kind != RecordKind::Block) {
             code = r.kind == RecordKind::Error ? r.code : VORLIX_OK;
-            return true;
+            w.ends = true;
+            return w;
         }
         int e = platform::write_all(s_.output_fd, r.header, r.header_length);
         if (e == 0) {
@@ -202,8 +231,14 @@ public:
         }
         if (e != 0) {
             code = e == ENOSPC ? VORLIX_DISK_FULL : VORLIX_WRITE_FAILED;
-            return true;
+            w.ends = true;
         }
+        return w;
+    }
+
+    bool flush(const Written &) noexcept override {
+        // A failed flush decides over any later record's end: the output
+        // is removed whatever came after.
         if (platform::sync(s_.output_fd) != 0) {
             code = VORLIX_WRITE_FAILED;
             return true;
@@ -228,7 +263,7 @@ public:
     void read(Record &r) noexcept override {
         Generators &g = s_.gen;
         const uint32_t k = uint32_t(++s_.block_index);
-        const uint32_t K0 = init_block_key(g, s_.key, k, r.block_key, s_.simd);
+        const uint32_t K0 = draw_block_key_b(g, r, k);
         (void)draw_block_length(g);
         const RecordDraws d = draw_record(g);
         r.width = d.width;
@@ -256,7 +291,10 @@ public:
             return error(r, VORLIX_READ_FAILED, VORLIX_READ_FAILED_KEPT);
         }
         std::memset(r.data + got, 0, r.length - got);
-        draw_body(g, r, r.length, K0, false, s_.simd);
+        // Decompression makes the cipher stage the longer one here: all
+        // draws are made on this one.
+        draw_body_b(g, r, r.length, K0);
+        draw_record_a(s_, r, false);
         r.kind = RecordKind::Block;
     }
 
@@ -273,35 +311,60 @@ public:
         }
     }
 
-    bool write(Record &r) noexcept override {
+    // A failed flush of a block that decoded, and the output's length to
+    // cut back to when later records were written before it.
+    bool flush_failed = false;
+    int64_t cut_at = 0;
+
+    Written write(Record &r) noexcept override {
+        Written w{};
         if (r.kind == RecordKind::End) {
-            return true;
+            w.ends = true;
+            return w;
         }
         if (r.kind == RecordKind::Error) {
             failed = true;
             removed_code = r.code;
             kept_code = r.kept_code;
-            return true;
+            w.ends = true;
+            return w;
         }
         if (r.ok) {
-            if (platform::write_all(s_.output_fd, r.data, r.n) != 0 ||
-                platform::sync(s_.output_fd) != 0) {
-                failed = true;
-                removed_code = VORLIX_WRITE_FAILED;
-                kept_code = VORLIX_WRITE_FAILED_KEPT;
-                return true;
+            if (platform::write_all(s_.output_fd, r.data, r.n) != 0) {
+                write_failed();
+                w.ends = true;
+                return w;
             }
+        } else {
+            // Failures of these writes and of their flush are ignored.
+            write_marker(r, "\n\n!!! START OF BAD BLOCK #%d !!!\n\n");
+            (void)platform::write_all(s_.output_fd, r.data, r.n);
+            write_marker(r, "\n\n!!! END OF BAD BLOCK #%d !!!\n\n");
+            w.failure_ignored = true;
+            w.last = r.last;
+        }
+        w.end = platform::position(s_.output_fd);
+        return w;
+    }
+
+    bool flush(const Written &w) noexcept override {
+        if (platform::sync(s_.output_fd) == 0 || w.failure_ignored) {
             return false;
         }
-        // Failures of these writes and of their flush are ignored.
-        write_marker(r, "\n\n!!! START OF BAD BLOCK #%d !!!\n\n");
-        (void)platform::write_all(s_.output_fd, r.data, r.n);
-        write_marker(r, "\n\n!!! END OF BAD BLOCK #%d !!!\n\n");
-        (void)platform::sync(s_.output_fd);
-        return r.last;
+        // This decides over any later record's end (written or not).
+        write_failed();
+        flush_failed = true;
+        cut_at = w.end;
+        return true;
     }
 
 private:
+    void write_failed() {
+        failed = true;
+        removed_code = VORLIX_WRITE_FAILED;
+        kept_code = VORLIX_WRITE_FAILED_KEPT;
+    }
+
     void error(Record &r, int32_t removed, int32_t kept) {
         r.kind = RecordKind::Error;
         r.code = removed;
@@ -324,12 +387,13 @@ private:
 
 int32_t encrypt_file(EngineState &s, const char *input_path, const char *output_path) noexcept {
     const BlockDataWiper wiper{s};
+    const Working working;
     if (int32_t code = open_files(s, input_path, output_path)) {
         return code;
     }
     s.block_index = -1;
     EncryptionStages stages(s);
-    run_stages(s, stages, worth_a_pipeline(s));
+    run_stages(s, stages, worth_a_pipeline(s, working));
     if (stages.code != VORLIX_OK) {
         return fail_encryption(s, stages.code);
     }
@@ -342,14 +406,19 @@ int32_t encrypt_file(EngineState &s, const char *input_path, const char *output_
 
 int32_t decrypt_file(EngineState &s, const char *input_path, const char *output_path) noexcept {
     const BlockDataWiper wiper{s};
+    const Working working;
     if (int32_t code = open_files(s, input_path, output_path)) {
         return code;
     }
     s.block_index = -1;
     s.bad_blocks = 0;
     DecryptionStages stages(s);
-    run_stages(s, stages, worth_a_pipeline(s));
+    run_stages(s, stages, worth_a_pipeline(s, working));
     if (stages.failed) {
+        // Records written after the one whose flush failed are not output.
+        if (stages.flush_failed) {
+            (void)platform::cut(s.output_fd, stages.cut_at);
+        }
         return fail_decryption(s, stages.removed_code, stages.kept_code);
     }
     if (finish_output(s) != 0) {

@@ -28,6 +28,31 @@ struct Generators {
         return uint8_t(sa >> (8 * pa++));
     }
 
+    // Passes over the next n bytes of generator A, as n calls of a() would,
+    // in a number of steps that grows with log n: the state jumps ahead by
+    // the composed multiplier and increment.
+    void skip_a(size_t n) noexcept {
+        const size_t left = pa == 4 ? 0 : size_t(4 - pa);
+        if (n <= left) {
+            pa += int(n);
+            return;
+        }
+        n -= left;
+        size_t steps = (n + 2) / 3; // states to advance; the last gives 1..3 bytes
+        const int last = int(n - 3 * (steps - 1));
+        uint32_t mul = 6128053u, add = 1002787u, m = 1, c = 0;
+        for (; steps != 0; steps >>= 1) {
+            if (steps & 1) {
+                m *= mul;
+                c = c * mul + add;
+            }
+            add *= mul + 1;
+            mul *= mul;
+        }
+        sa = m * sa + c;
+        pa = 1 + last;
+    }
+
     // Generator B: Park-Miller constants by Schrage's method on the unsigned
     // state, yielding bits 0..7, 8..15, 16..23. A negative difference is kept
     // as its two's-complement value; only an exact 0 is corrected.

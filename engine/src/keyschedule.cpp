@@ -54,15 +54,16 @@ void key_setup(EngineState &s, const uint8_t key[64], int32_t input_length) noex
     }
 }
 
-uint32_t init_block_key(Generators &g, const uint8_t key[64], uint32_t k, uint8_t *table,
-                        bool wide) noexcept {
+uint32_t draw_block_key_b(Generators &g, uint8_t *b) noexcept {
     const uint32_t key_length = (g.b() % 201u) + 200u;
+    g.fill_b(b, 2 * key_length);
+    return key_length;
+}
+
+void block_key_table(const uint8_t key[64], uint32_t k, uint32_t key_length, const uint8_t *b,
+                     const uint8_t *a, uint8_t *table) noexcept {
     // Every entry draws z = B, then x and y as (B, A) when z is odd and as
     // (A, B) when even: two B and one A each, so both can be drawn ahead.
-    uint8_t b[2 * kMaxKeyTable];
-    uint8_t a[kMaxKeyTable];
-    g.fill_b(b, 2 * key_length);
-    fill_a(g, a, key_length, wide);
     for (uint32_t i = 0; i < key_length; ++i) {
         const uint32_t v = (k + 1) * (i + 1) + key[i % 64];
         const bool odd = b[2 * i] & 1;
@@ -70,6 +71,15 @@ uint32_t init_block_key(Generators &g, const uint8_t key[64], uint32_t k, uint8_
         const uint32_t y = odd ? a[i] : b[2 * i + 1];
         table[i] = uint8_t(v ^ ((x + k) * y));
     }
+}
+
+uint32_t init_block_key(Generators &g, const uint8_t key[64], uint32_t k, uint8_t *table,
+                        bool wide) noexcept {
+    uint8_t b[2 * kMaxKeyTable];
+    uint8_t a[kMaxKeyTable];
+    const uint32_t key_length = draw_block_key_b(g, b);
+    fill_a(g, a, key_length, wide);
+    block_key_table(key, k, key_length, b, a, table);
     wipe(b, sizeof b);
     wipe(a, sizeof a);
     return key_length;
@@ -79,7 +89,7 @@ void init_block_key(EngineState &s, uint32_t k) noexcept {
     s.key_length = init_block_key(s.gen, s.key, k, s.block_key, s.simd);
 }
 
-uint32_t draw_rekey(Generators &g, uint8_t positions[5], uint8_t *pool_index, bool wide) noexcept {
+uint32_t draw_rekey_b(Generators &g, uint8_t positions[5]) noexcept {
     for (int i = 0; i < 5; ++i) {
         bool taken;
         do {
@@ -90,11 +100,19 @@ uint32_t draw_rekey(Generators &g, uint8_t positions[5], uint8_t *pool_index, bo
             }
         } while (taken);
     }
-    const uint32_t new_length = (g.b() % 201u) + 200u;
+    return (g.b() % 201u) + 200u;
+}
+
+void draw_pool_index(Generators &g, uint8_t *pool_index, uint32_t new_length, bool wide) noexcept {
     fill_a(g, pool_index, new_length, wide);
     for (uint32_t i = 0; i < new_length; ++i) {
         pool_index[i] = uint8_t(pool_index[i] % 80u);
     }
+}
+
+uint32_t draw_rekey(Generators &g, uint8_t positions[5], uint8_t *pool_index, bool wide) noexcept {
+    const uint32_t new_length = draw_rekey_b(g, positions);
+    draw_pool_index(g, pool_index, new_length, wide);
     return new_length;
 }
 

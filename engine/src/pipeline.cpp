@@ -23,13 +23,17 @@ struct Pipeline {
     std::condition_variable to_cipher, to_write, to_read;
     FileStages *job = nullptr;
     // Records done by each stage in this file; record i uses slot i mod N.
-    uint64_t produced = 0, ciphered = 0, written = 0;
+    // A record's slot is free once it is written; flushing_done counts the
+    // records whose flushes are done too.
+    uint64_t produced = 0, ciphered = 0, written = 0, flushing_done = 0;
     bool input_ended = false; // the caller has read the record that ends the file
     bool finished = false;    // the writer met the record that ends the file
     bool quit = false;
     std::thread cipher_thread, writer_thread;
 
     static constexpr uint64_t kBatch = 2;
+    // Records written before their flushes, at most.
+    static constexpr size_t kFlushRun = 3;
 
     Record &slot(uint64_t i) { return s.records[i % kRecordsInFlight]; }
 
@@ -63,16 +67,46 @@ struct Pipeline {
             if (quit) {
                 return;
             }
-            Record &r = slot(written);
-            const bool skip = finished;
             FileStages *stages = job;
+            // Writes the records that are ready, up to kFlushRun of them, each
+            // slot free again once written; then flushes them in order.
+            Written run[kFlushRun];
+            int count = 0;
+            bool stop = false;
+            bool ends_written = false; // a record that ends the file unflushed
+            while (!stop && count < int(kFlushRun) && written < ciphered) {
+                Record &r = slot(written);
+                const bool skip = finished;
+                lock.unlock();
+                Written w{};
+                w.ends = true;
+                if (!skip) {
+                    w = stages->write(r);
+                }
+                lock.lock();
+                ++written;
+                if (!skip && !w.ends) {
+                    run[count++] = w;
+                }
+                stop = skip || w.ends || w.last;
+                if (stop) {
+                    ends_written = !skip;
+                }
+                if (kRecordsInFlight - (produced - written) >= kBatch || written == produced) {
+                    to_read.notify_one();
+                }
+            }
             lock.unlock();
-            const bool ends = !skip && stages->write(r);
+            bool ends = false;
+            for (int i = 0; i < count && !ends; ++i) {
+                ends = stages->flush(run[i]) || run[i].last;
+            }
             lock.lock();
-            ++written;
-            finished = finished || ends;
-            if (finished || kRecordsInFlight - (produced - written) >= kBatch ||
-                written == produced) {
+            // A record that ended the file unwritten, or a flush that did,
+            // finishes it; the flushes all came before the next write.
+            finished = finished || ends || ends_written;
+            flushing_done = written;
+            if (finished || flushing_done == produced) {
                 to_read.notify_one();
             }
             if (finished) {
@@ -84,7 +118,7 @@ struct Pipeline {
     void run(FileStages &stages) {
         std::unique_lock<std::mutex> lock(m);
         job = &stages;
-        produced = ciphered = written = 0;
+        produced = ciphered = written = flushing_done = 0;
         input_ended = false;
         finished = false;
         for (;;) {
@@ -112,7 +146,7 @@ struct Pipeline {
         to_write.notify_one();
         // Whatever was read after the record that ended the file is passed
         // over; the workers are idle again before the call returns.
-        to_read.wait(lock, [&] { return written == produced; });
+        to_read.wait(lock, [&] { return flushing_done == produced; });
         job = nullptr;
     }
 };
@@ -130,7 +164,8 @@ void run_stages(EngineState &s, FileStages &stages, bool parallel) noexcept {
         if (r.kind == RecordKind::Block) {
             stages.cipher(r);
         }
-        if (stages.write(r)) {
+        const Written w = stages.write(r);
+        if (w.ends || stages.flush(w) || w.last) {
             return;
         }
     }

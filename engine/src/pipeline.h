@@ -9,21 +9,43 @@
 // the reading, compression and draws of the next and the flush of the one
 // before. The writer handles the records strictly in order and the first
 // record that ends the file (its end, a read or length error, a failed
-// write, the ninth bad block) ends it: nothing after it is written, so the
-// output and the result are those of the one-thread run.
+// write or flush, the ninth bad block) ends it: nothing after it is written,
+// or what was is cut off again, so the output and the result are those of
+// the one-thread run.
+//
+// The writer writes the records that are ready (a few at most) before it
+// flushes each of them in turn: every record still has its own flush after
+// its own write, but the first flush of such a run finds the later records'
+// bytes already written and takes them to the disk with its own, so the
+// disk sees fewer, larger flushes.
 #pragma once
 
 #include "state.h"
 
+#include <cstdint>
+
 namespace vorlix::engine {
+
+// What the writing stage keeps of a written record until its flush.
+struct Written {
+    bool ends;            // the file ends with this record, without a flush
+    bool last;            // the file ends with this record, after its flush
+    bool failure_ignored; // a failed flush of this record does not end the file
+    int64_t end;          // the output's length after this record's writes
+};
 
 struct FileStages {
     // Calling thread: fills the record and sets its kind.
     virtual void read(Record &r) noexcept = 0;
     // Cipher stage: called for Block records only, in file order.
     virtual void cipher(Record &r) noexcept = 0;
-    // Writing stage, in file order: true when this record ends the file.
-    virtual bool write(Record &r) noexcept = 0;
+    // Writing stage, in file order: writes the record.
+    virtual Written write(Record &r) noexcept = 0;
+    // The flush after a record that did not end the file unflushed; true
+    // when it failed and so ends the file there. It may come after later
+    // records were written: a failure then decides the result over theirs,
+    // and the output is cut back to w.end (see cut_after_failed_flush).
+    virtual bool flush(const Written &w) noexcept = 0;
 
 protected:
     ~FileStages() = default;

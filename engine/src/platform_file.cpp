@@ -4,7 +4,9 @@
 
 #include "safe_file.h"
 
+#include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorlix::engine::platform {
 namespace {
@@ -58,6 +60,14 @@ int sync_folder_of(const char *path) noexcept {
         return e;
     }
     return safefile::sync_folder_of(path);
+}
+
+int64_t position(int fd) noexcept {
+    return int64_t(::lseek(fd, 0, SEEK_CUR));
+}
+
+int cut(int fd, int64_t length) noexcept {
+    return ::ftruncate(fd, off_t(length)) == 0 ? 0 : errno;
 }
 
 int64_t length(int fd) noexcept {

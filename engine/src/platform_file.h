@@ -31,6 +31,11 @@ int sync(int fd) noexcept;
 // Flushes the folder holding path, so that a new output's name is durable.
 int sync_folder_of(const char *path) noexcept;
 
+// The file offset of fd (where the next write goes), or -1.
+int64_t position(int fd) noexcept;
+// Cuts the file of fd to length bytes; 0 or the errno.
+int cut(int fd, int64_t length) noexcept;
+
 // Length of the open file, or -1.
 int64_t length(int fd) noexcept;
 // Length of the regular file at path, or -1.

@@ -25,6 +25,9 @@ inline constexpr size_t kInputPathBuffer = 256;  // 255 bytes of path and a zero
 inline constexpr size_t kOutputPathBuffer = 260; // 259 bytes of path and a zero
 // Records on their way through reading, cipher work and writing at once.
 inline constexpr size_t kRecordsInFlight = 4;
+// Files of up to this many bytes stay on the calling thread while another
+// instance of the process is working (see worth_a_pipeline).
+inline constexpr int64_t kBusyPipelineLength = 16 * int64_t(kMaxBlockLength);
 
 // Fixed 16-bit offset added to the filler seed. It changes filler bytes only,
 // so files stay readable whatever its value.
@@ -77,6 +80,15 @@ struct Record {
     uint8_t block_key[kMaxKeyTable]; // the block's first key table
     SubBlockDraws sub[kMaxSubBlocks];
     uint32_t sub_count;
+
+    // Draws of generator A left to the cipher stage (see draw_block_key_b
+    // and draw_body_b): where A stood at the block key's draws and at the
+    // body's, and the B bytes that are combined with them.
+    bool a_pending;
+    uint32_t block_number;              // k of the block key
+    Generators key_a, body_a;           // only their A state is used
+    uint8_t key_b[2 * kMaxKeyTable];    // the block key's B draws
+    uint8_t shuffle_b[kMaxBlockLength]; // the shuffles' B draws, sub-block by sub-block
 
     RecordKind kind;
     int32_t code;           // for Error: the result code pair's removed code

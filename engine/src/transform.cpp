@@ -12,15 +12,6 @@
 namespace vorlix::engine {
 namespace {
 
-// Indexes of the shuffle of m bytes, in draw order: for p = m-1 down to 1,
-// b = B then a = A, index(p) = (256b + a) mod (p + 1), stored at index[p - 1].
-void draw_shuffle_indexes(Generators &g, uint32_t m, uint16_t *index, bool wide) noexcept {
-    uint8_t b[kMaxKeyTable], a[kMaxKeyTable];
-    g.fill_b(b, m - 1);
-    fill_a(g, a, m - 1, wide);
-    shuffle_indexes(b, a, m, index, wide);
-}
-
 // s mod 3 == 0 for a byte s, without a division: s / 3 = (s * 171) >> 9.
 inline bool multiple_of_three(uint8_t s) noexcept {
     const uint32_t q = (uint32_t(s) * 171u) >> 9;
@@ -47,13 +38,40 @@ void rotate_and_compress(LzwTables &t, Record &r, uint32_t n, uint32_t R, int w)
     r.length = L != 0 ? L : n;
 }
 
-void draw_body(Generators &g, Record &r, uint32_t L, uint32_t K0, bool encrypting,
-               bool wide) noexcept {
-    // Masks: s = A, v = B per byte. Encryption adds v unless s is a multiple
-    // of 3 (then subtracts it); decryption adds the opposite.
+void draw_body_b(Generators &g, Record &r, uint32_t L, uint32_t K0) noexcept {
+    // Masks: s = A, v = B per byte.
+    g.fill_b(r.mask, L);
+    r.body_a = g;
+    size_t a_draws = L;
+    uint8_t *shuffle_b = r.shuffle_b;
+    uint32_t off = 0, K = K0, count = 0;
+    for (;;) {
+        SubBlockDraws &sub = r.sub[count++];
+        sub.key_length = uint16_t(K);
+        // A shuffle of m bytes draws B then A for each of its m - 1 indexes.
+        const uint32_t m = std::min(K, L - off);
+        if (m >= 2) {
+            g.fill_b(shuffle_b, m - 1);
+            shuffle_b += m - 1;
+            a_draws += m - 1;
+        }
+        off += K;
+        if (off >= L) {
+            break;
+        }
+        K = draw_rekey_b(g, sub.positions);
+        a_draws += K;
+    }
+    r.sub_count = count;
+    g.skip_a(a_draws);
+}
+
+void draw_body_a(Record &r, uint32_t L, bool encrypting, bool wide) noexcept {
+    Generators g = r.body_a;
+    // Encryption adds v unless s is a multiple of 3 (then subtracts it);
+    // decryption adds the opposite.
     uint8_t *sel = r.scratch;
     fill_a(g, sel, L, wide);
-    g.fill_b(r.mask, L);
     const uint8_t flip_when_three = encrypting ? 0xff : 0x00;
     for (uint32_t i = 0; i < L; ++i) {
         const uint8_t flip = multiple_of_three(sel[i]) ? flip_when_three : uint8_t(~flip_when_three);
@@ -61,25 +79,56 @@ void draw_body(Generators &g, Record &r, uint32_t L, uint32_t K0, bool encryptin
     }
     wipe(sel, L);
 
+    uint8_t a[kMaxKeyTable];
+    const uint8_t *shuffle_b = r.shuffle_b;
     uint16_t *index = r.shuffle_index;
     uint8_t *pool = r.pool_index;
-    uint32_t off = 0, K = K0, count = 0;
-    for (;;) {
-        SubBlockDraws &sub = r.sub[count++];
-        sub.key_length = uint16_t(K);
+    uint32_t off = 0;
+    for (uint32_t j = 0;; ++j) {
+        const uint32_t K = r.sub[j].key_length;
         const uint32_t m = std::min(K, L - off);
         if (m >= 2) {
-            draw_shuffle_indexes(g, m, index, wide);
+            fill_a(g, a, m - 1, wide);
+            shuffle_indexes(shuffle_b, a, m, index, wide);
+            shuffle_b += m - 1;
             index += m - 1;
         }
         off += K;
-        if (off >= L) {
+        if (j + 1 >= r.sub_count) {
             break;
         }
-        K = draw_rekey(g, sub.positions, pool, wide);
-        pool += K;
+        const uint32_t next_length = r.sub[j + 1].key_length;
+        draw_pool_index(g, pool, next_length, wide);
+        pool += next_length;
     }
-    r.sub_count = count;
+    wipe(a, sizeof a);
+    wipe(&g, sizeof g);
+}
+
+uint32_t draw_block_key_b(Generators &g, Record &r, uint32_t k) noexcept {
+    r.block_number = k;
+    const uint32_t K0 = draw_block_key_b(g, r.key_b);
+    r.key_a = g;
+    g.skip_a(K0);
+    return K0;
+}
+
+void draw_record_a(const EngineState &s, Record &r, bool encrypting) noexcept {
+    Generators g = r.key_a;
+    uint8_t a[kMaxKeyTable];
+    const uint32_t K0 = r.sub[0].key_length;
+    fill_a(g, a, K0, s.simd);
+    block_key_table(s.key, r.block_number, K0, r.key_b, a, r.block_key);
+    wipe(a, sizeof a);
+    wipe(&g, sizeof g);
+    draw_body_a(r, r.length, encrypting, s.simd);
+    r.a_pending = false;
+}
+
+void draw_body(Generators &g, Record &r, uint32_t L, uint32_t K0, bool encrypting,
+               bool wide) noexcept {
+    draw_body_b(g, r, L, K0);
+    draw_body_a(r, L, encrypting, wide);
 }
 
 void encrypt_body(EngineState &s, Record &r) noexcept {

@@ -25,6 +25,23 @@ void rotate_and_compress(LzwTables &t, Record &r, uint32_t n, uint32_t R, int w)
 void draw_body(Generators &g, Record &r, uint32_t L, uint32_t K0, bool encrypting,
                bool wide) noexcept;
 
+// draw_body in two parts. Generator B's draws decide how many A bytes the
+// body takes (the lengths of the key tables), never A's draws B's, so the
+// reading stage may make the B draws alone and pass A over by that count:
+// draw_body_b keeps the B bytes in r (mask, shuffle_b, sub) and A's
+// starting position in r.body_a. draw_body_a then draws the A bytes from
+// there and completes the masks, shuffle indexes and pool positions, on
+// whichever stage has the time.
+void draw_body_b(Generators &g, Record &r, uint32_t L, uint32_t K0) noexcept;
+void draw_body_a(Record &r, uint32_t L, bool encrypting, bool wide) noexcept;
+
+// The same split for a whole record. draw_block_key_b: the block key's B
+// draws for block k into r, A's position kept in r.key_a and passed over;
+// returns K0. draw_record_a, after draw_body_b: the block key table and
+// draw_body_a's work; clears r.a_pending.
+uint32_t draw_block_key_b(Generators &g, Record &r, uint32_t k) noexcept;
+void draw_record_a(const EngineState &s, Record &r, bool encrypting) noexcept;
+
 // Cipher stage of encryption: masks the body, then XORs and shuffles each
 // sub-block, changing the key table between them.
 void encrypt_body(EngineState &s, Record &r) noexcept;

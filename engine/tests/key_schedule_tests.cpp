@@ -74,6 +74,27 @@ TEST(Generators, BatchesEqualSingleDraws) {
     }
 }
 
+TEST(Generators, SkippingAIsDrawingAndDiscarding) {
+    // From every phase of a state, across state boundaries and far ahead.
+    const size_t lengths[] = {0, 1, 2, 3, 4, 5, 6, 7, 200, 401, 10232, 30697, 1000003};
+    for (int phase = 0; phase < 3; ++phase) {
+        for (size_t n : lengths) {
+            Generators drawn, skipped;
+            drawn.sa = skipped.sa = 0x9e3779b9u;
+            for (int i = 0; i < phase; ++i) {
+                drawn.a(), skipped.a();
+            }
+            for (size_t i = 0; i < n; ++i) {
+                drawn.a();
+            }
+            skipped.skip_a(n);
+            ASSERT_EQ(skipped.sa, drawn.sa) << "phase " << phase << " n " << n;
+            ASSERT_EQ(skipped.pa, drawn.pa) << "phase " << phase << " n " << n;
+            ASSERT_EQ(skipped.a(), drawn.a()) << "phase " << phase << " n " << n;
+        }
+    }
+}
+
 TEST(Generators, FillerYieldsFifteenBits) {
     Generators g;
     g.sf = 0;

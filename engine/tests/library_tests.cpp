@@ -128,7 +128,9 @@ TEST(Library, ThreadsWithInstancesOfTheirOwnRunFilesAtOnce) {
         keys[0][i] = uint8_t('a' + i % 26);
         keys[1][i] = uint8_t(200 - i);
     }
-    const std::string texts[2] = {some_text(90000), some_text(70000) + "tail"};
+    // The first is long enough for the pipeline while the other instance
+    // works; the second stays on its thread then.
+    const std::string texts[2] = {some_text(200000), some_text(70000) + "tail"};
     write_file(dir.path / "plain0", texts[0]);
     write_file(dir.path / "plain1", texts[1]);
     // The reference: both files, one after the other, on this thread's

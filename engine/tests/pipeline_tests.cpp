@@ -3,6 +3,7 @@
 // same result code, and the same output or none, also when a write or flush
 // fails while later records are already read and in work.
 #include "engine_test_support.h"
+#include "vorlixcore.h"
 
 #include <atomic>
 #include <cerrno>
@@ -135,6 +136,84 @@ TEST_F(Pipeline, FailuresWhileLaterRecordsAreInWorkEndAsOnOneThread) {
             EXPECT_EQ(*b.output, *a.output) << c.what;
         }
         EXPECT_TRUE(b.overlapped) << c.what << ": the failure did not meet later reads";
+    }
+}
+
+// The writer may write the next records before it flushes the ones before
+// them. Fails the first flush that comes after a later record's write (in
+// encryption, after such a write failed for lack of space), from record 4
+// on; the write of record 3 waits until later records are read, so that
+// several records are ready when the writer goes on.
+struct FlushAfterLaterWrites {
+    bool encrypting;
+    std::atomic<int> reads{0}, writes{0}, syncs{0}, failed_sync{0};
+    std::atomic<bool> write_failed{false};
+
+    static int hook(void *context, platform::Op op, size_t) {
+        auto *f = static_cast<FlushAfterLaterWrites *>(context);
+        const int per_record = f->encrypting ? 2 : 1;
+        if (op == platform::Op::Read) {
+            ++f->reads;
+            return 0;
+        }
+        if (op == platform::Op::Write) {
+            const int w = ++f->writes;
+            const int record = (w - 1) / per_record + 1;
+            if ((w - 1) % per_record != 0) {
+                return 0;
+            }
+            if (record == 3) {
+                const int reads_per_record = f->encrypting ? 1 : 2;
+                for (int i = 0; i < 2000 && f->reads.load() < 7 * reads_per_record; ++i) {
+                    ::usleep(100);
+                }
+                ::usleep(20000);
+            }
+            if (f->encrypting && record > 4 && record - 1 > f->syncs.load() &&
+                !f->write_failed.exchange(true)) {
+                return ENOSPC;
+            }
+            return 0;
+        }
+        const int n = ++f->syncs;
+        const bool later_written =
+            f->encrypting ? f->write_failed.load() : f->writes.load() / per_record > n;
+        if (n >= 4 && later_written && f->failed_sync.load() == 0) {
+            f->failed_sync = n;
+            return EIO;
+        }
+        return 0;
+    }
+};
+
+TEST_F(Pipeline, AFlushThatFailsAfterLaterWritesEndsAsOnOneThread) {
+    Engine one("1"), three("2");
+    ASSERT_NE(three.s.pipeline, nullptr);
+    for (const bool encrypting : {true, false}) {
+        const char *what = encrypting ? "encryption" : "decryption";
+        const fs::path in = dir / (encrypting ? "plain" : "plain.enc");
+        FlushAfterLaterWrites fault{encrypting};
+        platform::set_fault_hook(&FlushAfterLaterWrites::hook, &fault);
+        key_setup(three.s, key.data(), 0);
+        const fs::path out = dir / "out";
+        const int32_t code = encrypting ? encrypt_file(three.s, in.c_str(), out.c_str())
+                                        : decrypt_file(three.s, in.c_str(), out.c_str());
+        platform::set_fault_hook(nullptr, nullptr);
+        ASSERT_GT(fault.failed_sync.load(), 0) << what << ": no flush came after a later write";
+        std::optional<Bytes> output;
+        if (fs::exists(out)) {
+            output = read_file(out);
+            fs::remove(out);
+        }
+        // On one thread the same flush fails with nothing written after it.
+        const Outcome a = run(one.s, encrypting, in, platform::Op::Sync,
+                              fault.failed_sync.load(), EIO);
+        EXPECT_EQ(a.code, encrypting ? VORLIX_WRITE_FAILED : VORLIX_WRITE_FAILED_KEPT) << what;
+        EXPECT_EQ(code, a.code) << what;
+        EXPECT_EQ(output.has_value(), a.output.has_value()) << what;
+        if (a.output && output) {
+            EXPECT_EQ(*output, *a.output) << what;
+        }
     }
 }
 
