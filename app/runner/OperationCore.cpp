@@ -144,6 +144,18 @@ int OpenInput(int folderFd, const QByteArray &name, Descriptor &input, struct st
     return 0;
 }
 
+// Whether the result at resultHost restores the input open at inputFd (as
+// it was when read: before).
+CheckOutcome Prove(bool encrypting, const QByteArray &resultHost, int inputFd,
+                   const struct stat &before, const EngineKey &key, QString &reason) {
+    CheckRequest check;
+    check.encrypting = encrypting;
+    check.result = resultHost;
+    check.inputFd = inputFd;
+    check.inputLength = int64_t(before.st_size);
+    return ProveInPlace(check, key, reason);
+}
+
 // The engine on job, its progress told by how far it has read the input.
 int32_t RunWithProgress(const EngineJob &job, int inputFd, int64_t length,
                         OperationEvents &events) {
@@ -942,13 +954,8 @@ int OperationCore::inPlace(const Folder &folder, const Entry &e, OperationEvents
         seams_.beforeCheck(resultHost);
     }
     // Nothing is destroyed before its replacement is proven.
-    CheckRequest check;
-    check.encrypting = encrypting;
-    check.result = resultHost;
-    check.inputFd = input.fd;
-    check.inputLength = int64_t(before.st_size);
     QString reason;
-    switch (ProveInPlace(check, op_.key, reason)) {
+    switch (Prove(encrypting, resultHost, input.fd, before, op_.key, reason)) {
     case CheckOutcome::Proven:
         break;
     case CheckOutcome::Failed:
@@ -1119,13 +1126,8 @@ int OperationCore::newFile(const Folder &folder, const Entry &e, OperationEvents
     if (!op_.encrypting && exists) {
         // With no authentication, a wrong key can decrypt "cleanly" into
         // garbage: an existing file is replaced only by a proven result.
-        CheckRequest check;
-        check.encrypting = false;
-        check.result = outputHost;
-        check.inputFd = input.fd;
-        check.inputLength = int64_t(before.st_size);
         QString reason;
-        const CheckOutcome proof = ProveInPlace(check, op_.key, reason);
+        const CheckOutcome proof = Prove(false, outputHost, input.fd, before, op_.key, reason);
         if (proof != CheckOutcome::Proven) {
             (void)seams_.purge(outputHost, 1000);
             RemoveIfSame(out, temporary, made.fd);
