@@ -28,8 +28,9 @@
  *
  * Code paths. Each instance reads two environment variables when it is
  * allocated; the output bytes and results are the same on every path:
- *   VORLIX_ENGINE_SIMD=0     portable code only (no AVX2); unset or 1: AVX2
- *                            where the processor has it.
+ *   VORLIX_ENGINE_SIMD=0     portable code only (no AVX2); avx2: AVX2 but
+ *                            not AVX-512; unset or 1: the widest the
+ *                            processor has.
  *   VORLIX_ENGINE_THREADS=1  every file on the calling thread alone; unset:
  *                            files of more than two blocks are worked on two
  *                            more threads of the instance (cipher work, and

@@ -114,12 +114,14 @@ void shuffle_indexes_portable(const uint8_t *b, const uint8_t *a, uint32_t m, ui
 } // namespace
 
 void fill_a(Generators &g, uint8_t *out, size_t n, bool wide) noexcept {
-    wide && md5::wide_lanes_available() ? fill_a_avx2(g, out, n) : fill_a_portable(g, out, n);
+    wide && md5::widest_lanes() >= md5::Lanes::avx2 ? fill_a_avx2(g, out, n)
+                                                    : fill_a_portable(g, out, n);
 }
 
 void shuffle_indexes(const uint8_t *b, const uint8_t *a, uint32_t m, uint16_t *index,
                      bool wide) noexcept {
-    wide && md5::wide_lanes_available() ? shuffle_indexes_avx2(b, a, m, index) : shuffle_indexes_portable(b, a, m, index);
+    wide && md5::widest_lanes() >= md5::Lanes::avx2 ? shuffle_indexes_avx2(b, a, m, index)
+                                                    : shuffle_indexes_portable(b, a, m, index);
 }
 
 } // namespace vorlix::engine

@@ -335,15 +335,21 @@ public:
                 w.ends = true;
                 return w;
             }
+            end_ += r.n;
         } else {
             // Failures of these writes and of their flush are ignored.
             write_marker(r, "\n\n!!! START OF BAD BLOCK #%d !!!\n\n");
-            (void)platform::write_all(s_.output_fd, r.data, r.n);
+            write_ignoring_failure(r.data, r.n);
             write_marker(r, "\n\n!!! END OF BAD BLOCK #%d !!!\n\n");
             w.failure_ignored = true;
             w.last = r.last;
         }
-        w.end = platform::position(s_.output_fd);
+        // The output's length is counted, not asked for at every record;
+        // after a failed write it is asked for once.
+        if (end_ < 0) {
+            end_ = platform::position(s_.output_fd);
+        }
+        w.end = end_;
         return w;
     }
 
@@ -375,11 +381,24 @@ private:
         char *text = reinterpret_cast<char *>(r.scratch);
         int n = std::snprintf(text, 64, format, r.bad_number);
         if (n > 0) {
-            (void)platform::write_all(s_.output_fd, r.scratch, size_t(n));
+            write_ignoring_failure(r.scratch, size_t(n));
+        }
+    }
+
+    // A write whose failure is ignored; the output's length is then unknown
+    // until it is asked for.
+    void write_ignoring_failure(const uint8_t *data, size_t size) {
+        if (platform::write_all(s_.output_fd, data, size) == 0) {
+            if (end_ >= 0) {
+                end_ += int64_t(size);
+            }
+        } else {
+            end_ = -1;
         }
     }
 
     EngineState &s_;
+    int64_t end_ = 0; // the output's length so far, or -1: unknown
     bool stopped_ = false;
 };
 

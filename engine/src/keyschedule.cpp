@@ -135,7 +135,8 @@ void apply_rekey(EngineState &s, uint32_t sc, const uint8_t positions[5], uint32
     for (int i = 0; i < 5; ++i) {
         length[i] = rekey_digest_length(p, i);
     }
-    md5::digest_many(start, length, 5, reinterpret_cast<uint8_t(*)[16]>(s.digest_pool), s.simd);
+    md5::digest_many(start, length, 5, reinterpret_cast<uint8_t(*)[16]>(s.digest_pool),
+                      s.md5_lanes);
 
     s.key_length = new_length;
     for (uint32_t i = 0; i < new_length; ++i) {

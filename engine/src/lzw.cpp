@@ -155,82 +155,105 @@ DecompressResult lzw_decompress(LzwTables &t, uint8_t *block, uint8_t *scratch, 
         if (bit + uint64_t(w) > bits_in_body) {
             return false;
         }
-        const uint8_t *p = body + (bit >> 3);
-        const uint32_t word = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) |
-                              (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-        code = (word << (bit & 7)) >> (32 - w);
+        uint32_t word;
+        std::memcpy(&word, body + (bit >> 3), 4);
+        code = (__builtin_bswap32(word) << (bit & 7)) >> (32 - w);
         bit += uint64_t(w);
         return true;
     };
-
-    // While every code read so far was a byte, an assigned code or the next
-    // code, each assigned string is a copy of earlier output: its place and
-    // length are kept, and the string is copied from there. Any other code
-    // (only in damaged data) switches to following the prefix chains.
-    uint16_t *string_at = t.string_at;
-    uint16_t *string_length = t.string_length;
 
     uint32_t code;
     if (read_code(code)) {
         out[count++] = uint8_t(code);
         uint32_t old = code;
-        uint8_t first = uint8_t(code);
         uint32_t next_code = 256;
-        bool clean = code < 256;
-        uint32_t old_at = 0, old_length = 1; // where old's string stands in the output
-        for (;;) {
-            if (!read_code(code)) {
-                break;
+        uint8_t first = uint8_t(code); // the first byte of old's string
+        bool pending = false;          // code is read but not yet output
+
+        // While every code read so far was a byte, an assigned code or the
+        // next code, each string is a copy of earlier output: its place and
+        // length are kept, and the string is copied from there. The byte
+        // values are strings of one byte kept after the output's room, so
+        // that every code is copied alike. Any other code (only in damaged
+        // data), or output near its limit, switches to following the prefix
+        // chains.
+        if (code < 256) {
+            uint16_t *string_at = t.string_at;
+            uint16_t *string_length = t.string_length;
+            uint8_t *alphabet = scratch + kLzwAlphabetAt;
+            for (uint32_t c = 0; c < 256; ++c) {
+                alphabet[c] = uint8_t(c);
+                string_at[c] = uint16_t(kLzwAlphabetAt + c);
+                string_length[c] = 1;
             }
-            if (code == end_code) {
-                ok = true;
-                break;
-            }
-            if (clean && code <= next_code) {
+            std::memset(alphabet + 256, 0, 8);
+            uint32_t old_at = 0, old_length = 1; // where old's string stands in the output
+            for (;;) {
+                if (!read_code(code)) {
+                    break;
+                }
+                if (code == end_code) {
+                    ok = true;
+                    break;
+                }
                 uint32_t from, length;
-                if (code < 256) {
-                    from = count; // written below
-                    length = 1;
-                } else if (code < next_code) {
+                if (code < next_code) {
                     from = string_at[code];
                     length = string_length[code];
-                } else {
+                } else if (code == next_code) {
                     from = old_at; // old's string, then its own first byte
                     length = old_length + 1;
+                } else {
+                    pending = true;
+                    break;
                 }
-                if (count + length + 8 <= kBufferSize) {
-                    if (code < 256) {
-                        out[count] = uint8_t(code);
-                    } else {
-                        // Eight bytes at a time; the source ends before the
-                        // destination starts, and bytes past the string are
-                        // overwritten later.
-                        const uint32_t copied = code < next_code ? length : length - 1;
-                        for (uint32_t k = 0; k < copied; k += 8) {
-                            uint64_t chunk;
-                            std::memcpy(&chunk, out + from + k, 8);
-                            std::memcpy(out + count + k, &chunk, 8);
-                        }
-                        if (code == next_code) {
-                            out[count + length - 1] = first;
-                        }
-                    }
-                    first = out[count];
-                    if (next_code <= max_code) {
-                        prefixes[next_code] = old;
-                        suffixes[next_code] = first;
-                        string_at[next_code] = uint16_t(old_at);
-                        string_length[next_code] = uint16_t(old_length + 1);
-                        ++next_code;
-                    }
-                    old_at = count;
-                    old_length = length;
-                    count += length;
-                    old = code;
-                    continue;
+                if (count + length + 8 > kBufferSize) {
+                    pending = true;
+                    break;
+                }
+                // Eight bytes at a time; the source ends before the
+                // destination starts, and bytes past the string are
+                // overwritten later.
+                for (uint32_t k = 0; k < length; k += 8) {
+                    uint64_t chunk;
+                    std::memcpy(&chunk, out + from + k, 8);
+                    std::memcpy(out + count + k, &chunk, 8);
+                }
+                if (code == next_code) {
+                    out[count + length - 1] = out[old_at];
+                }
+                if (next_code <= max_code) {
+                    prefixes[next_code] = old;
+                    string_at[next_code] = uint16_t(old_at);
+                    string_length[next_code] = uint16_t(old_length + 1);
+                    ++next_code;
+                }
+                old_at = count;
+                old_length = length;
+                count += length;
+                old = code;
+            }
+            // Each string's last byte, for the chains.
+            for (uint32_t c = 256; c < next_code; ++c) {
+                suffixes[c] = out[string_at[c] + string_length[c] - 1];
+            }
+            if (!pending) {
+                std::memcpy(body, out, count);
+                return {ok, count};
+            }
+            first = out[old_at];
+        }
+        for (;;) {
+            if (!pending) {
+                if (!read_code(code)) {
+                    break;
+                }
+                if (code == end_code) {
+                    ok = true;
+                    break;
                 }
             }
-            clean = false;
+            pending = false;
 
             // Build the string backwards on the stack.
             uint32_t top = 0;

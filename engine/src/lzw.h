@@ -19,7 +19,7 @@ struct DecompressResult {
 };
 
 // Decompresses the stored form of length L at block (code width w) back
-// into block, through scratch. Reads nothing past the L bytes and writes at
+// into block, through scratch (kScratchSize bytes). Reads nothing past the L bytes and writes at
 // most kBufferSize bytes of output.
 DecompressResult lzw_decompress(LzwTables &t, uint8_t *block, uint8_t *scratch, uint32_t L,
                                 int w) noexcept;

@@ -18,8 +18,8 @@ struct Pipeline {
     std::mutex m;
     // One condition per waiting thread: the cipher worker waits for records
     // read, the writer for records worked, the caller for free slots. A
-    // sleeping thread is woken once two records wait for it (or the file's
-    // last one does), so that it is not woken for every record.
+    // sleeping thread is woken once a batch of records waits for it (or the
+    // file's last one does), so that it is not woken for every record.
     std::condition_variable to_cipher, to_write, to_read;
     FileStages *job = nullptr;
     // Records done by each stage in this file; record i uses slot i mod N.
@@ -31,7 +31,13 @@ struct Pipeline {
     bool quit = false;
     std::thread cipher_thread, writer_thread;
 
-    static constexpr uint64_t kBatch = 2;
+    // A sleeping stage is woken once kBatch records wait for it. Half the
+    // records in flight: a stage that stops short of a batch for lack of
+    // free slots has then always woken the stage after it (a batch needs
+    // kRecordsInFlight >= 2 * kBatch - 1), and fewer wake-ups leave the
+    // cores to the work.
+    static constexpr uint64_t kBatch = kRecordsInFlight / 2;
+    static_assert(kRecordsInFlight >= 2 * kBatch - 1 && kBatch >= 1);
     // Records written before their flushes, at most.
     static constexpr size_t kFlushRun = 3;
 

@@ -56,12 +56,18 @@ void release_buffers(EngineState &s) noexcept {
     s.work_buffer = nullptr;
 }
 
-// VORLIX_ENGINE_SIMD=0 forces the portable code (no AVX2); unset or 1 takes
-// AVX2 where the processor has it. VORLIX_ENGINE_THREADS=1 keeps a file on
-// the calling thread; unset or 2 works it on two cores where there are two.
+// VORLIX_ENGINE_SIMD=0 forces the portable code (no AVX2), =avx2 AVX2
+// without AVX-512; unset or 1 takes the widest the processor has.
+// VORLIX_ENGINE_THREADS=1 keeps a file on the calling thread; unset or 2
+// works it on two cores where there are two.
 void read_code_paths(EngineState &s) noexcept {
     const char *simd = std::getenv("VORLIX_ENGINE_SIMD");
-    s.simd = !(simd != nullptr && std::strcmp(simd, "0") == 0) && md5::wide_lanes_available();
+    const bool portable = simd != nullptr && std::strcmp(simd, "0") == 0;
+    const bool avx2 = simd != nullptr && std::strcmp(simd, "avx2") == 0;
+    s.md5_lanes = portable ? md5::Lanes::portable
+                  : avx2   ? std::min(md5::Lanes::avx2, md5::widest_lanes())
+                           : md5::widest_lanes();
+    s.simd = s.md5_lanes >= md5::Lanes::avx2;
     const char *threads = std::getenv("VORLIX_ENGINE_THREADS");
     if (threads != nullptr && std::strcmp(threads, "1") == 0) {
         s.threads = 1;

@@ -12,6 +12,11 @@
 namespace vorlix::engine {
 
 inline constexpr size_t kBufferSize = 20480; // a record's data and scratch buffers
+// The expander's output takes a scratch buffer's first kBufferSize bytes
+// and eight of slack; the 256 byte values (and eight bytes of slack) stand
+// after them.
+inline constexpr size_t kLzwAlphabetAt = kBufferSize + 8;
+inline constexpr size_t kScratchSize = kLzwAlphabetAt + 256 + 8;
 inline constexpr uint32_t kMaxBlockLength = 10232;
 inline constexpr size_t kMaxKeyTable = 400;
 inline constexpr size_t kMinKeyTable = 200;
@@ -24,7 +29,7 @@ inline constexpr size_t kLzwDictSlots = 8192; // compressor's dictionary, a powe
 inline constexpr size_t kInputPathBuffer = 256;  // 255 bytes of path and a zero
 inline constexpr size_t kOutputPathBuffer = 260; // 259 bytes of path and a zero
 // Records on their way through reading, cipher work and writing at once.
-inline constexpr size_t kRecordsInFlight = 4;
+inline constexpr size_t kRecordsInFlight = 12;
 // Files of up to this many bytes stay on the calling thread while another
 // instance of the process is working (see worth_a_pipeline).
 inline constexpr int64_t kBusyPipelineLength = 16 * int64_t(kMaxBlockLength);
@@ -68,7 +73,7 @@ enum class RecordKind : uint8_t {
 // with them; the writing stage writes and flushes.
 struct Record {
     uint8_t data[kBufferSize];    // plaintext block, body, decompressed block
-    uint8_t scratch[kBufferSize]; // rotation copies, code streams, marker texts
+    uint8_t scratch[kScratchSize]; // rotation copies, code streams, marker texts
     uint8_t header[kMaxHeader + 1];
     // Encryption: the value added to each body byte; decryption: the value
     // that undoes it.
@@ -117,7 +122,8 @@ struct EngineState {
     int allocated = 0;
 
     // Chosen at allocate_buffers (VORLIX_ENGINE_SIMD, VORLIX_ENGINE_THREADS).
-    bool simd = true;
+    bool simd = true;                         // AVX2 batches of draws
+    md5::Lanes md5_lanes = md5::Lanes::avx512; // the key changes' digests
     int threads = 1;
     Pipeline *pipeline = nullptr; // started with the first file that needs it
 

@@ -11,14 +11,14 @@ namespace vorlix::md5 {
 namespace {
 
 // Words are uint32_t for one message, or vector lanes for several at once.
-using Lanes = uint32_t __attribute__((vector_size(32)));
+using LaneWords = uint32_t __attribute__((vector_size(32)));
 
 #define VX_INLINE inline __attribute__((always_inline))
 
 template <int c> VX_INLINE uint32_t rotl(uint32_t x) {
     return (x << c) | (x >> (32 - c));
 }
-template <int c> VX_INLINE Lanes rotl(Lanes x) {
+template <int c> VX_INLINE LaneWords rotl(LaneWords x) {
     return (x << c) | (x >> (32 - c));
 }
 
@@ -205,7 +205,7 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
 // Zeros n bytes (a multiple of 32) with vector stores; the empty asm keeps
 // them, as secure_wipe does.
 VX_INLINE void zero_lanes(void *p, size_t n) {
-    const Lanes zero = {};
+    const LaneWords zero = {};
     for (size_t i = 0; i < n; i += sizeof zero) {
         std::memcpy(static_cast<uint8_t *>(p) + i, &zero, sizeof zero);
     }
@@ -220,9 +220,9 @@ VX_INLINE void zero_lanes(void *p, size_t n) {
 using ShuffleIndex = int32_t __attribute__((vector_size(32)));
 #define VX_SHUFFLE(a, b, ...) __builtin_shuffle(a, b, ShuffleIndex{__VA_ARGS__})
 #endif
-VX_INLINE void load_words(const uint8_t *const block[kMaxLanes], Lanes x[16]) {
+VX_INLINE void load_words(const uint8_t *const block[kMaxLanes], LaneWords x[16]) {
     for (int half = 0; half < 2; ++half) {
-        Lanes r[8], t[8], u[8];
+        LaneWords r[8], t[8], u[8];
         for (int i = 0; i < 8; ++i) {
             std::memcpy(&r[i], block[i] + 32 * half, sizeof r[i]);
         }
@@ -264,10 +264,10 @@ template <int> VX_INLINE void digest_lanes(const uint8_t *const data[], const si
         total_blocks[i] = full_blocks[i] + tail_blocks;
         most = std::max(most, total_blocks[i]);
     }
-    Lanes state[4] = {Lanes{} + 0x67452301u, Lanes{} + 0xefcdab89u, Lanes{} + 0x98badcfeu,
-                      Lanes{} + 0x10325476u};
+    LaneWords state[4] = {LaneWords{} + 0x67452301u, LaneWords{} + 0xefcdab89u, LaneWords{} + 0x98badcfeu,
+                      LaneWords{} + 0x10325476u};
     alignas(32) static const uint8_t idle[64] = {};
-    Lanes x[16];
+    LaneWords x[16];
     for (size_t j = 0; j < most; ++j) {
         const uint8_t *block[kMaxLanes];
         uint32_t active_words[kMaxLanes];
@@ -278,9 +278,9 @@ template <int> VX_INLINE void digest_lanes(const uint8_t *const data[], const si
             active_words[i] = j < total_blocks[i] ? 0xffffffffu : 0;
         }
         load_words(block, x);
-        Lanes next[4] = {state[0], state[1], state[2], state[3]};
+        LaneWords next[4] = {state[0], state[1], state[2], state[3]};
         compress(next, x);
-        Lanes active;
+        LaneWords active;
         std::memcpy(&active, active_words, sizeof active);
         for (int k = 0; k < 4; ++k) {
             state[k] += next[k] & active;
@@ -299,7 +299,13 @@ template <int> VX_INLINE void digest_lanes(const uint8_t *const data[], const si
     }
 }
 
-// The same code built twice: for AVX2, and for the baseline processor.
+// The same code built three times: for AVX-512 (rotates and three-input
+// logic on AVX2's lanes), for AVX2, and for the baseline processor.
+__attribute__((target("avx2,avx512f,avx512vl"))) void digest_many_avx512(
+    const uint8_t *const data[], const size_t length[], size_t count, uint8_t out[][16]) {
+    digest_lanes<2>(data, length, count, out);
+}
+
 __attribute__((target("avx2"))) void digest_many_avx2(const uint8_t *const data[],
                                                       const size_t length[], size_t count,
                                                       uint8_t out[][16]) {
@@ -313,23 +319,33 @@ void digest_many_portable(const uint8_t *const data[], const size_t length[], si
 
 } // namespace
 
-bool wide_lanes_available() noexcept {
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
+Lanes widest_lanes() noexcept {
+    static const Lanes widest = __builtin_cpu_supports("avx512f") &&
+                                        __builtin_cpu_supports("avx512vl")
+                                    ? Lanes::avx512
+                                : __builtin_cpu_supports("avx2") ? Lanes::avx2
+                                                                 : Lanes::portable;
+    return widest;
 }
 
 void digest_many(const uint8_t *const data[], const size_t length[], size_t count,
-                 uint8_t out[][16], bool wide) noexcept {
+                 uint8_t out[][16], Lanes lanes) noexcept {
     if (count > kMaxLanes) {
         for (size_t i = 0; i < count; ++i) {
             digest(data[i], length[i], out[i]);
         }
         return;
     }
-    if (wide && wide_lanes_available()) {
+    switch (std::min(lanes, widest_lanes())) {
+    case Lanes::avx512:
+        digest_many_avx512(data, length, count, out);
+        break;
+    case Lanes::avx2:
         digest_many_avx2(data, length, count, out);
-    } else {
+        break;
+    case Lanes::portable:
         digest_many_portable(data, length, count, out);
+        break;
     }
 }
 

@@ -22,15 +22,19 @@ void final(Context &ctx, uint8_t digest[16]) noexcept;
 // One-shot digest of a buffer.
 void digest(const uint8_t *data, size_t length, uint8_t out[16]) noexcept;
 
+// The code paths of the side-by-side digests, each giving the same digests:
+// portable code, AVX2 lanes, and AVX2 lanes with AVX-512's rotates and
+// three-input logic.
+enum class Lanes : uint8_t { portable, avx2, avx512 };
+
+// The widest path this processor has.
+Lanes widest_lanes() noexcept;
+
 // Digests of up to 8 independent messages at once, computed side by side in
 // vector lanes: out[i] is the digest of the length[i] bytes at data[i].
-// wide: AVX2 lanes where the processor has them; false forces the portable
-// code (the same digests, for checking every code path).
+// lanes: the path to take, or the widest below it that the processor has.
 inline constexpr size_t kMaxLanes = 8;
 void digest_many(const uint8_t *const data[], const size_t length[], size_t count,
-                 uint8_t out[][16], bool wide = true) noexcept;
-
-// Whether this processor has the AVX2 lanes.
-bool wide_lanes_available() noexcept;
+                 uint8_t out[][16], Lanes lanes) noexcept;
 
 } // namespace vorlix::md5

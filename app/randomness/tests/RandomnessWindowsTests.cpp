@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -128,7 +129,10 @@ TEST_F(RandomnessWindows, GraphicWindowDisplaysThenCloses) {
     EXPECT_EQ(Text(w, "lblFilesize"), "Filesize = 1,000 bytes");
     EXPECT_EQ(Text(w, "lblRandomness"), "Randomness = 0.500");
     EXPECT_EQ(Text(w, "lblProgressBar"), kEmpty);
-    EXPECT_TRUE(QFontInfo(w.findChild<QLabel *>("lblProgressBar")->font()).fixedPitch());
+    // The bar's characters line up: every glyph is as wide as any other
+    // (asked of the glyphs, since some monospaced fonts do not say so).
+    const QFontMetrics bar(w.findChild<QLabel *>("lblProgressBar")->font());
+    EXPECT_EQ(bar.horizontalAdvance('i'), bar.horizontalAdvance('W'));
     QPushButton *display = Button(w, "cmdDisplay");
     EXPECT_EQ(display->text(), "&Display");
     EXPECT_EQ(w.clock.interval(), 500);

@@ -71,17 +71,18 @@ TEST(Md5, StreamingMatchesOneShotAtEveryLength) {
 }
 
 // Side-by-side digests equal one-at-a-time digests for any mix of lengths,
-// including messages that end in one or two padding blocks, in the AVX2
-// lanes and in the portable ones.
+// including messages that end in one or two padding blocks, on every path
+// of the lanes that this processor has.
 TEST(Md5, ManyAtOnceMatchesOneByOne) {
+    using vorlix::md5::Lanes;
     std::mt19937 rng(11);
     std::vector<uint8_t> pool(2048);
     for (auto &b : pool) {
         b = uint8_t(rng());
     }
-    for (int trial = 0; trial < 600; ++trial) {
-        const bool wide = trial % 2 == 0;
-        const size_t count = 1 + size_t(trial / 2) % 9; // 9 takes the fallback
+    for (int trial = 0; trial < 900; ++trial) {
+        const Lanes lanes = Lanes(trial % 3);
+        const size_t count = 1 + size_t(trial / 3) % 9; // 9 takes the fallback
         std::vector<const uint8_t *> data(count);
         std::vector<size_t> length(count);
         for (size_t i = 0; i < count; ++i) {
@@ -89,11 +90,12 @@ TEST(Md5, ManyAtOnceMatchesOneByOne) {
             data[i] = pool.data() + rng() % (pool.size() - 300);
         }
         std::vector<uint8_t[16]> many(count);
-        vorlix::md5::digest_many(data.data(), length.data(), count, many.data(), wide);
+        vorlix::md5::digest_many(data.data(), length.data(), count, many.data(), lanes);
         for (size_t i = 0; i < count; ++i) {
             uint8_t one[16];
             vorlix::md5::digest(data[i], length[i], one);
-            ASSERT_EQ(hex(many[i]), hex(one)) << "trial " << trial << " lane " << i << (wide ? " (AVX2)" : " (portable)");
+            ASSERT_EQ(hex(many[i]), hex(one))
+                << "trial " << trial << " lane " << i << " path " << int(lanes);
         }
     }
 }
