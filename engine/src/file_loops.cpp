@@ -168,7 +168,7 @@ public:
     // removed on any code.
     int32_t code = VORLIX_OK;
 
-    void read(Record &r) noexcept override {
+    void read(Record &r, StageTables t) noexcept override {
         Generators &g = s_.gen;
         // The input ends where its reads end, whatever length it claims: a
         // block shorter than asked for is the last one.
@@ -195,11 +195,10 @@ public:
         r.n = n;
         r.rotation = d.rotation % n;
         r.width = d.width;
-        rotate_and_compress(*s_.lzw, r, n, r.rotation, d.width);
+        rotate_and_compress(t.lzw, r, n, r.rotation, d.width);
         // Generator A's share of the draws is left to the cipher stage:
-        // compression makes this stage the longer one.
+        // reading is done one record at a time, the cipher work two at once.
         draw_body_b(g, r, r.length, K0);
-        r.a_pending = true;
 
         r.header_length = d.header_length;
         for (uint32_t i = 0; i < d.header_length; ++i) {
@@ -211,11 +210,9 @@ public:
         r.kind = RecordKind::Block;
     }
 
-    void cipher(Record &r) noexcept override {
-        if (r.a_pending) {
-            draw_record_a(s_, r, true);
-        }
-        encrypt_body(s_, r);
+    void cipher(Record &r, StageTables t) noexcept override {
+        draw_record_a(s_, r, true);
+        encrypt_body(t.keys, s_.md5_lanes, r);
     }
 
     Written write(Record &r) noexcept override {
@@ -260,7 +257,7 @@ public:
     bool failed = false;
     int32_t removed_code = 0, kept_code = 0;
 
-    void read(Record &r) noexcept override {
+    void read(Record &r, StageTables) noexcept override {
         Generators &g = s_.gen;
         const uint32_t k = uint32_t(++s_.block_index);
         const uint32_t K0 = draw_block_key_b(g, r, k);
@@ -291,24 +288,14 @@ public:
             return error(r, VORLIX_READ_FAILED, VORLIX_READ_FAILED_KEPT);
         }
         std::memset(r.data + got, 0, r.length - got);
-        // Decompression makes the cipher stage the longer one here: all
-        // draws are made on this one.
+        // Generator A's share of the draws is left to the cipher stage.
         draw_body_b(g, r, r.length, K0);
-        draw_record_a(s_, r, false);
         r.kind = RecordKind::Block;
     }
 
-    void cipher(Record &r) noexcept override {
-        r.last = false;
-        if (stopped_) {
-            return; // read ahead of the ninth bad block: never written
-        }
-        decrypt_body(s_, *s_.lzw, r);
-        if (!r.ok) {
-            r.bad_number = ++s_.bad_blocks;
-            r.last = s_.bad_blocks == 9;
-            stopped_ = r.last;
-        }
+    void cipher(Record &r, StageTables t) noexcept override {
+        draw_record_a(s_, r, false);
+        decrypt_body(t.keys, s_.md5_lanes, t.lzw, r);
     }
 
     // A failed flush of a block that decoded, and the output's length to
@@ -337,6 +324,9 @@ public:
             }
             end_ += r.n;
         } else {
+            // Bad blocks are counted in file order; the ninth ends the file.
+            r.bad_number = ++s_.bad_blocks;
+            r.last = s_.bad_blocks == 9;
             // Failures of these writes and of their flush are ignored.
             write_marker(r, "\n\n!!! START OF BAD BLOCK #%d !!!\n\n");
             write_ignoring_failure(r.data, r.n);
@@ -399,7 +389,6 @@ private:
 
     EngineState &s_;
     int64_t end_ = 0; // the output's length so far, or -1: unknown
-    bool stopped_ = false;
 };
 
 } // namespace

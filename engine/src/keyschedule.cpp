@@ -116,8 +116,8 @@ uint32_t draw_rekey(Generators &g, uint8_t positions[5], uint8_t *pool_index, bo
     return new_length;
 }
 
-void apply_rekey(EngineState &s, uint32_t sc, const uint8_t positions[5], uint32_t new_length,
-                 const uint8_t *pool_index) noexcept {
+void apply_rekey(KeyTables &s, md5::Lanes lanes, uint32_t sc, const uint8_t positions[5],
+                 uint32_t new_length, const uint8_t *pool_index) noexcept {
     const uint32_t old_length = s.key_length;
     const uint8_t minus = uint8_t(sc), plus = uint8_t(sc * sc);
     for (uint32_t j = 0; j < old_length; ++j) {
@@ -135,8 +135,7 @@ void apply_rekey(EngineState &s, uint32_t sc, const uint8_t positions[5], uint32
     for (int i = 0; i < 5; ++i) {
         length[i] = rekey_digest_length(p, i);
     }
-    md5::digest_many(start, length, 5, reinterpret_cast<uint8_t(*)[16]>(s.digest_pool),
-                      s.md5_lanes);
+    md5::digest_many(start, length, 5, reinterpret_cast<uint8_t(*)[16]>(s.digest_pool), lanes);
 
     s.key_length = new_length;
     for (uint32_t i = 0; i < new_length; ++i) {
@@ -148,7 +147,7 @@ void rekey(EngineState &s, uint32_t sc) noexcept {
     uint8_t positions[5];
     uint8_t pool_index[kMaxKeyTable];
     const uint32_t new_length = draw_rekey(s.gen, positions, pool_index, s.simd);
-    apply_rekey(s, sc, positions, new_length, pool_index);
+    apply_rekey(s, s.md5_lanes, sc, positions, new_length, pool_index);
     wipe(pool_index, sizeof pool_index);
 }
 

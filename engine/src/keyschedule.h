@@ -38,8 +38,8 @@ void draw_pool_index(Generators &g, uint8_t *pool_index, uint32_t new_length, bo
 // The work of a key change, given its draws: replaces block_key (and K) from
 // the feedback of the previous sub-block and the old table; sc counts the
 // changes within the block from 1.
-void apply_rekey(EngineState &s, uint32_t sc, const uint8_t positions[5], uint32_t new_length,
-                 const uint8_t *pool_index) noexcept;
+void apply_rekey(KeyTables &k, md5::Lanes lanes, uint32_t sc, const uint8_t positions[5],
+                 uint32_t new_length, const uint8_t *pool_index) noexcept;
 
 // Both of them, one after the other.
 void rekey(EngineState &s, uint32_t sc) noexcept;

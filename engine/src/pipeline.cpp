@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Vorlix engine - the stages of a file on one thread or on three.
+// Vorlix engine - the stages of a file on one thread or on two.
 #include "pipeline.h"
 
 #include <algorithm>
@@ -16,143 +16,163 @@ struct Pipeline {
 
     EngineState &s;
     std::mutex m;
-    // One condition per waiting thread: the cipher worker waits for records
-    // read, the writer for records worked, the caller for free slots. A
-    // sleeping thread is woken once a batch of records waits for it (or the
-    // file's last one does), so that it is not woken for every record.
-    std::condition_variable to_cipher, to_write, to_read;
+    // Signalled when a stage ends, for a thread that found nothing to do
+    // (or the caller waiting for the file's end).
+    std::condition_variable changed;
+    int sleeping = 0;
     FileStages *job = nullptr;
-    // Records done by each stage in this file; record i uses slot i mod N.
-    // A record's slot is free once it is written; flushing_done counts the
-    // records whose flushes are done too.
-    uint64_t produced = 0, ciphered = 0, written = 0, flushing_done = 0;
-    bool input_ended = false; // the caller has read the record that ends the file
-    bool finished = false;    // the writer met the record that ends the file
+    // Records of this file read, given to the cipher stage, and written;
+    // record i uses slot i mod N, free again once the record is written.
+    uint64_t produced = 0, claimed = 0, written = 0;
+    // Whether the record in a slot has had its cipher work (or needs none).
+    bool worked[kRecordsInFlight] = {};
+    int busy = 0; // stages under way
+    bool reading = false, writing = false;
+    bool input_ended = false; // the record that ends the file has been read
+    bool finished = false;    // the writing met the record that ends the file
     bool quit = false;
-    std::thread cipher_thread, writer_thread;
+    std::thread worker;
 
-    // A sleeping stage is woken once kBatch records wait for it. Half the
-    // records in flight: a stage that stops short of a batch for lack of
-    // free slots has then always woken the stage after it (a batch needs
-    // kRecordsInFlight >= 2 * kBatch - 1), and fewer wake-ups leave the
-    // cores to the work.
-    static constexpr uint64_t kBatch = kRecordsInFlight / 2;
-    static_assert(kRecordsInFlight >= 2 * kBatch - 1 && kBatch >= 1);
     // Records written before their flushes, at most.
     static constexpr size_t kFlushRun = 3;
 
-    Record &slot(uint64_t i) { return s.records[i % kRecordsInFlight]; }
+    enum class Stage { None, Write, Read, Cipher };
 
-    void cipher_loop() {
-        std::unique_lock<std::mutex> lock(m);
-        for (;;) {
-            to_cipher.wait(lock, [&] { return quit || (job != nullptr && ciphered < produced); });
-            if (quit) {
-                return;
-            }
-            Record &r = slot(ciphered);
-            const bool block = r.kind == RecordKind::Block;
-            const bool skip = finished || !block;
-            FileStages *stages = job;
-            lock.unlock();
-            if (!skip) {
-                stages->cipher(r);
-            }
-            lock.lock();
-            ++ciphered;
-            if (ciphered - written >= kBatch || !block || input_ended || finished) {
-                to_write.notify_one();
-            }
+    Record &slot(uint64_t i) { return s.records[i % kRecordsInFlight]; }
+    bool ready_to_write() const {
+        return written < produced && worked[written % kRecordsInFlight];
+    }
+
+    // The most urgent stage this thread can take (under m): writing frees
+    // slots, reading keeps the records coming, the cipher work fills the
+    // rest. After the file's end nothing more is taken.
+    Stage next() {
+        if (job == nullptr || finished) {
+            return Stage::None;
+        }
+        if (!writing && ready_to_write()) {
+            return Stage::Write;
+        }
+        if (!reading && !input_ended && produced - written < kRecordsInFlight) {
+            return Stage::Read;
+        }
+        // Records that need no cipher work are passed over.
+        while (claimed < produced && worked[claimed % kRecordsInFlight]) {
+            ++claimed;
+        }
+        return claimed < produced ? Stage::Cipher : Stage::None;
+    }
+
+    void wake() {
+        if (sleeping > 0) {
+            changed.notify_one();
         }
     }
 
-    void writer_loop() {
+    void run_stage(Stage stage, StageTables tables, std::unique_lock<std::mutex> &lock) {
+        FileStages *stages = job;
+        ++busy;
+        if (stage == Stage::Read) {
+            reading = true;
+            Record &r = slot(produced);
+            lock.unlock();
+            stages->read(r, tables);
+            lock.lock();
+            const bool block = r.kind == RecordKind::Block;
+            worked[produced % kRecordsInFlight] = !block;
+            ++produced;
+            input_ended = !block;
+            reading = false;
+        } else if (stage == Stage::Cipher) {
+            const uint64_t i = claimed++;
+            Record &r = slot(i);
+            lock.unlock();
+            stages->cipher(r, tables);
+            lock.lock();
+            worked[i % kRecordsInFlight] = true;
+        } else {
+            write_run(*stages, lock);
+        }
+        --busy;
+        wake();
+    }
+
+    // Writes the records that are ready, up to kFlushRun of them, each slot
+    // free again once written; then flushes them in order.
+    void write_run(FileStages &stages, std::unique_lock<std::mutex> &lock) {
+        writing = true;
+        Written run[kFlushRun];
+        int count = 0;
+        bool ends_written = false; // a record that ends the file unflushed
+        for (;;) {
+            Record &r = slot(written);
+            lock.unlock();
+            const Written w = stages.write(r);
+            lock.lock();
+            ++written;
+            wake(); // a slot is free
+            if (!w.ends) {
+                run[count++] = w;
+            }
+            if (w.ends || w.last) {
+                ends_written = w.ends;
+                break;
+            }
+            if (count == int(kFlushRun) || !ready_to_write()) {
+                break;
+            }
+        }
+        lock.unlock();
+        bool ends = false;
+        for (int i = 0; i < count && !ends; ++i) {
+            ends = stages.flush(run[i]) || run[i].last;
+        }
+        lock.lock();
+        // A record that ended the file unwritten, or a flush that did,
+        // finishes it; the flushes all came before the next write.
+        finished = finished || ends || ends_written;
+        writing = false;
+    }
+
+    void worker_loop() {
         std::unique_lock<std::mutex> lock(m);
         for (;;) {
-            to_write.wait(lock, [&] { return quit || (job != nullptr && written < ciphered); });
             if (quit) {
                 return;
             }
-            FileStages *stages = job;
-            // Writes the records that are ready, up to kFlushRun of them, each
-            // slot free again once written; then flushes them in order.
-            Written run[kFlushRun];
-            int count = 0;
-            bool stop = false;
-            bool ends_written = false; // a record that ends the file unflushed
-            while (!stop && count < int(kFlushRun) && written < ciphered) {
-                Record &r = slot(written);
-                const bool skip = finished;
-                lock.unlock();
-                Written w{};
-                w.ends = true;
-                if (!skip) {
-                    w = stages->write(r);
-                }
-                lock.lock();
-                ++written;
-                if (!skip && !w.ends) {
-                    run[count++] = w;
-                }
-                stop = skip || w.ends || w.last;
-                if (stop) {
-                    ends_written = !skip;
-                }
-                if (kRecordsInFlight - (produced - written) >= kBatch || written == produced) {
-                    to_read.notify_one();
-                }
+            const Stage stage = next();
+            if (stage != Stage::None) {
+                run_stage(stage, s.worker_tables(), lock);
+                continue;
             }
-            lock.unlock();
-            bool ends = false;
-            for (int i = 0; i < count && !ends; ++i) {
-                ends = stages->flush(run[i]) || run[i].last;
-            }
-            lock.lock();
-            // A record that ended the file unwritten, or a flush that did,
-            // finishes it; the flushes all came before the next write.
-            finished = finished || ends || ends_written;
-            flushing_done = written;
-            if (finished || flushing_done == produced) {
-                to_read.notify_one();
-            }
-            if (finished) {
-                to_cipher.notify_one(); // to pass over what was read ahead
-            }
+            ++sleeping;
+            changed.wait(lock);
+            --sleeping;
         }
     }
 
     void run(FileStages &stages) {
         std::unique_lock<std::mutex> lock(m);
         job = &stages;
-        produced = ciphered = written = flushing_done = 0;
+        produced = claimed = written = 0;
+        std::fill(std::begin(worked), std::end(worked), false);
         input_ended = false;
         finished = false;
         for (;;) {
-            to_read.wait(lock, [&] { return finished || produced - written < kRecordsInFlight; });
-            if (finished) {
+            const Stage stage = next();
+            if (stage != Stage::None) {
+                run_stage(stage, s.caller_tables(), lock);
+                continue;
+            }
+            // Whatever was read after the record that ended the file is
+            // passed over; the worker is idle again before the call returns.
+            if (finished && busy == 0) {
                 break;
             }
-            Record &r = slot(produced);
-            lock.unlock();
-            stages.read(r);
-            lock.lock();
-            ++produced;
-            const bool last = r.kind != RecordKind::Block;
-            if (produced - ciphered >= kBatch || last) {
-                to_cipher.notify_one();
-            }
-            if (last) {
-                break;
-            }
+            ++sleeping;
+            changed.wait(lock);
+            --sleeping;
         }
-        input_ended = true;
-        // A sleeping worker may hold one record back for its batch: the
-        // file's end releases it.
-        to_cipher.notify_one();
-        to_write.notify_one();
-        // Whatever was read after the record that ended the file is passed
-        // over; the workers are idle again before the call returns.
-        to_read.wait(lock, [&] { return flushing_done == produced; });
         job = nullptr;
     }
 };
@@ -165,10 +185,11 @@ void run_stages(EngineState &s, FileStages &stages, bool parallel) noexcept {
     }
     s.records_used = std::max<size_t>(s.records_used, 1);
     Record &r = s.records[0];
+    const StageTables tables = s.caller_tables();
     for (;;) {
-        stages.read(r);
+        stages.read(r, tables);
         if (r.kind == RecordKind::Block) {
-            stages.cipher(r);
+            stages.cipher(r, tables);
         }
         const Written w = stages.write(r);
         if (w.ends || stages.flush(w) || w.last) {
@@ -183,20 +204,8 @@ Pipeline *start_pipeline(EngineState &s) noexcept {
         return nullptr;
     }
     try {
-        p->cipher_thread = std::thread([p] { p->cipher_loop(); });
+        p->worker = std::thread([p] { p->worker_loop(); });
     } catch (...) {
-        delete p;
-        return nullptr;
-    }
-    try {
-        p->writer_thread = std::thread([p] { p->writer_loop(); });
-    } catch (...) {
-        {
-            std::lock_guard<std::mutex> lock(p->m);
-            p->quit = true;
-        }
-        p->to_cipher.notify_all();
-        p->cipher_thread.join();
         delete p;
         return nullptr;
     }
@@ -211,10 +220,8 @@ void stop_pipeline(Pipeline *p) noexcept {
         std::lock_guard<std::mutex> lock(p->m);
         p->quit = true;
     }
-    p->to_cipher.notify_all();
-    p->to_write.notify_all();
-    p->cipher_thread.join();
-    p->writer_thread.join();
+    p->changed.notify_all();
+    p->worker.join();
     delete p;
 }
 

@@ -1,23 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Vorlix engine - the stages of a file on one thread or on three.
+// Vorlix engine - the stages of a file on one thread or on two.
 //
-// Every record goes through three stages in file order: reading (which also
-// draws all of the record's generator bytes), cipher work, and writing with
-// its flush. On one thread they run one after the other per record. With a
-// pipeline, the calling thread reads and draws, one worker does the cipher
-// work and another writes, so that the cipher work of one record overlaps
-// the reading, compression and draws of the next and the flush of the one
-// before. The writer handles the records strictly in order and the first
-// record that ends the file (its end, a read or length error, a failed
-// write or flush, the ninth bad block) ends it: nothing after it is written,
-// or what was is cut off again, so the output and the result are those of
-// the one-thread run.
+// Every record goes through three stages: reading (which also draws all of
+// the record's generator bytes), cipher work, and writing with its flush.
+// Reading and writing go strictly in file order, one record at a time; the
+// cipher work of one record depends on nothing outside it, so records may
+// be worked side by side. On one thread the stages run one after the other
+// per record. With a pipeline, the calling thread and one worker share the
+// stages: each takes the most urgent one it can (writing the next records,
+// then reading the next one, then the cipher work of the oldest record
+// read), so that both cores stay busy whichever stage is the longer, and a
+// thread sleeps only when neither stage can go on. The first record that
+// ends the file (its end, a read or length error, a failed write or flush,
+// the ninth bad block) ends it: nothing after it is written, or what was is
+// cut off again, so the output and the result are those of the one-thread
+// run.
 //
-// The writer writes the records that are ready (a few at most) before it
-// flushes each of them in turn: every record still has its own flush after
-// its own write, but the first flush of such a run finds the later records'
-// bytes already written and takes them to the disk with its own, so the
-// disk sees fewer, larger flushes.
+// The writing thread writes the records that are ready (a few at most)
+// before it flushes each of them in turn: every record still has its own
+// flush after its own write, but the first flush of such a run finds the
+// later records' bytes already written and takes them to the disk with its
+// own, so the disk sees fewer, larger flushes.
 #pragma once
 
 #include "state.h"
@@ -34,12 +37,13 @@ struct Written {
     int64_t end;          // the output's length after this record's writes
 };
 
+// Each stage is given the tables of the thread that runs it.
 struct FileStages {
-    // Calling thread: fills the record and sets its kind.
-    virtual void read(Record &r) noexcept = 0;
-    // Cipher stage: called for Block records only, in file order.
-    virtual void cipher(Record &r) noexcept = 0;
-    // Writing stage, in file order: writes the record.
+    // In file order, one record at a time: fills the record and sets its kind.
+    virtual void read(Record &r, StageTables t) noexcept = 0;
+    // Called for Block records only, on two records at once with a pipeline.
+    virtual void cipher(Record &r, StageTables t) noexcept = 0;
+    // In file order, one record at a time: writes the record.
     virtual Written write(Record &r) noexcept = 0;
     // The flush after a record that did not end the file unflushed; true
     // when it failed and so ends the file there. It may come after later
@@ -55,9 +59,9 @@ protected:
 // is set and s has one, else on the calling thread.
 void run_stages(EngineState &s, FileStages &stages, bool parallel) noexcept;
 
-// The worker threads of an instance; nullptr when they cannot be started.
+// The worker thread of an instance; nullptr when it cannot be started.
 Pipeline *start_pipeline(EngineState &s) noexcept;
-// Stops and joins them (nullptr: nothing to do).
+// Stops and joins it (nullptr: nothing to do).
 void stop_pipeline(Pipeline *p) noexcept;
 
 } // namespace vorlix::engine

@@ -68,9 +68,10 @@ enum class RecordKind : uint8_t {
 };
 
 // One record on its way through the stages of a file. The reading stage
-// reads it and draws every generator byte its transform uses (so that the
-// next record's draws can start at once); the cipher stage works the bytes
-// with them; the writing stage writes and flushes.
+// reads it and makes the generator draws that decide where the next record's
+// draws start (generator A's own bytes are drawn later, from its position
+// kept here); the cipher stage draws those and works the bytes with them;
+// the writing stage writes and flushes.
 struct Record {
     uint8_t data[kBufferSize];    // plaintext block, body, decompressed block
     uint8_t scratch[kScratchSize]; // rotation copies, code streams, marker texts
@@ -89,7 +90,6 @@ struct Record {
     // Draws of generator A left to the cipher stage (see draw_block_key_b
     // and draw_body_b): where A stood at the block key's draws and at the
     // body's, and the B bytes that are combined with them.
-    bool a_pending;
     uint32_t block_number;              // k of the block key
     Generators key_a, body_a;           // only their A state is used
     uint8_t key_b[2 * kMaxKeyTable];    // the block key's B draws
@@ -113,10 +113,29 @@ struct Record {
 
 struct Pipeline; // worker threads of an instance (pipeline.h)
 
-struct EngineState {
+// The key tables of the cipher work on one record. Records are worked
+// independently of each other, each from its own block key, so each thread
+// that works records has tables of its own.
+struct KeyTables {
+    int32_t subblock_counter = 0;
+    uint8_t block_key[kMaxKeyTable] = {};
+    uint32_t key_length = 0; // K, 200..400
+    uint8_t feedback[kMaxKeyTable] = {};
+    uint8_t mix_buffer[2 * kMaxKeyTable] = {};
+    uint8_t digest_pool[80] = {};
+};
+
+// The tables a thread works a record's stages with.
+struct StageTables {
+    KeyTables &keys;
+    LzwTables &lzw;
+};
+
+// The calling thread's key tables are the state's own.
+struct EngineState : KeyTables {
     // Storage obtained by allocate_buffers.
     Record *records = nullptr; // kRecordsInFlight of them
-    LzwTables *lzw = nullptr;
+    LzwTables *lzw = nullptr;  // two: the calling thread's, the pipeline worker's
     uint8_t *block_buffer = nullptr; // records[0].data
     uint8_t *work_buffer = nullptr;  // records[0].scratch
     int allocated = 0;
@@ -141,13 +160,12 @@ struct EngineState {
     // all of them on the pipeline (wipe_block_data wipes just those).
     size_t records_used = 0;
 
-    // The cipher stage's key tables.
-    int32_t subblock_counter = 0;
-    uint8_t block_key[kMaxKeyTable] = {};
-    uint32_t key_length = 0; // K, 200..400
-    uint8_t feedback[kMaxKeyTable] = {};
-    uint8_t mix_buffer[2 * kMaxKeyTable] = {};
-    uint8_t digest_pool[80] = {};
+    // The pipeline worker's key tables.
+    KeyTables worker_keys;
+
+    // The tables of the calling thread and of the pipeline's worker.
+    StageTables caller_tables() noexcept { return {*this, lzw[0]}; }
+    StageTables worker_tables() noexcept { return {worker_keys, lzw[1]}; }
 
     EngineState() = default;
     EngineState(const EngineState &) = delete;
@@ -172,7 +190,7 @@ bool allocate(EngineState &s) noexcept;
 void release(EngineState &s) noexcept;
 
 // Wipes everything that held a block of the last file: the records it
-// used (record 0 always), the LZW tables and the cipher stage's key tables. The key and the
+// used (record 0 always), the LZW tables and both threads' key tables. The key and the
 // generators stay (they are the caller's to renew). Run at the end of every
 // encrypt_file and decrypt_file call.
 void wipe_block_data(EngineState &s) noexcept;

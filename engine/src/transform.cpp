@@ -122,7 +122,6 @@ void draw_record_a(const EngineState &s, Record &r, bool encrypting) noexcept {
     wipe(a, sizeof a);
     wipe(&g, sizeof g);
     draw_body_a(r, r.length, encrypting, s.simd);
-    r.a_pending = false;
 }
 
 void draw_body(Generators &g, Record &r, uint32_t L, uint32_t K0, bool encrypting,
@@ -131,7 +130,7 @@ void draw_body(Generators &g, Record &r, uint32_t L, uint32_t K0, bool encryptin
     draw_body_a(r, L, encrypting, wide);
 }
 
-void encrypt_body(EngineState &s, Record &r) noexcept {
+void encrypt_body(KeyTables &s, md5::Lanes lanes, Record &r) noexcept {
     uint8_t *body = r.data;
     const uint32_t L = r.length;
     for (uint32_t i = 0; i < L; ++i) {
@@ -161,12 +160,13 @@ void encrypt_body(EngineState &s, Record &r) noexcept {
             break;
         }
         const uint32_t next_length = r.sub[j + 1].key_length;
-        apply_rekey(s, uint32_t(++s.subblock_counter), r.sub[j].positions, next_length, pool);
+        apply_rekey(s, lanes, uint32_t(++s.subblock_counter), r.sub[j].positions, next_length,
+                    pool);
         pool += next_length;
     }
 }
 
-void decrypt_body(EngineState &s, LzwTables &t, Record &r) noexcept {
+void decrypt_body(KeyTables &s, md5::Lanes lanes, LzwTables &t, Record &r) noexcept {
     uint8_t *body = r.data;
     const uint32_t L = r.length;
 
@@ -193,7 +193,8 @@ void decrypt_body(EngineState &s, LzwTables &t, Record &r) noexcept {
             break;
         }
         const uint32_t next_length = r.sub[j + 1].key_length;
-        apply_rekey(s, uint32_t(++s.subblock_counter), r.sub[j].positions, next_length, pool);
+        apply_rekey(s, lanes, uint32_t(++s.subblock_counter), r.sub[j].positions, next_length,
+                    pool);
         pool += next_length;
     }
 

@@ -38,18 +38,18 @@ void draw_body_a(Record &r, uint32_t L, bool encrypting, bool wide) noexcept;
 // The same split for a whole record. draw_block_key_b: the block key's B
 // draws for block k into r, A's position kept in r.key_a and passed over;
 // returns K0. draw_record_a, after draw_body_b: the block key table and
-// draw_body_a's work; clears r.a_pending.
+// draw_body_a's work.
 uint32_t draw_block_key_b(Generators &g, Record &r, uint32_t k) noexcept;
 void draw_record_a(const EngineState &s, Record &r, bool encrypting) noexcept;
 
 // Cipher stage of encryption: masks the body, then XORs and shuffles each
-// sub-block, changing the key table between them.
-void encrypt_body(EngineState &s, Record &r) noexcept;
+// sub-block, changing the key table (in k) between them.
+void encrypt_body(KeyTables &k, md5::Lanes lanes, Record &r) noexcept;
 
 // Cipher stage of decryption: the inverse, then the expansion (when F) and
 // the rotation back. Sets r.ok (false: the body did not decompress) and r.n
 // (the plaintext length, or the decompressor's partial count), the bytes in
 // r.data.
-void decrypt_body(EngineState &s, LzwTables &t, Record &r) noexcept;
+void decrypt_body(KeyTables &k, md5::Lanes lanes, LzwTables &t, Record &r) noexcept;
 
 } // namespace vorlix::engine
