@@ -32,15 +32,15 @@
  *                            not AVX-512; unset or 1: the widest the
  *                            processor has.
  *   VORLIX_ENGINE_THREADS=1  every file on the calling thread alone; unset:
- *                            files of more than two blocks are worked on two
- *                            more threads of the instance (cipher work, and
- *                            writing with its flush) where the machine has
+ *                            files of more than two blocks are worked by
+ *                            the calling thread together with one more
+ *                            thread of the instance where the machine has
  *                            two cores; 2: so even on one core. While
  *                            another instance of the process is inside a
  *                            call, only files of more than 16 blocks take
- *                            them (the cores are busy already).
- * The worker threads live from allocate_buffers to deallocate_buffers and
- * are idle between calls; no call returns while they hold any of its data.
+ *                            it (the cores are busy already).
+ * The worker thread lives from allocate_buffers to deallocate_buffers and
+ * is idle between calls; no call returns while it holds any of its data.
  *
  * Paths are zero-terminated byte strings; the engine copies them and the key
  * at entry and keeps no pointer to caller memory.

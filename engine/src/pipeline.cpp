@@ -35,6 +35,9 @@ struct Pipeline {
 
     // Records written before their flushes, at most.
     static constexpr size_t kFlushRun = 3;
+    // Records read and waiting for their cipher work that wake a sleeping
+    // thread.
+    static constexpr uint64_t kWakeBatch = 4;
 
     enum class Stage { None, Write, Read, Cipher };
 
@@ -43,18 +46,18 @@ struct Pipeline {
         return written < produced && worked[written % kRecordsInFlight];
     }
 
-    // The most urgent stage this thread can take (under m): writing frees
-    // slots, reading keeps the records coming, the cipher work fills the
-    // rest. After the file's end nothing more is taken.
+    // The stage this thread takes (under m): reading, which only one thread
+    // can do at a time, keeps the records coming; writing frees slots; the
+    // cipher work fills the rest. After the file's end nothing more is taken.
     Stage next() {
         if (job == nullptr || finished) {
             return Stage::None;
         }
-        if (!writing && ready_to_write()) {
-            return Stage::Write;
-        }
         if (!reading && !input_ended && produced - written < kRecordsInFlight) {
             return Stage::Read;
+        }
+        if (!writing && ready_to_write()) {
+            return Stage::Write;
         }
         // Records that need no cipher work are passed over.
         while (claimed < produced && worked[claimed % kRecordsInFlight]) {
@@ -83,6 +86,13 @@ struct Pipeline {
             ++produced;
             input_ended = !block;
             reading = false;
+            // A sleeping thread is woken for a batch of records to work,
+            // not for each one: the reading thread goes on reading, or
+            // works them itself once the slots are full.
+            if (!input_ended && produced - claimed < kWakeBatch) {
+                --busy;
+                return;
+            }
         } else if (stage == Stage::Cipher) {
             const uint64_t i = claimed++;
             Record &r = slot(i);

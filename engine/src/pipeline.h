@@ -7,10 +7,11 @@
 // cipher work of one record depends on nothing outside it, so records may
 // be worked side by side. On one thread the stages run one after the other
 // per record. With a pipeline, the calling thread and one worker share the
-// stages: each takes the most urgent one it can (writing the next records,
-// then reading the next one, then the cipher work of the oldest record
-// read), so that both cores stay busy whichever stage is the longer, and a
-// thread sleeps only when neither stage can go on. The first record that
+// stages: each takes the first it can of reading the next record (the one
+// stage that no second thread can help with), writing the next records
+// (which frees their slots), and the cipher work of the oldest record read,
+// so that both cores stay busy whichever stage is the longer, and a thread
+// sleeps only when none of them can go on. The first record that
 // ends the file (its end, a read or length error, a failed write or flush,
 // the ninth bad block) ends it: nothing after it is written, or what was is
 // cut off again, so the output and the result are those of the one-thread
