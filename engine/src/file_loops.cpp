@@ -295,7 +295,7 @@ public:
 
     void cipher(Record &r, StageTables t) noexcept override {
         draw_record_a(s_, r, false);
-        decrypt_body(t.keys, s_.md5_lanes, t.lzw, r);
+        decrypt_body(t.keys, s_.md5_lanes, r);
     }
 
     // A failed flush of a block that decoded, and the output's length to
@@ -316,6 +316,7 @@ public:
             w.ends = true;
             return w;
         }
+        expand_body(*s_.lzw, r);
         if (r.ok) {
             if (platform::write_all(s_.output_fd, r.data, r.n) != 0) {
                 write_failed();

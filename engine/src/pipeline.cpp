@@ -89,7 +89,7 @@ struct Pipeline {
             // A sleeping thread is woken for a batch of records to work,
             // not for each one: the reading thread goes on reading, or
             // works them itself once the slots are full.
-            if (!input_ended && produced - claimed < kWakeBatch) {
+            if (!input_ended && !finished && produced - claimed < kWakeBatch) {
                 --busy;
                 return;
             }

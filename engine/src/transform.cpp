@@ -166,7 +166,7 @@ void encrypt_body(KeyTables &s, md5::Lanes lanes, Record &r) noexcept {
     }
 }
 
-void decrypt_body(KeyTables &s, md5::Lanes lanes, LzwTables &t, Record &r) noexcept {
+void decrypt_body(KeyTables &s, md5::Lanes lanes, Record &r) noexcept {
     uint8_t *body = r.data;
     const uint32_t L = r.length;
 
@@ -201,7 +201,11 @@ void decrypt_body(KeyTables &s, md5::Lanes lanes, LzwTables &t, Record &r) noexc
     for (uint32_t i = 0; i < L; ++i) {
         body[i] = uint8_t(body[i] + r.mask[i]);
     }
+}
 
+void expand_body(LzwTables &t, Record &r) noexcept {
+    uint8_t *body = r.data;
+    const uint32_t L = r.length;
     uint32_t n = L;
     if (r.compressed) {
         const DecompressResult d = lzw_decompress(t, body, r.scratch, L, r.width);

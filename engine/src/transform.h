@@ -46,10 +46,15 @@ void draw_record_a(const EngineState &s, Record &r, bool encrypting) noexcept;
 // sub-block, changing the key table (in k) between them.
 void encrypt_body(KeyTables &k, md5::Lanes lanes, Record &r) noexcept;
 
-// Cipher stage of decryption: the inverse, then the expansion (when F) and
-// the rotation back. Sets r.ok (false: the body did not decompress) and r.n
-// (the plaintext length, or the decompressor's partial count), the bytes in
-// r.data.
-void decrypt_body(KeyTables &k, md5::Lanes lanes, LzwTables &t, Record &r) noexcept;
+// Cipher stage of decryption: the inverse of encrypt_body.
+void decrypt_body(KeyTables &k, md5::Lanes lanes, Record &r) noexcept;
+
+// Then the expansion (when F) and the rotation back. Sets r.ok (false: the
+// body did not decompress) and r.n (the plaintext length, or the
+// decompressor's partial count), the bytes in r.data. The decompressor's
+// tables carry over from block to block (a damaged stream can reach entries
+// an earlier block left), so the blocks of a file are expanded in file
+// order with one set of tables.
+void expand_body(LzwTables &t, Record &r) noexcept;
 
 } // namespace vorlix::engine
