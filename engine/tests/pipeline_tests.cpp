@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Vorlix engine - a file worked on three threads ends exactly as on one: the
+// Vorlix engine - a file worked on two threads ends exactly as on one: the
 // same result code, and the same output or none, also when a write or flush
 // fails while later records are already read and in work.
 #include "engine_test_support.h"
@@ -7,7 +7,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <optional>
+#include <random>
+#include <thread>
 #include <unistd.h>
 
 namespace vorlix::engine::test {
@@ -124,11 +130,11 @@ TEST_F(Pipeline, FailuresWhileLaterRecordsAreInWorkEndAsOnOneThread) {
         {"decryption of random data, third write", false, "random.enc", platform::Op::Write, 3,
          EIO},
     };
-    Engine one("1"), three("2");
-    ASSERT_NE(three.s.pipeline, nullptr);
+    Engine one("1"), two("2");
+    ASSERT_NE(two.s.pipeline, nullptr);
     for (const Case &c : cases) {
         const Outcome a = run(one.s, c.encrypting, dir / c.input, c.op, c.nth, c.error);
-        const Outcome b = run(three.s, c.encrypting, dir / c.input, c.op, c.nth, c.error);
+        const Outcome b = run(two.s, c.encrypting, dir / c.input, c.op, c.nth, c.error);
         EXPECT_LT(a.code, 0) << c.what;
         EXPECT_EQ(b.code, a.code) << c.what;
         EXPECT_EQ(b.output.has_value(), a.output.has_value()) << c.what;
@@ -187,17 +193,17 @@ struct FlushAfterLaterWrites {
 };
 
 TEST_F(Pipeline, AFlushThatFailsAfterLaterWritesEndsAsOnOneThread) {
-    Engine one("1"), three("2");
-    ASSERT_NE(three.s.pipeline, nullptr);
+    Engine one("1"), two("2");
+    ASSERT_NE(two.s.pipeline, nullptr);
     for (const bool encrypting : {true, false}) {
         const char *what = encrypting ? "encryption" : "decryption";
         const fs::path in = dir / (encrypting ? "plain" : "plain.enc");
         FlushAfterLaterWrites fault{encrypting};
         platform::set_fault_hook(&FlushAfterLaterWrites::hook, &fault);
-        key_setup(three.s, key.data(), 0);
+        key_setup(two.s, key.data(), 0);
         const fs::path out = dir / "out";
-        const int32_t code = encrypting ? encrypt_file(three.s, in.c_str(), out.c_str())
-                                        : decrypt_file(three.s, in.c_str(), out.c_str());
+        const int32_t code = encrypting ? encrypt_file(two.s, in.c_str(), out.c_str())
+                                        : decrypt_file(two.s, in.c_str(), out.c_str());
         platform::set_fault_hook(nullptr, nullptr);
         ASSERT_GT(fault.failed_sync.load(), 0) << what << ": no flush came after a later write";
         std::optional<Bytes> output;
@@ -217,16 +223,133 @@ TEST_F(Pipeline, AFlushThatFailsAfterLaterWritesEndsAsOnOneThread) {
     }
 }
 
-TEST_F(Pipeline, WholeFilesAreTheSameOnOneThreadAndOnThree) {
-    Engine one("1"), three("2");
+TEST_F(Pipeline, WholeFilesAreTheSameOnOneThreadAndOnTwo) {
+    Engine one("1"), two("2");
     for (const char *name : {"plain", "random"}) {
         const fs::path in = dir / name;
         const Outcome a = run(one.s, true, in, platform::Op::Write, 0, 0);
-        const Outcome b = run(three.s, true, in, platform::Op::Write, 0, 0);
+        const Outcome b = run(two.s, true, in, platform::Op::Write, 0, 0);
         ASSERT_EQ(a.code, 0);
         ASSERT_EQ(b.code, 0);
         EXPECT_EQ(*b.output, *a.output) << name;
         EXPECT_EQ(*b.output, read_file(dir / (std::string(name) + ".enc"))) << name;
+    }
+}
+
+// Damaged blocks decode from tables that earlier blocks of the file left,
+// so a damaged file decodes the same on two threads as on one, whichever
+// thread works which record.
+TEST_F(Pipeline, DamagedFilesDecodeAsOnOneThread) {
+    Engine one("1"), two("2");
+    // Longer than the records in flight, so that both threads work records.
+    write_file(dir / "long", text_bytes(600000, 4244));
+    key_setup(one.s, key.data(), 0);
+    ASSERT_EQ(encrypt_file(one.s, (dir / "long").c_str(), (dir / "long.enc").c_str()), 0);
+    const Bytes enc = read_file(dir / "long.enc");
+    for (uint32_t seed = 0; seed < 4; ++seed) {
+        Bytes damaged = enc;
+        std::mt19937 rng(seed);
+        for (int k = 0; k < 8; ++k) {
+            damaged[4000 + rng() % (damaged.size() - 4000)] ^= uint8_t(1u << (rng() % 8));
+        }
+        write_file(dir / "damaged", damaged);
+        const Outcome a = run(one.s, false, dir / "damaged", platform::Op::Write, 0, 0);
+        for (int again = 0; again < 3; ++again) {
+            const Outcome b = run(two.s, false, dir / "damaged", platform::Op::Write, 0, 0);
+            EXPECT_EQ(b.code, a.code) << "seed " << seed;
+            ASSERT_EQ(b.output.has_value(), a.output.has_value()) << "seed " << seed;
+            if (a.output) {
+                EXPECT_EQ(*b.output, *a.output) << "seed " << seed;
+            }
+        }
+    }
+}
+
+// A write on the calling thread fails (and so ends the file) while the
+// worker is reading the next record: the write waits for the worker to
+// start a read, and the hook holds that read until the failure is back.
+// The call must return once the read is done, with the one-thread result.
+struct WriteFailsWhileTheWorkerReads {
+    std::thread::id caller;
+    int after; // writes before the calling thread tries to fail one
+    std::atomic<int> writes{0}, failed_at{0};
+    std::atomic<bool> waiting{false}, held{false};
+
+    static void wait_for(const std::atomic<bool> &flag, int ms) {
+        for (int i = 0; i < ms && !flag.load(); ++i) {
+            ::usleep(1000);
+        }
+    }
+
+    static int hook(void *context, platform::Op op, size_t) {
+        auto *f = static_cast<WriteFailsWhileTheWorkerReads *>(context);
+        const bool on_caller = std::this_thread::get_id() == f->caller;
+        if (op == platform::Op::Read && !on_caller && f->waiting.load() &&
+            !f->held.exchange(true)) {
+            for (int i = 0; i < 2000 && f->failed_at.load() == 0; ++i) {
+                ::usleep(1000);
+            }
+            ::usleep(20000); // the failing write run ends first
+            return 0;
+        }
+        if (op != platform::Op::Write) {
+            return 0;
+        }
+        const int n = ++f->writes;
+        if (!on_caller || n < f->after || f->failed_at.load() != 0) {
+            return 0;
+        }
+        f->waiting = true;
+        wait_for(f->held, 200);
+        f->waiting = false;
+        if (!f->held.load()) {
+            return 0; // the worker did not read meanwhile: try the next write
+        }
+        f->failed_at = n;
+        return EIO;
+    }
+};
+
+TEST_F(Pipeline, AFailureWhileTheOtherThreadReadsEndsTheCall) {
+    Engine one("1"), two("2");
+    write_file(dir / "long", text_bytes(600000, 4245));
+    key_setup(one.s, key.data(), 0);
+    ASSERT_EQ(encrypt_file(one.s, (dir / "long").c_str(), (dir / "long.enc").c_str()), 0);
+    const fs::path in = dir / "long.enc";
+    int met = 0;
+    for (int after = 4; after <= 60; after += 2) {
+        WriteFailsWhileTheWorkerReads fault{{}, after};
+        auto call = std::async(std::launch::async, [&] {
+            fault.caller = std::this_thread::get_id();
+            platform::set_fault_hook(&WriteFailsWhileTheWorkerReads::hook, &fault);
+            key_setup(two.s, key.data(), 0);
+            const int32_t code = decrypt_file(two.s, in.c_str(), (dir / "out").c_str());
+            platform::set_fault_hook(nullptr, nullptr);
+            return code;
+        });
+        if (call.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            std::fprintf(stderr, "decryption failing after write %d never returned\n", after);
+            std::_Exit(1); // its threads wait for ever: the process cannot end otherwise
+        }
+        const int32_t code = call.get();
+        std::optional<Bytes> output;
+        if (fs::exists(dir / "out")) {
+            output = read_file(dir / "out");
+            fs::remove(dir / "out");
+        }
+        if (fault.failed_at.load() == 0) {
+            continue; // the calling thread wrote nothing while the read was held
+        }
+        ++met;
+        const Outcome a = run(one.s, false, in, platform::Op::Write, fault.failed_at.load(), EIO);
+        EXPECT_EQ(code, a.code) << "after " << after;
+        ASSERT_EQ(output.has_value(), a.output.has_value()) << "after " << after;
+        if (a.output) {
+            EXPECT_EQ(*output, *a.output) << "after " << after;
+        }
+    }
+    if (met == 0) {
+        GTEST_SKIP() << "no write of the calling thread came while the worker was reading";
     }
 }
 
