@@ -9,8 +9,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace vorlix::engine {
+
+// Generator B's bytes drawn ahead of their use by another thread: while a
+// Generators has one, b() and fill_b() take its bytes in turn (sb and pb
+// then lag behind; the pipeline sets them right when the file is done).
+// next_b_chunk, in pipeline.cpp, makes the next chunk of bytes current.
+struct BAhead {
+    const uint8_t *chunk = nullptr;
+    size_t pos = 0, size = 0;
+    void *pipeline = nullptr;
+};
+void next_b_chunk(BAhead &ahead) noexcept;
 
 struct Generators {
     uint32_t sa = 0; // generator A state
@@ -18,6 +30,7 @@ struct Generators {
     uint32_t sb = 0; // generator B state
     int pb = 3;      // next byte of SB to yield, 0..2; 3 = advance first
     uint32_t sf = 0; // filler state
+    BAhead *ahead = nullptr; // generator B's bytes drawn ahead, if any
 
     // Generator A: a 32-bit LCG yielding bits 8..15, 16..23, 24..31 of each state.
     uint8_t a() noexcept {
@@ -57,6 +70,12 @@ struct Generators {
     // state, yielding bits 0..7, 8..15, 16..23. A negative difference is kept
     // as its two's-complement value; only an exact 0 is corrected.
     uint8_t b() noexcept {
+        if (ahead != nullptr) {
+            if (ahead->pos == ahead->size) {
+                next_b_chunk(*ahead);
+            }
+            return ahead->chunk[ahead->pos++];
+        }
         if (pb == 3) {
             sb = next_b_state(sb);
             pb = 0;
@@ -93,6 +112,19 @@ struct Generators {
 
     // The next n bytes of generator B, exactly as n calls of b() give them.
     void fill_b(uint8_t *out, size_t n) noexcept {
+        if (ahead != nullptr) {
+            while (n != 0) {
+                if (ahead->pos == ahead->size) {
+                    next_b_chunk(*ahead);
+                }
+                const size_t take = n < ahead->size - ahead->pos ? n : ahead->size - ahead->pos;
+                std::memcpy(out, ahead->chunk + ahead->pos, take);
+                ahead->pos += take;
+                out += take;
+                n -= take;
+            }
+            return;
+        }
         size_t i = 0;
         while (i < n && pb != 3) {
             out[i++] = uint8_t(sb >> (8 * pb++));

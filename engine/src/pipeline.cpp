@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <sys/mman.h>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -33,13 +34,29 @@ struct Pipeline {
     bool quit = false;
     std::thread worker;
 
+    // Generator B's bytes do not depend on the data, only on how many each
+    // record takes: a thread with nothing else to do draws them ahead, in
+    // chunks, and the reading stage takes them from there (or draws a chunk
+    // itself when none is ready). Chunk k uses slot k mod kBChunks; the
+    // reading stage uses chunk b_used, and the chunks before it are free.
+    static constexpr size_t kBChunk = 3 * 4096;
+    static constexpr uint64_t kBChunks = 8;
+    uint8_t b_bytes[kBChunks][kBChunk];
+    Generators b_start[kBChunks]; // B's state before each chunk
+    Generators b_frontier;        // B's state after the last chunk made
+    uint64_t b_made = 0, b_used = 0;
+    bool b_making = false;
+    int b_waiting = 0;
+    std::condition_variable b_ready;
+    BAhead ahead;
+
     // Records written before their flushes, at most.
     static constexpr size_t kFlushRun = 3;
     // Records read and waiting for their cipher work that wake a sleeping
     // thread.
     static constexpr uint64_t kWakeBatch = 4;
 
-    enum class Stage { None, Write, Read, Cipher };
+    enum class Stage { None, Write, Read, Cipher, DrawB };
 
     Record &slot(uint64_t i) { return s.records[i % kRecordsInFlight]; }
     bool ready_to_write() const {
@@ -63,7 +80,11 @@ struct Pipeline {
         while (claimed < produced && worked[claimed % kRecordsInFlight]) {
             ++claimed;
         }
-        return claimed < produced ? Stage::Cipher : Stage::None;
+        if (claimed < produced) {
+            return Stage::Cipher;
+        }
+        return !input_ended && !b_making && b_made - b_used < kBChunks ? Stage::DrawB
+                                                                       : Stage::None;
     }
 
     void wake() {
@@ -93,6 +114,8 @@ struct Pipeline {
                 --busy;
                 return;
             }
+        } else if (stage == Stage::DrawB) {
+            make_b_chunk(lock);
         } else if (stage == Stage::Cipher) {
             const uint64_t i = claimed++;
             Record &r = slot(i);
@@ -144,6 +167,67 @@ struct Pipeline {
         writing = false;
     }
 
+    // Draws the next chunk of B's bytes (under m, with b_making clear).
+    void make_b_chunk(std::unique_lock<std::mutex> &lock) {
+        b_making = true;
+        const uint64_t k = b_made;
+        Generators g;
+        g.sb = b_frontier.sb;
+        g.pb = b_frontier.pb;
+        b_start[k % kBChunks] = g;
+        lock.unlock();
+        g.fill_b(b_bytes[k % kBChunks], kBChunk);
+        lock.lock();
+        b_frontier = g;
+        ++b_made;
+        b_making = false;
+        if (b_waiting > 0) {
+            b_ready.notify_all();
+        }
+    }
+
+    // The reading stage's next chunk of B's bytes.
+    void next_chunk() {
+        std::unique_lock<std::mutex> lock(m);
+        if (ahead.chunk != nullptr) {
+            ++b_used;
+            wake(); // a slot for a chunk is free
+        }
+        while (b_used >= b_made) {
+            if (!b_making) {
+                make_b_chunk(lock);
+                continue;
+            }
+            ++b_waiting;
+            b_ready.wait(lock);
+            --b_waiting;
+        }
+        ahead.chunk = b_bytes[b_used % kBChunks];
+        ahead.pos = 0;
+        ahead.size = kBChunk;
+    }
+
+    // Sets s.gen's B state to where the reading stage's draws left it, and
+    // wipes the bytes drawn ahead (under m, the stages all done).
+    void settle_b() {
+        if (ahead.chunk != nullptr) {
+            Generators g;
+            g.sb = b_start[b_used % kBChunks].sb;
+            g.pb = b_start[b_used % kBChunks].pb;
+            for (size_t i = 0; i < ahead.pos; ++i) {
+                (void)g.b();
+            }
+            s.gen.sb = g.sb;
+            s.gen.pb = g.pb;
+            g.sb = 0;
+        }
+        s.gen.ahead = nullptr;
+        wipe(b_bytes, size_t(std::min(b_made, kBChunks)) * kBChunk);
+        wipe(b_start, sizeof b_start);
+        wipe(&b_frontier, sizeof b_frontier);
+        ahead = BAhead{};
+    }
+
     void worker_loop() {
         std::unique_lock<std::mutex> lock(m);
         for (;;) {
@@ -168,6 +252,12 @@ struct Pipeline {
         std::fill(std::begin(worked), std::end(worked), false);
         input_ended = false;
         finished = false;
+        b_frontier.sb = s.gen.sb;
+        b_frontier.pb = s.gen.pb;
+        b_made = b_used = 0;
+        ahead = BAhead{};
+        ahead.pipeline = this;
+        s.gen.ahead = &ahead;
         for (;;) {
             const Stage stage = next();
             if (stage != Stage::None) {
@@ -183,6 +273,7 @@ struct Pipeline {
             changed.wait(lock);
             --sleeping;
         }
+        settle_b();
         job = nullptr;
     }
 };
@@ -208,11 +299,16 @@ void run_stages(EngineState &s, FileStages &stages, bool parallel) noexcept {
     }
 }
 
+void next_b_chunk(BAhead &ahead) noexcept {
+    static_cast<Pipeline *>(ahead.pipeline)->next_chunk();
+}
+
 Pipeline *start_pipeline(EngineState &s) noexcept {
     auto *p = new (std::nothrow) Pipeline(s);
     if (p == nullptr) {
         return nullptr;
     }
+    (void)::mlock(p->b_bytes, sizeof p->b_bytes); // key material, as the records are
     try {
         p->worker = std::thread([p] { p->worker_loop(); });
     } catch (...) {

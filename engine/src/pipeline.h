@@ -11,7 +11,8 @@
 // stage that no second thread can help with), writing the next records
 // (which frees their slots), and the cipher work of the oldest record read,
 // so that both cores stay busy whichever stage is the longer, and a thread
-// sleeps only when none of them can go on. The first record that
+// sleeps only when none of them can go on. A thread with nothing else to do
+// draws generator B's next bytes ahead for the reading stage. The first record that
 // ends the file (its end, a read or length error, a failed write or flush,
 // the ninth bad block) ends it: nothing after it is written, or what was is
 // cut off again, so the output and the result are those of the one-thread

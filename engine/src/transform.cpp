@@ -42,6 +42,7 @@ void draw_body_b(Generators &g, Record &r, uint32_t L, uint32_t K0) noexcept {
     // Masks: s = A, v = B per byte.
     g.fill_b(r.mask, L);
     r.body_a = g;
+    r.body_a.ahead = nullptr; // only A is drawn from it
     size_t a_draws = L;
     uint8_t *shuffle_b = r.shuffle_b;
     uint32_t off = 0, K = K0, count = 0;
@@ -109,6 +110,7 @@ uint32_t draw_block_key_b(Generators &g, Record &r, uint32_t k) noexcept {
     r.block_number = k;
     const uint32_t K0 = draw_block_key_b(g, r.key_b);
     r.key_a = g;
+    r.key_a.ahead = nullptr; // only A is drawn from it
     g.skip_a(K0);
     return K0;
 }

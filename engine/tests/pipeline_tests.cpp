@@ -236,6 +236,25 @@ TEST_F(Pipeline, WholeFilesAreTheSameOnOneThreadAndOnTwo) {
     }
 }
 
+// Generator B's bytes are drawn ahead on two threads: after a file, the
+// generators stand where the file's own draws left them, as on one thread,
+// so a second file encrypted without a new key setup comes out the same.
+TEST_F(Pipeline, TheGeneratorsGoOnFromWhereTheFileLeftThem) {
+    Engine one("1"), two("2");
+    std::optional<Bytes> outputs[2];
+    EngineState *states[2] = {&one.s, &two.s};
+    for (int i = 0; i < 2; ++i) {
+        EngineState &s = *states[i];
+        key_setup(s, key.data(), 0);
+        ASSERT_EQ(encrypt_file(s, (dir / "plain").c_str(), (dir / "first").c_str()), 0);
+        ASSERT_EQ(encrypt_file(s, (dir / "random").c_str(), (dir / "second").c_str()), 0);
+        outputs[i] = read_file(dir / "second");
+        fs::remove(dir / "first");
+        fs::remove(dir / "second");
+    }
+    EXPECT_EQ(*outputs[1], *outputs[0]);
+}
+
 // Damaged blocks decode from tables that earlier blocks of the file left,
 // so a damaged file decodes the same on two threads as on one, whichever
 // thread works which record.
