@@ -30,7 +30,9 @@ struct Generators {
     uint32_t sb = 0; // generator B state
     int pb = 3;      // next byte of SB to yield, 0..2; 3 = advance first
     uint32_t sf = 0; // filler state
-    BAhead *ahead = nullptr; // generator B's bytes drawn ahead, if any
+    // Generator B's bytes drawn ahead, if any. A copy made while it is set
+    // shares it: clear it in any copy that draws only A.
+    BAhead *ahead = nullptr;
 
     // Generator A: a 32-bit LCG yielding bits 8..15, 16..23, 24..31 of each state.
     uint8_t a() noexcept {

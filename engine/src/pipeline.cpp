@@ -179,11 +179,13 @@ struct Pipeline {
         g.fill_b(b_bytes[k % kBChunks], kBChunk);
         lock.lock();
         b_frontier = g;
+        wipe(&g, sizeof g);
         ++b_made;
         b_making = false;
         if (b_waiting > 0) {
             b_ready.notify_all();
         }
+        wake(); // the next chunk may be drawn
     }
 
     // The reading stage's next chunk of B's bytes.
@@ -219,7 +221,7 @@ struct Pipeline {
             }
             s.gen.sb = g.sb;
             s.gen.pb = g.pb;
-            g.sb = 0;
+            wipe(&g, sizeof g);
         }
         s.gen.ahead = nullptr;
         wipe(b_bytes, size_t(std::min(b_made, kBChunks)) * kBChunk);
@@ -258,6 +260,7 @@ struct Pipeline {
         ahead = BAhead{};
         ahead.pipeline = this;
         s.gen.ahead = &ahead;
+        wake(); // the worker may draw ahead at once
         for (;;) {
             const Stage stage = next();
             if (stage != Stage::None) {
@@ -308,13 +311,13 @@ Pipeline *start_pipeline(EngineState &s) noexcept {
     if (p == nullptr) {
         return nullptr;
     }
-    (void)::mlock(p->b_bytes, sizeof p->b_bytes); // key material, as the records are
     try {
         p->worker = std::thread([p] { p->worker_loop(); });
     } catch (...) {
         delete p;
         return nullptr;
     }
+    (void)::mlock(p, sizeof *p); // generator bytes drawn ahead: key material, as the records are
     return p;
 }
 
@@ -328,6 +331,7 @@ void stop_pipeline(Pipeline *p) noexcept {
     }
     p->changed.notify_all();
     p->worker.join();
+    (void)::munlock(p, sizeof *p);
     delete p;
 }
 

@@ -3,6 +3,7 @@
 // same result code, and the same output or none, also when a write or flush
 // fails while later records are already read and in work.
 #include "engine_test_support.h"
+#include "pipeline.h"
 #include "vorlixcore.h"
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include <random>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace vorlix::engine::test {
 namespace {
@@ -253,6 +255,87 @@ TEST_F(Pipeline, TheGeneratorsGoOnFromWhereTheFileLeftThem) {
         fs::remove(dir / "second");
     }
     EXPECT_EQ(*outputs[1], *outputs[0]);
+}
+
+// File stages whose reading draws generator B's bytes in given amounts
+// (alternately byte by byte and in one fill), one record per amount.
+class ScriptedDraws final : public FileStages {
+public:
+    ScriptedDraws(EngineState &s, std::vector<size_t> amounts, bool slow)
+        : s_(s), amounts_(std::move(amounts)), slow_(slow) {}
+
+    Bytes drawn;
+
+    void read(Record &r, StageTables) noexcept override {
+        if (next_ == amounts_.size()) {
+            r.kind = RecordKind::End;
+            return;
+        }
+        const size_t n = amounts_[next_];
+        const size_t at = drawn.size();
+        drawn.resize(at + n);
+        if (next_++ % 2 == 0) {
+            for (size_t i = 0; i < n; ++i) {
+                drawn[at + i] = s_.gen.b();
+            }
+        } else {
+            s_.gen.fill_b(drawn.data() + at, n);
+        }
+        if (slow_) {
+            ::usleep(3000); // the other thread meanwhile draws ahead as far as it may
+        }
+        r.kind = RecordKind::Block;
+    }
+    void cipher(Record &, StageTables) noexcept override {}
+    Written write(Record &r) noexcept override {
+        Written w{};
+        w.ends = r.kind != RecordKind::Block;
+        return w;
+    }
+    bool flush(const Written &) noexcept override { return false; }
+
+private:
+    EngineState &s_;
+    std::vector<size_t> amounts_;
+    size_t next_ = 0;
+    bool slow_;
+};
+
+// The reading stage's B draws on two threads are generator B's own bytes,
+// across the chunks drawn ahead, and the generators end where those draws
+// left them: at chunk boundaries, on either side of one, and after every
+// slot for chunks has been used again.
+TEST_F(Pipeline, BytesDrawnAheadAreGeneratorBsOwn) {
+    Engine two("2");
+    ASSERT_NE(two.s.pipeline, nullptr);
+    const size_t chunk = 3 * 4096;
+    const std::vector<size_t> many(40, 3000); // ten chunks and more
+    struct Case {
+        const char *what;
+        std::vector<size_t> amounts;
+        bool slow;
+    };
+    const Case cases[] = {
+        {"nothing drawn", {0}, false},
+        {"one chunk exactly", {chunk}, false},
+        {"two chunks exactly", {chunk - 5, 5, chunk}, false},
+        {"one byte short of a chunk", {chunk - 1}, false},
+        {"one byte past a chunk", {7, chunk - 6}, false},
+        {"slots used again", many, true},
+    };
+    for (const Case &c : cases) {
+        key_setup(two.s, key.data(), 0);
+        (void)two.s.gen.b(); // B's state part-used: pb is 1
+        Generators reference = two.s.gen;
+        ScriptedDraws stages(two.s, c.amounts, c.slow);
+        run_stages(two.s, stages, true);
+        Bytes expected(stages.drawn.size());
+        reference.fill_b(expected.data(), expected.size());
+        EXPECT_EQ(stages.drawn, expected) << c.what;
+        EXPECT_EQ(two.s.gen.sb, reference.sb) << c.what;
+        EXPECT_EQ(two.s.gen.pb, reference.pb) << c.what;
+        EXPECT_EQ(two.s.gen.ahead, nullptr) << c.what;
+    }
 }
 
 // Damaged blocks decode from tables that earlier blocks of the file left,
