@@ -168,7 +168,7 @@ public:
     // removed on any code.
     int32_t code = VORLIX_OK;
 
-    void read(Record &r, StageTables t) noexcept override {
+    void read(Record &r, StageTables) noexcept override {
         Generators &g = s_.gen;
         // The input ends where its reads end, whatever length it claims: a
         // block shorter than asked for is the last one.
@@ -195,7 +195,7 @@ public:
         r.n = n;
         r.rotation = d.rotation % n;
         r.width = d.width;
-        rotate_and_compress(t.lzw, r, n, r.rotation, d.width);
+        rotate_and_compress(*s_.lzw, r, n, r.rotation, d.width);
         // Generator A's share of the draws is left to the cipher stage:
         // reading is done one record at a time, the cipher work two at once.
         draw_body_b(g, r, r.length, K0);

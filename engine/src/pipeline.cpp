@@ -277,6 +277,8 @@ struct Pipeline {
             --sleeping;
         }
         settle_b();
+        // The records this file filled, for wipe_block_data.
+        s.records_used = size_t(std::min<uint64_t>(produced, kRecordsInFlight));
         job = nullptr;
     }
 };

@@ -47,8 +47,8 @@ void release_buffers(EngineState &s) noexcept {
         s.records = nullptr;
     }
     if (s.lzw != nullptr) {
-        wipe(s.lzw, 2 * sizeof(LzwTables));
-        (void)::munlock(s.lzw, 2 * sizeof(LzwTables));
+        wipe(s.lzw, sizeof(LzwTables));
+        (void)::munlock(s.lzw, sizeof(LzwTables));
         std::free(s.lzw);
         s.lzw = nullptr;
     }
@@ -135,13 +135,13 @@ bool allocate(EngineState &s) noexcept {
     }
     lock_in_memory(&s, sizeof s);
     s.records = static_cast<Record *>(std::calloc(kRecordsInFlight, sizeof(Record)));
-    s.lzw = static_cast<LzwTables *>(std::calloc(2, sizeof(LzwTables)));
+    s.lzw = static_cast<LzwTables *>(std::calloc(1, sizeof(LzwTables)));
     if (s.records == nullptr || s.lzw == nullptr) {
         release_buffers(s);
         return false;
     }
     lock_in_memory(s.records, kRecordsInFlight * sizeof(Record));
-    lock_in_memory(s.lzw, 2 * sizeof(LzwTables));
+    lock_in_memory(s.lzw, sizeof(LzwTables));
     s.block_buffer = s.records[0].data;
     s.work_buffer = s.records[0].scratch;
     read_code_paths(s);
@@ -159,7 +159,7 @@ void wipe_block_data(EngineState &s) noexcept {
     if (s.allocated) {
         const size_t used = std::clamp<size_t>(s.records_used, 1, kRecordsInFlight);
         wipe(s.records, used * sizeof(Record));
-        wipe(s.lzw, (used > 1 ? 2 : 1) * sizeof(LzwTables));
+        wipe(s.lzw, sizeof(LzwTables));
     }
     s.records_used = 0;
     wipe(static_cast<KeyTables *>(&s), sizeof(KeyTables));

@@ -125,17 +125,18 @@ struct KeyTables {
     uint8_t digest_pool[80] = {};
 };
 
-// The tables a thread works a record's stages with.
+// The tables a thread works a record's stages with. (The LZW tables are
+// the state's one set: compression is part of reading and expansion part of
+// writing, each done one record at a time in file order.)
 struct StageTables {
     KeyTables &keys;
-    LzwTables &lzw;
 };
 
 // The calling thread's key tables are the state's own.
 struct EngineState : KeyTables {
     // Storage obtained by allocate_buffers.
     Record *records = nullptr; // kRecordsInFlight of them
-    LzwTables *lzw = nullptr;  // two: the calling thread's, the pipeline worker's
+    LzwTables *lzw = nullptr;
     uint8_t *block_buffer = nullptr; // records[0].data
     uint8_t *work_buffer = nullptr;  // records[0].scratch
     int allocated = 0;
@@ -164,8 +165,8 @@ struct EngineState : KeyTables {
     KeyTables worker_keys;
 
     // The tables of the calling thread and of the pipeline's worker.
-    StageTables caller_tables() noexcept { return {*this, lzw[0]}; }
-    StageTables worker_tables() noexcept { return {worker_keys, lzw[1]}; }
+    StageTables caller_tables() noexcept { return {*this}; }
+    StageTables worker_tables() noexcept { return {worker_keys}; }
 
     EngineState() = default;
     EngineState(const EngineState &) = delete;
