@@ -168,7 +168,7 @@ public:
     // removed on any code.
     int32_t code = VORLIX_OK;
 
-    void read(Record &r, StageTables) noexcept override {
+    void read(Record &r) noexcept override {
         Generators &g = s_.gen;
         // The input ends where its reads end, whatever length it claims: a
         // block shorter than asked for is the last one.
@@ -210,9 +210,9 @@ public:
         r.kind = RecordKind::Block;
     }
 
-    void cipher(Record &r, StageTables t) noexcept override {
+    void cipher(Record &r, KeyTables &keys) noexcept override {
         draw_record_a(s_, r, true);
-        encrypt_body(t.keys, s_.md5_lanes, r);
+        encrypt_body(keys, s_.md5_lanes, r);
     }
 
     Written write(Record &r) noexcept override {
@@ -257,7 +257,7 @@ public:
     bool failed = false;
     int32_t removed_code = 0, kept_code = 0;
 
-    void read(Record &r, StageTables) noexcept override {
+    void read(Record &r) noexcept override {
         Generators &g = s_.gen;
         const uint32_t k = uint32_t(++s_.block_index);
         const uint32_t K0 = draw_block_key_b(g, r, k);
@@ -293,9 +293,9 @@ public:
         r.kind = RecordKind::Block;
     }
 
-    void cipher(Record &r, StageTables t) noexcept override {
+    void cipher(Record &r, KeyTables &keys) noexcept override {
         draw_record_a(s_, r, false);
-        decrypt_body(t.keys, s_.md5_lanes, r);
+        decrypt_body(keys, s_.md5_lanes, r);
     }
 
     // A failed flush of a block that decoded, and the output's length to

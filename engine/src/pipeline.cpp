@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <sys/mman.h>
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <sys/mman.h>
 #include <thread>
 
 namespace vorlix::engine {
@@ -93,14 +93,14 @@ struct Pipeline {
         }
     }
 
-    void run_stage(Stage stage, StageTables tables, std::unique_lock<std::mutex> &lock) {
+    void run_stage(Stage stage, KeyTables &keys, std::unique_lock<std::mutex> &lock) {
         FileStages *stages = job;
         ++busy;
         if (stage == Stage::Read) {
             reading = true;
             Record &r = slot(produced);
             lock.unlock();
-            stages->read(r, tables);
+            stages->read(r);
             lock.lock();
             const bool block = r.kind == RecordKind::Block;
             worked[produced % kRecordsInFlight] = !block;
@@ -120,7 +120,7 @@ struct Pipeline {
             const uint64_t i = claimed++;
             Record &r = slot(i);
             lock.unlock();
-            stages->cipher(r, tables);
+            stages->cipher(r, keys);
             lock.lock();
             worked[i % kRecordsInFlight] = true;
         } else {
@@ -238,7 +238,7 @@ struct Pipeline {
             }
             const Stage stage = next();
             if (stage != Stage::None) {
-                run_stage(stage, s.worker_tables(), lock);
+                run_stage(stage, s.worker_keys, lock);
                 continue;
             }
             ++sleeping;
@@ -264,7 +264,7 @@ struct Pipeline {
         for (;;) {
             const Stage stage = next();
             if (stage != Stage::None) {
-                run_stage(stage, s.caller_tables(), lock);
+                run_stage(stage, s, lock);
                 continue;
             }
             // Whatever was read after the record that ended the file is
@@ -285,17 +285,15 @@ struct Pipeline {
 
 void run_stages(EngineState &s, FileStages &stages, bool parallel) noexcept {
     if (parallel && s.pipeline != nullptr) {
-        s.records_used = kRecordsInFlight;
         s.pipeline->run(stages);
         return;
     }
     s.records_used = std::max<size_t>(s.records_used, 1);
     Record &r = s.records[0];
-    const StageTables tables = s.caller_tables();
     for (;;) {
-        stages.read(r, tables);
+        stages.read(r);
         if (r.kind == RecordKind::Block) {
-            stages.cipher(r, tables);
+            stages.cipher(r, s);
         }
         const Written w = stages.write(r);
         if (w.ends || stages.flush(w) || w.last) {

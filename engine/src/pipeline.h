@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Vorlix engine - the stages of a file on one thread or on two.
 //
-// Every record goes through three stages: reading (which also draws all of
-// the record's generator bytes), cipher work, and writing with its flush.
+// Every record goes through three stages: reading (with generator B's
+// draws), cipher work (with generator A's), and writing with its flush.
 // Reading and writing go strictly in file order, one record at a time; the
 // cipher work of one record depends on nothing outside it, so records may
 // be worked side by side. On one thread the stages run one after the other
@@ -12,11 +12,11 @@
 // (which frees their slots), and the cipher work of the oldest record read,
 // so that both cores stay busy whichever stage is the longer, and a thread
 // sleeps only when none of them can go on. A thread with nothing else to do
-// draws generator B's next bytes ahead for the reading stage. The first record that
-// ends the file (its end, a read or length error, a failed write or flush,
-// the ninth bad block) ends it: nothing after it is written, or what was is
-// cut off again, so the output and the result are those of the one-thread
-// run.
+// draws generator B's next bytes ahead for the reading stage. The first
+// record that ends the file (its end, a read or length error, a failed
+// write or flush, the ninth bad block) ends it: nothing after it is written,
+// or what was is cut off again, so the output and the result are those of
+// the one-thread run.
 //
 // The writing thread writes the records that are ready (a few at most)
 // before it flushes each of them in turn: every record still has its own
@@ -39,12 +39,12 @@ struct Written {
     int64_t end;          // the output's length after this record's writes
 };
 
-// Each stage is given the tables of the thread that runs it.
 struct FileStages {
     // In file order, one record at a time: fills the record and sets its kind.
-    virtual void read(Record &r, StageTables t) noexcept = 0;
-    // Called for Block records only, on two records at once with a pipeline.
-    virtual void cipher(Record &r, StageTables t) noexcept = 0;
+    virtual void read(Record &r) noexcept = 0;
+    // Called for Block records only, on two records at once with a pipeline,
+    // each with the key tables of the thread that runs it.
+    virtual void cipher(Record &r, KeyTables &keys) noexcept = 0;
     // In file order, one record at a time: writes the record.
     virtual Written write(Record &r) noexcept = 0;
     // The flush after a record that did not end the file unflushed; true

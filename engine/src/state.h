@@ -125,13 +125,6 @@ struct KeyTables {
     uint8_t digest_pool[80] = {};
 };
 
-// The tables a thread works a record's stages with. (The LZW tables are
-// the state's one set: compression is part of reading and expansion part of
-// writing, each done one record at a time in file order.)
-struct StageTables {
-    KeyTables &keys;
-};
-
 // The calling thread's key tables are the state's own.
 struct EngineState : KeyTables {
     // Storage obtained by allocate_buffers.
@@ -158,15 +151,13 @@ struct EngineState : KeyTables {
     int32_t block_index = -1;
     int32_t bad_blocks = 0;
     // Records the current call has filled: 1 on the calling thread alone,
-    // all of them on the pipeline (wipe_block_data wipes just those).
+    // those the pipeline filled (wipe_block_data wipes just those).
     size_t records_used = 0;
 
-    // The pipeline worker's key tables.
+    // The pipeline worker's key tables. (The LZW tables are one set:
+    // compression is part of reading and expansion part of writing, each
+    // done one record at a time in file order.)
     KeyTables worker_keys;
-
-    // The tables of the calling thread and of the pipeline's worker.
-    StageTables caller_tables() noexcept { return {*this}; }
-    StageTables worker_tables() noexcept { return {worker_keys}; }
 
     EngineState() = default;
     EngineState(const EngineState &) = delete;

@@ -266,7 +266,7 @@ public:
 
     Bytes drawn;
 
-    void read(Record &r, StageTables) noexcept override {
+    void read(Record &r) noexcept override {
         if (next_ == amounts_.size()) {
             r.kind = RecordKind::End;
             return;
@@ -286,7 +286,7 @@ public:
         }
         r.kind = RecordKind::Block;
     }
-    void cipher(Record &, StageTables) noexcept override {}
+    void cipher(Record &, KeyTables &) noexcept override {}
     Written write(Record &r) noexcept override {
         Written w{};
         w.ends = r.kind != RecordKind::Block;
