@@ -6,6 +6,7 @@
 #include "pipeline.h"
 #include "vorlixcore.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <random>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace vorlix::engine::test {
@@ -108,6 +110,14 @@ protected:
             fs::remove(out);
         }
         return {code, output, fault.overlapped.load()};
+    }
+
+    // Encrypts real-looking text longer than the records in flight (so that
+    // both threads work records) into "long.enc".
+    void encrypt_long_text(EngineState &s, uint32_t seed) {
+        write_file(dir / "long", text_bytes(600000, seed));
+        key_setup(s, key.data(), 0);
+        ASSERT_EQ(encrypt_file(s, (dir / "long").c_str(), (dir / "long.enc").c_str()), 0);
     }
 
     Key key = text_key("a key of some length, typed by hand");
@@ -338,15 +348,84 @@ TEST_F(Pipeline, BytesDrawnAheadAreGeneratorBsOwn) {
     }
 }
 
+// A full disk while a bad block's marker is written (that failure is
+// ignored, and the output's length is no longer counted), then a failed
+// flush of the record after the bad block: the output is cut back to that
+// record, or removed, exactly as on one thread. Flush n is record n's in
+// both, so the same flush fails.
+struct FullDiskInABadBlock {
+    int fail_sync;                  // 0: none; the syncs before the first marker are counted
+    std::atomic<int> syncs{0}, syncs_before_marker{-1};
+    std::atomic<bool> marker_failed{false};
+
+    static int hook(void *context, platform::Op op, size_t size) {
+        auto *f = static_cast<FullDiskInABadBlock *>(context);
+        if (op == platform::Op::Write && size < 64 && !f->marker_failed.exchange(true)) {
+            f->syncs_before_marker = f->syncs.load();
+            return ENOSPC;
+        }
+        if (op == platform::Op::Sync && ++f->syncs == f->fail_sync) {
+            return EIO;
+        }
+        return 0;
+    }
+};
+
+TEST_F(Pipeline, AFullDiskInABadBlockThenAFailedFlushEndsAsOnOneThread) {
+    Engine one("1"), two("2");
+    encrypt_long_text(one.s, 4246);
+    const Bytes enc = read_file(dir / "long.enc");
+    auto decrypt = [&](EngineState &s, FullDiskInABadBlock &fault) {
+        platform::set_fault_hook(&FullDiskInABadBlock::hook, &fault);
+        key_setup(s, key.data(), 0);
+        const int32_t code = decrypt_file(s, (dir / "damaged").c_str(), (dir / "out").c_str());
+        platform::set_fault_hook(nullptr, nullptr);
+        std::optional<Bytes> output;
+        if (fs::exists(dir / "out")) {
+            output = read_file(dir / "out");
+            fs::remove(dir / "out");
+        }
+        return std::make_pair(code, output);
+    };
+    int met = 0;
+    for (uint32_t seed = 0; seed < 20 && met < 3; ++seed) {
+        // One flipped bit in the first half: a bad block with good ones after it.
+        Bytes damaged = enc;
+        std::mt19937 rng(seed);
+        damaged[20000 + rng() % (damaged.size() / 2)] ^= uint8_t(1u << (rng() % 8));
+        write_file(dir / "damaged", damaged);
+        FullDiskInABadBlock probe{0};
+        const auto plainRun = decrypt(one.s, probe);
+        if (probe.syncs_before_marker.load() < 0 || plainRun.first >= 0) {
+            continue; // no bad block
+        }
+        ++met;
+        const int fail_sync = probe.syncs_before_marker.load() + 2;
+        FullDiskInABadBlock a{fail_sync}, b{fail_sync};
+        const auto onOne = decrypt(one.s, a);
+        const auto onTwo = decrypt(two.s, b);
+        EXPECT_EQ(onOne.first, VORLIX_WRITE_FAILED_KEPT) << "seed " << seed;
+        EXPECT_EQ(onTwo.first, onOne.first) << "seed " << seed;
+        ASSERT_EQ(onTwo.second.has_value(), onOne.second.has_value()) << "seed " << seed;
+        ASSERT_TRUE(onOne.second.has_value()) << "seed " << seed;
+        EXPECT_EQ(*onTwo.second, *onOne.second) << "seed " << seed;
+        // What is kept was written: the start of the run without the failed flush.
+        ASSERT_TRUE(plainRun.second.has_value()) << "seed " << seed;
+        const Bytes &kept = *onOne.second, &whole = *plainRun.second;
+        EXPECT_LT(kept.size(), whole.size()) << "seed " << seed;
+        EXPECT_TRUE(kept.size() <= whole.size() &&
+                    std::equal(kept.begin(), kept.end(), whole.begin()))
+            << "seed " << seed;
+    }
+    EXPECT_GT(met, 0) << "no damage made a bad block";
+}
+
 // Damaged blocks decode from tables that earlier blocks of the file left,
 // so a damaged file decodes the same on two threads as on one, whichever
 // thread works which record.
 TEST_F(Pipeline, DamagedFilesDecodeAsOnOneThread) {
     Engine one("1"), two("2");
-    // Longer than the records in flight, so that both threads work records.
-    write_file(dir / "long", text_bytes(600000, 4244));
-    key_setup(one.s, key.data(), 0);
-    ASSERT_EQ(encrypt_file(one.s, (dir / "long").c_str(), (dir / "long.enc").c_str()), 0);
+    encrypt_long_text(one.s, 4244);
     const Bytes enc = read_file(dir / "long.enc");
     for (uint32_t seed = 0; seed < 4; ++seed) {
         Bytes damaged = enc;
@@ -414,9 +493,7 @@ struct WriteFailsWhileTheWorkerReads {
 
 TEST_F(Pipeline, AFailureWhileTheOtherThreadReadsEndsTheCall) {
     Engine one("1"), two("2");
-    write_file(dir / "long", text_bytes(600000, 4245));
-    key_setup(one.s, key.data(), 0);
-    ASSERT_EQ(encrypt_file(one.s, (dir / "long").c_str(), (dir / "long.enc").c_str()), 0);
+    encrypt_long_text(one.s, 4245);
     const fs::path in = dir / "long.enc";
     int met = 0;
     for (int after = 4; after <= 60; after += 2) {
