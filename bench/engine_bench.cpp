@@ -82,9 +82,14 @@ std::vector<uint8_t> read_all(const fs::path &p) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// Whether a peer is installed; its rows are left out, with a word, if not.
 bool have(const char *tool) {
     std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
+    const bool found = std::system(cmd.c_str()) == 0;
+    if (!found) {
+        std::fprintf(stderr, "%s is not installed: its rows are left out (see the README)\n", tool);
+    }
+    return found;
 }
 
 // A path as one word of a shell command, whatever it holds.

@@ -104,8 +104,14 @@ std::string Quoted(const fs::path &p) {
     return out + "'";
 }
 
+// Whether a peer is installed; its rows are left out, with a word, if not.
 bool Have(const char *tool) {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+    const bool found =
+        std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+    if (!found) {
+        std::fprintf(stderr, "%s is not installed: its rows are left out (see the README)\n", tool);
+    }
+    return found;
 }
 
 // The files of the set: sizes log-uniform in 100 .. 200,000 bytes.
