@@ -77,8 +77,9 @@ uint32_t lzw_compress(LzwTables &t, uint8_t *block, uint8_t *scratch, uint32_t n
     // The dictionary maps a string (prefix code, byte) to its code. Each
     // slot packs (prefix << 20) | (byte << 12) | code, so that a probe is one
     // load and one compare; 0 is an empty slot (no code below 256 is ever
-    // stored). At most 3839 strings in 8192 slots keeps the linear probes
-    // short and the table in the first-level cache.
+    // stored). At most 3839 strings in 32768 slots: a probe that meets
+    // another string costs a mispredicted branch, which outweighs the
+    // second-level cache that a table of this size lives in.
     uint32_t *dict = t.dict;
     std::memset(dict, 0, sizeof t.dict);
 

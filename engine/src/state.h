@@ -25,7 +25,7 @@ inline constexpr size_t kMaxSubBlocks = (kMaxBlockLength + kMinKeyTable - 1) / k
 inline constexpr size_t kMaxHeader = 383;
 inline constexpr size_t kDecodeStack = 4096;
 inline constexpr size_t kLzwCodes = 4096;
-inline constexpr size_t kLzwDictSlots = 8192; // compressor's dictionary, a power of two
+inline constexpr size_t kLzwDictSlots = 32768; // compressor's dictionary, a power of two
 inline constexpr size_t kInputPathBuffer = 256;  // 255 bytes of path and a zero
 inline constexpr size_t kOutputPathBuffer = 260; // 259 bytes of path and a zero
 // Records on their way through reading, cipher work and writing at once.
