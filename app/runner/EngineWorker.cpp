@@ -275,14 +275,19 @@ void EngineLanes::waitUntil(const std::function<bool()> &ready) {
     lanes_->wakeup.waitUntil(ready);
 }
 
-InputPosition::InputPosition(const QByteArray &hostPath, int ownFd) : own_(ownFd) {
-    char buffer[PATH_MAX];
-    if (::realpath(hostPath.constData(), buffer) != nullptr) {
-        path_ = QByteArray(buffer);
-    }
-}
+InputPosition::InputPosition(const QByteArray &hostPath, int ownFd)
+    : host_(hostPath), own_(ownFd) {}
 
 int64_t InputPosition::read() {
+    // Resolved when first asked for: most files are done before that, and
+    // resolving costs a system call per path component.
+    if (!resolved_) {
+        resolved_ = true;
+        char buffer[PATH_MAX];
+        if (::realpath(host_.constData(), buffer) != nullptr) {
+            path_ = QByteArray(buffer);
+        }
+    }
     if (path_.isEmpty()) {
         return -1;
     }

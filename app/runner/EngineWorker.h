@@ -88,7 +88,9 @@ public:
 private:
     bool Names(int fd) const;
     int Find() const;
-    QByteArray path_;
+    QByteArray host_;
+    QByteArray path_; // host_ with its links resolved, at the first read
+    bool resolved_ = false;
     int own_ = -1;
     int fd_ = -1;
 };

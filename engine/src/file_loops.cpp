@@ -89,6 +89,7 @@ int32_t open_files(EngineState &s, const char *input_path, const char *output_pa
         platform::close_input(s.input_fd);
         return VORLIX_OUTPUT_OPEN_FAILED;
     }
+    s.output_in_memory = platform::in_memory(s.output_fd);
     return VORLIX_OK;
 }
 
@@ -105,7 +106,7 @@ int finish_output(EngineState &s) {
     platform::close_input(s.input_fd);
     int e = platform::close_output(s.output_fd);
     if (e == 0) {
-        e = platform::sync_folder_of(s.output_path);
+        e = platform::sync_folder_of(s.output_path, s.output_in_memory);
     }
     return e;
 }
@@ -236,7 +237,7 @@ public:
     bool flush(const Written &) noexcept override {
         // A failed flush decides over any later record's end: the output
         // is removed whatever came after.
-        if (platform::sync(s_.output_fd) != 0) {
+        if (platform::sync(s_.output_fd, s_.output_in_memory) != 0) {
             code = VORLIX_WRITE_FAILED;
             return true;
         }
@@ -345,7 +346,7 @@ public:
     }
 
     bool flush(const Written &w) noexcept override {
-        if (platform::sync(s_.output_fd) == 0 || w.failure_ignored) {
+        if (platform::sync(s_.output_fd, s_.output_in_memory) == 0 || w.failure_ignored) {
             return false;
         }
         // This decides over any later record's end (written or not).

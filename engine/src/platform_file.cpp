@@ -48,18 +48,22 @@ int write_all(int fd, const uint8_t *data, size_t size) noexcept {
     return safefile::write_all(fd, data, size);
 }
 
-int sync(int fd) noexcept {
+int sync(int fd, bool in_memory) noexcept {
     if (int e = injected(Op::Sync, 0)) {
         return e;
     }
-    return safefile::sync(fd);
+    return in_memory ? 0 : safefile::sync(fd);
 }
 
-int sync_folder_of(const char *path) noexcept {
+int sync_folder_of(const char *path, bool in_memory) noexcept {
     if (int e = injected(Op::Sync, 0)) {
         return e;
     }
-    return safefile::sync_folder_of(path);
+    return in_memory ? 0 : safefile::sync_folder_of(path);
+}
+
+bool in_memory(int fd) noexcept {
+    return safefile::in_memory(fd);
 }
 
 int64_t position(int fd) noexcept {

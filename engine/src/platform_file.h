@@ -27,9 +27,13 @@ int create_output(const char *path, int &fd, int input_fd) noexcept;
 // Reads until size bytes or the end of the file; got receives the count.
 int read_up_to(int fd, uint8_t *buffer, size_t size, size_t &got) noexcept;
 int write_all(int fd, const uint8_t *data, size_t size) noexcept;
-int sync(int fd) noexcept;
+// Flushes the file's data to the disk; a file that lives in memory only
+// (see in_memory) is not flushed, as flushing it does nothing.
+int sync(int fd, bool in_memory) noexcept;
 // Flushes the folder holding path, so that a new output's name is durable.
-int sync_folder_of(const char *path) noexcept;
+int sync_folder_of(const char *path, bool in_memory) noexcept;
+// Whether the file of fd lives in memory only (tmpfs, an anonymous file).
+bool in_memory(int fd) noexcept;
 
 // The file offset of fd (where the next write goes), or -1.
 int64_t position(int fd) noexcept;

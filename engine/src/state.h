@@ -147,6 +147,7 @@ struct EngineState : KeyTables {
     char output_path[kOutputPathBuffer] = {};
     int input_fd = -1;
     int output_fd = -1;
+    bool output_in_memory = false; // no flushes: see platform::in_memory
 
     int32_t block_index = -1;
     int32_t bad_blocks = 0;

@@ -167,6 +167,9 @@ FILEUTIL_API int16_t purge_file(const char *path, int32_t purge_value, int32_t, 
         return -4;
     }
     std::mt19937_64 rng(std::random_device{}());
+    // Flushing a file that lives in memory does nothing: it is not asked for.
+    const bool in_memory = safefile::in_memory(fd);
+    const auto flush = [&] { return in_memory ? 0 : safefile::sync(fd); };
     const int passes = purge_value != 0 ? 2 : 1;
     for (int pass = 1; pass <= passes; ++pass) {
         const bool random = passes == 2 && pass == 1;
@@ -174,7 +177,7 @@ FILEUTIL_API int16_t purge_file(const char *path, int32_t purge_value, int32_t, 
             safefile::close_input(fd);
             return -5;
         }
-        if (safefile::sync(fd) != 0) {
+        if (flush() != 0) {
             safefile::close_input(fd);
             return -6;
         }
@@ -182,7 +185,7 @@ FILEUTIL_API int16_t purge_file(const char *path, int32_t purge_value, int32_t, 
             g_observer(g_observer_context, pass);
         }
     }
-    const bool truncated = ::ftruncate(fd, 0) == 0 && safefile::sync(fd) == 0;
+    const bool truncated = ::ftruncate(fd, 0) == 0 && flush() == 0;
     if (safefile::close_output(fd) != 0 || !truncated) {
         return -7;
     }

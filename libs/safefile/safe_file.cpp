@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace vorlix::safefile {
@@ -78,11 +79,11 @@ int reopen_own_descriptor(const char *path, int &fd, int input_fd) noexcept {
 }
 
 // Descriptors opened with O_NONBLOCK go back to blocking reads and writes.
+// They are opened without any other status flag that F_SETFL changes
+// (O_APPEND, O_ASYNC, O_DIRECT, O_NOATIME), so setting none clears
+// O_NONBLOCK alone, in one call.
 void make_blocking(int fd) noexcept {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0 && (flags & O_NONBLOCK) != 0) {
-        (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
+    (void)::fcntl(fd, F_SETFL, 0);
 }
 
 // The folder part of path into out ("." when there is none); false when it
@@ -192,7 +193,9 @@ int create_output(const char *path, int &fd, int input_fd) noexcept {
     }
     // Best effort: file systems without modes refuse; the file is still ours.
     (void)::fchmod(f, 0600);
-    make_blocking(f);
+    if (!created) {
+        make_blocking(f); // only the second open asked for O_NONBLOCK
+    }
     fd = f;
     return 0;
 }
@@ -288,6 +291,16 @@ int write_all_at(int fd, const void *data, size_t size, int64_t offset) noexcept
 
 int sync(int fd) noexcept {
     return ::fdatasync(fd) == 0 ? 0 : errno;
+}
+
+bool in_memory(int fd) noexcept {
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0) {
+        return false;
+    }
+    constexpr unsigned long kTmpfs = 0x01021994, kRamfs = 0x858458f6;
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    return type == kTmpfs || type == kRamfs;
 }
 
 void close_input(int &fd) noexcept {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -105,6 +106,7 @@ TEST_F(SafeFile, InputsAreRegularFilesOrLinksToThem) {
             continue;
         }
         EXPECT_EQ(size, int64_t(std::strlen(c.content))) << c.name;
+        EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << c.name; // opened without, read with
         char buffer[64] = {};
         size_t got = 0;
         EXPECT_EQ(read_up_to(fd, buffer, sizeof buffer, got), 0);
@@ -163,6 +165,7 @@ TEST_F(SafeFile, OutputsAreEmptyAndOwnerOnly) {
     for (const char *name : {"old", "new"}) {
         int fd = -1;
         ASSERT_EQ(create_output(path(name).c_str(), fd), 0) << name;
+        EXPECT_EQ(::fcntl(fd, F_GETFL) & (O_NONBLOCK | O_ACCMODE), O_WRONLY) << name;
         EXPECT_EQ(write_all(fd, "abc", 3), 0);
         EXPECT_EQ(sync(fd), 0);
         EXPECT_EQ(close_output(fd), 0);
@@ -253,6 +256,7 @@ TEST_F(SafeFile, CopyRefusesItselfLinksAndSpecialFiles) {
 TEST_F(SafeFile, OverwriteInPlaceOnlyOnRegularFiles) {
     int fd = -1;
     ASSERT_EQ(open_for_overwrite(path("input").c_str(), fd), 0);
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & (O_NONBLOCK | O_ACCMODE), O_WRONLY);
     EXPECT_EQ(write_all_at(fd, "XY", 2, 6), 0);
     EXPECT_EQ(close_output(fd), 0);
     EXPECT_EQ(Read(dir / "input"), "input XYtes");
@@ -288,6 +292,11 @@ TEST(SafeFileOwnDescriptor, AnonymousFileInMemoryIsAnOutputAFifoIsNot) {
     const std::string path = "/proc/self/fd/" + std::to_string(memory);
     int fd = -1;
     ASSERT_EQ(create_output(path.c_str(), fd), 0);
+    // Flushing it would do nothing; a file of /proc is no file in memory.
+    EXPECT_TRUE(in_memory(fd));
+    const int proc = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    EXPECT_FALSE(in_memory(proc));
+    ::close(proc);
     EXPECT_EQ(write_all(fd, "new", 3), 0);
     EXPECT_EQ(close_output(fd), 0);
     char back[8] = {};
