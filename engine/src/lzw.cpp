@@ -69,46 +69,92 @@ constexpr Scatter kScatter;
 
 } // namespace
 
+void clear_compressor(LzwTables &t) noexcept {
+    for (uint32_t k = 0; k < t.pairs_used_count; ++k) {
+        t.pairs[t.pairs_used[k]] = 0;
+    }
+    for (uint32_t k = 0; k < t.slots_used_count; ++k) {
+        t.dict[t.slots_used[k]] = 0;
+    }
+    std::memset(t.pairs_used, 0, t.pairs_used_count * sizeof t.pairs_used[0]);
+    std::memset(t.slots_used, 0, t.slots_used_count * sizeof t.slots_used[0]);
+    t.pairs_used_count = 0;
+    t.slots_used_count = 0;
+}
+
 uint32_t lzw_compress(LzwTables &t, uint8_t *block, uint8_t *scratch, uint32_t n, int w) noexcept {
     if (n < 2) {
         return 0; // three codes never fit in one byte
     }
     const uint8_t *in = block;
-    // The dictionary maps a string (prefix code, byte) to its code. Each
-    // slot packs (prefix << 20) | (byte << 12) | code, so that a probe is one
-    // load and one compare; 0 is an empty slot (no code below 256 is ever
-    // stored). At most 3839 strings in 32768 slots: a probe that meets
-    // another string costs a mispredicted branch, which outweighs the
-    // second-level cache that a table of this size lives in.
+    // Strings of two bytes, the first step after every code written, are
+    // found directly by their bytes: no probes, and an address known from
+    // the input alone. Longer strings go through the dictionary, which maps
+    // (prefix code, byte) to the string's code: each slot packs
+    // (prefix << 20) | (byte << 12) | code, so that a probe is one load and
+    // one compare; 0 is an empty slot (no code below 256 is ever stored). At
+    // most 3839 strings in 32768 slots: a probe that meets another string
+    // costs a mispredicted branch, which outweighs the second-level cache
+    // that a table of this size lives in.
+    clear_compressor(t);
+    uint16_t *pairs = t.pairs;
     uint32_t *dict = t.dict;
-    std::memset(dict, 0, sizeof t.dict);
 
     const uint32_t end_code = (1u << w) - 1;
     const uint32_t max_code = end_code - 1;
     BitWriter writer{scratch, 0, 0, 0, w};
     uint32_t next_code = 256;
-    uint32_t prefix = in[0];
+    uint32_t i = 0;      // where the next string starts
+    uint32_t prefix = 0; // the string that the input ended in
 
-    for (uint32_t i = 1; i < n; ++i) {
-        const uint32_t ch = in[i];
-        const uint32_t string = (prefix << 8) | ch;
-        uint32_t h = prefix ^ kScatter.value[ch];
-        uint32_t slot;
-        while ((slot = dict[h]) != 0 && (slot >> 12) != string) {
-            h = (h + 1) & kDictMask;
+    for (;;) {
+        if (i + 1 >= n) {
+            prefix = in[i]; // one byte left
+            break;
         }
-        if (slot != 0) {
-            prefix = slot & 0xfffu;
+        const uint32_t pair = (uint32_t(in[i]) << 8) | in[i + 1];
+        const uint32_t two = pairs[pair];
+        if (two == 0) {
+            if (next_code <= max_code) {
+                pairs[pair] = uint16_t(next_code++);
+                t.pairs_used[t.pairs_used_count++] = uint16_t(pair);
+            }
+            writer.put(in[i]);
+            // The three closing codes add at least two more bytes: give up now.
+            if (writer.count >= n) {
+                return 0;
+            }
+            i += 1;
             continue;
         }
-        if (next_code <= max_code) {
-            dict[h] = (string << 12) | next_code++;
+        prefix = two;
+        i += 2;
+        bool written = false;
+        for (; i < n; ++i) {
+            const uint32_t ch = in[i];
+            const uint32_t string = (prefix << 8) | ch;
+            uint32_t h = prefix ^ kScatter.value[ch];
+            uint32_t slot;
+            while ((slot = dict[h]) != 0 && (slot >> 12) != string) {
+                h = (h + 1) & kDictMask;
+            }
+            if (slot != 0) {
+                prefix = slot & 0xfffu;
+                continue;
+            }
+            if (next_code <= max_code) {
+                dict[h] = (string << 12) | next_code++;
+                t.slots_used[t.slots_used_count++] = uint16_t(h);
+            }
+            writer.put(prefix);
+            if (writer.count >= n) {
+                return 0;
+            }
+            written = true;
+            break; // the next string starts with ch
         }
-        writer.put(prefix);
-        prefix = ch;
-        // The three closing codes add at least two more bytes: give up now.
-        if (writer.count >= n) {
-            return 0;
+        if (!written) {
+            break; // the input ended inside prefix
         }
     }
     writer.put(prefix);

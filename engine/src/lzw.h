@@ -13,6 +13,9 @@ namespace vorlix::engine {
 // returns 0 and leaves the block untouched.
 uint32_t lzw_compress(LzwTables &t, uint8_t *block, uint8_t *scratch, uint32_t n, int w) noexcept;
 
+// Empties the compressor's tables: only the entries it wrote are cleared.
+void clear_compressor(LzwTables &t) noexcept;
+
 struct DecompressResult {
     bool ok;         // false: output limit, chain limit, or codes ran out
     uint32_t length; // bytes now in block (partial on failure)

@@ -32,7 +32,8 @@ int write_all(int fd, const uint8_t *data, size_t size) noexcept;
 int sync(int fd, bool in_memory) noexcept;
 // Flushes the folder holding path, so that a new output's name is durable.
 int sync_folder_of(const char *path, bool in_memory) noexcept;
-// Whether the file of fd lives in memory only (tmpfs, an anonymous file).
+// Whether the file of fd lives in this kernel's memory only (tmpfs, an
+// anonymous file).
 bool in_memory(int fd) noexcept;
 
 // The file offset of fd (where the next write goes), or -1.

@@ -3,11 +3,13 @@
 // one, and the records in flight through the stages of a file.
 #include "state.h"
 
+#include "lzw.h"
 #include "pipeline.h"
 #include "secure_wipe.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -159,7 +161,10 @@ void wipe_block_data(EngineState &s) noexcept {
     if (s.allocated) {
         const size_t used = std::clamp<size_t>(s.records_used, 1, kRecordsInFlight);
         wipe(s.records, used * sizeof(Record));
-        wipe(s.lzw, sizeof(LzwTables));
+        // The compressor's tables are cleared where it wrote (they are
+        // large, and most calls write little of them); the expander's whole.
+        clear_compressor(*s.lzw);
+        wipe(&s.lzw->prefixes, sizeof(LzwTables) - offsetof(LzwTables, prefixes));
     }
     s.records_used = 0;
     wipe(static_cast<KeyTables *>(&s), sizeof(KeyTables));

@@ -25,7 +25,7 @@ inline constexpr size_t kMaxSubBlocks = (kMaxBlockLength + kMinKeyTable - 1) / k
 inline constexpr size_t kMaxHeader = 383;
 inline constexpr size_t kDecodeStack = 4096;
 inline constexpr size_t kLzwCodes = 4096;
-inline constexpr size_t kLzwDictSlots = 32768; // compressor's dictionary, a power of two
+inline constexpr size_t kLzwDictSlots = 32768; // compressor's strings of 3+ bytes, a power of two
 inline constexpr size_t kInputPathBuffer = 256;  // 255 bytes of path and a zero
 inline constexpr size_t kOutputPathBuffer = 260; // 259 bytes of path and a zero
 // Records on their way through reading, cipher work and writing at once.
@@ -41,8 +41,16 @@ inline constexpr uint32_t kFillerSeedOffset = 0x5a17;
 // The tables of the one stage that compresses (encryption) or expands
 // (decryption) blocks.
 struct LzwTables {
-    // Compressor: (prefix << 20) | (byte << 12) | code per slot, 0 = empty.
+    // Compressor: the code of every string of two bytes (0: none yet), by
+    // its bytes; longer strings by hash, (prefix << 20) | (byte << 12) | code
+    // per slot, 0 = empty; and the entries of both written since they were
+    // last cleared, so that only those are cleared.
+    uint16_t pairs[65536];
     uint32_t dict[kLzwDictSlots];
+    uint16_t pairs_used[kLzwCodes];
+    uint16_t slots_used[kLzwCodes];
+    uint32_t pairs_used_count;
+    uint32_t slots_used_count;
     // Decompressor: prefix code and last byte of each code's string, and
     // where that string stands in the block's output.
     uint32_t prefixes[kLzwCodes];

@@ -74,6 +74,36 @@ TEST_F(Lzw, TableFullKeepsBothSidesInStep) {
     }
 }
 
+// The compressor clears only what it wrote: no block, whole, given up
+// midway or filling the table, leaves anything that changes the next one.
+TEST_F(Lzw, ABlockCompressesAsIfNothingCameBefore) {
+    const uint32_t seed = test_seed();
+    const Bytes target = text_bytes(9000, seed);
+    const struct {
+        const char *what;
+        Bytes before;
+    } cases[] = {
+        {"text", text_bytes(7000, seed + 1)},
+        {"random bytes, given up midway", random_bytes(kMaxBlockLength, seed + 2)},
+        {"the table filled", letters(kMaxBlockLength, 6, seed + 3)},
+        {"the target itself", target},
+    };
+    for (int w = 10; w <= 12; ++w) {
+        EngineState fresh;
+        ASSERT_TRUE(allocate(fresh));
+        std::memcpy(fresh.block_buffer, target.data(), target.size());
+        const uint32_t L = lzw_compress(fresh, uint32_t(target.size()), w);
+        ASSERT_GT(L, 0u);
+        const Bytes expected(fresh.block_buffer, fresh.block_buffer + L);
+        release(fresh);
+        for (const auto &c : cases) {
+            (void)compress(c.before, w);
+            ASSERT_EQ(compress(target, w), L) << c.what << ", width " << w;
+            EXPECT_EQ(stored(L), expected) << c.what << ", width " << w;
+        }
+    }
+}
+
 TEST_F(Lzw, IncompressibleBlocksAreLeftAlone) {
     for (int w = 10; w <= 12; ++w) {
         Bytes one{42};

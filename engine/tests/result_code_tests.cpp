@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,9 +33,11 @@ protected:
         write_file(dir / "random", random_bytes(120000, 4243));
     }
 
-    int32_t with_fault(Fault fault, bool encrypting, const fs::path &in) {
+    int32_t with_fault(Fault fault, bool encrypting, const fs::path &in,
+                       const fs::path &out = {}) {
+        const fs::path to = out.empty() ? dir / "out" : out;
         platform::set_fault_hook(&Fault::hook, &fault);
-        int32_t rc = encrypting ? encrypt(key, in, dir / "out") : decrypt(key, in, dir / "out");
+        int32_t rc = encrypting ? encrypt(key, in, to) : decrypt(key, in, to);
         platform::set_fault_hook(nullptr, nullptr);
         return rc;
     }
@@ -175,6 +178,29 @@ TEST_F(ResultCodes, EncryptionWriteFailures) {
     write_file(dir / "small", {'x'});
     EXPECT_EQ(with_fault({platform::Op::Sync, 2, EIO}, true, dir / "small"), -7);
     EXPECT_FALSE(out_exists());
+
+    // An output in memory is not flushed, yet a flush that fails there (as
+    // the fault stands for) still fails the encryption, at the same call.
+    const int memory = ::memfd_create("out", MFD_CLOEXEC);
+    ASSERT_GE(memory, 0);
+    const fs::path in_memory = "/proc/self/fd/" + std::to_string(memory);
+    const struct {
+        fs::path input;
+        Fault fault;
+    } flushes[] = {
+        {dir / "plain", {platform::Op::Sync, 1, EIO}},
+        {dir / "plain", {platform::Op::Sync, 2, ENOSPC}},
+        {dir / "small", {platform::Op::Sync, 2, EIO}}, // the folder's
+    };
+    for (const auto &f : flushes) {
+        EXPECT_EQ(with_fault(f.fault, true, f.input, in_memory), -7)
+            << f.input << ", flush " << f.fault.nth;
+    }
+    // Without a fault the file in memory is complete.
+    ASSERT_EQ(encrypt(key, dir / "plain", in_memory), 0);
+    ASSERT_EQ(decrypt(key, in_memory, dir / "back"), 0);
+    EXPECT_EQ(read_file(dir / "back"), plain);
+    ::close(memory);
 }
 
 TEST_F(ResultCodes, DecryptionFailuresKeepOnlyPlaintextLikeOutput) {

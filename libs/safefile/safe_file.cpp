@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace vorlix::safefile {
@@ -294,13 +293,10 @@ int sync(int fd) noexcept {
 }
 
 bool in_memory(int fd) noexcept {
-    struct statfs fs;
-    if (::fstatfs(fd, &fs) != 0) {
-        return false;
-    }
-    constexpr unsigned long kTmpfs = 0x01021994, kRamfs = 0x858458f6;
-    const auto type = static_cast<unsigned long>(fs.f_type);
-    return type == kTmpfs || type == kRamfs;
+    // Only files of the kernel's own memory (tmpfs, anonymous files) take
+    // seals. The file system's type would not do: a share of a host's tmpfs
+    // (9p) reports tmpfs, and its data does need a flush.
+    return ::fcntl(fd, F_GET_SEALS) >= 0;
 }
 
 void close_input(int &fd) noexcept {

@@ -83,8 +83,8 @@ namespace vorlix::safefile {
 /* Flushes the file's data to the disk (fdatasync). */
 [[nodiscard]] int sync(int fd) noexcept;
 
-/* Whether the file of fd lives in memory only (tmpfs, ramfs, an anonymous
- * memory file), where flushing it or its folder does nothing. */
+/* Whether the file of fd lives in this kernel's memory only (tmpfs, an
+ * anonymous memory file), where flushing it or its folder does nothing. */
 bool in_memory(int fd) noexcept;
 
 /* Closes a descriptor that was only read; fd becomes -1. */
