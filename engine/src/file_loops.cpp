@@ -80,7 +80,7 @@ int32_t open_files(EngineState &s, const char *input_path, const char *output_pa
     const bool output_fits = copy_path(s.output_path, sizeof s.output_path, output_path);
     // Only a regular file (or a link to one) is an input: a folder, FIFO,
     // device or socket is refused at once, without blocking.
-    if (int e = platform::open_input(s.input_path, s.input_fd)) {
+    if (int e = platform::open_input(s.input_path, s.input_fd, s.input_length)) {
         return e == ENOENT ? VORLIX_INPUT_NOT_FOUND : VORLIX_INPUT_OPEN_FAILED;
     }
     // The output is never written through a link, into a special file, or
@@ -156,7 +156,7 @@ bool worth_a_pipeline(EngineState &s, const Working &working) {
     if (s.pipeline == nullptr) {
         return false;
     }
-    const int64_t length = platform::length(s.input_fd);
+    const int64_t length = s.input_length;
     const int64_t least = working.others == 0 ? 2 * kMaxBlockLength : kBusyPipelineLength;
     return length > least;
 }

@@ -25,8 +25,8 @@ void set_fault_hook(FaultHook hook, void *context) noexcept {
     g_hook_context = context;
 }
 
-int open_input(const char *path, int &fd) noexcept {
-    return safefile::open_input(path, fd);
+int open_input(const char *path, int &fd, int64_t &length) noexcept {
+    return safefile::open_input(path, fd, &length);
 }
 
 int create_output(const char *path, int &fd, int input_fd) noexcept {

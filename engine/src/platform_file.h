@@ -21,7 +21,8 @@ void set_fault_hook(FaultHook hook, void *context) noexcept;
 
 // Each returns 0 or the errno of the failure.
 // A regular file, or a link to one; anything else is refused without blocking.
-int open_input(const char *path, int &fd) noexcept;
+// length receives the open file's length.
+int open_input(const char *path, int &fd, int64_t &length) noexcept;
 // Empty, mode 0600; never through a link, never the file of input_fd.
 int create_output(const char *path, int &fd, int input_fd) noexcept;
 // Reads until size bytes or the end of the file; got receives the count.

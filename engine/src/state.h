@@ -154,6 +154,7 @@ struct EngineState : KeyTables {
     char input_path[kInputPathBuffer] = {};
     char output_path[kOutputPathBuffer] = {};
     int input_fd = -1;
+    int64_t input_length = 0; // when it was opened
     int output_fd = -1;
     bool output_in_memory = false; // no flushes: see platform::in_memory
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,10 +23,40 @@ namespace {
 PurgeObserver g_observer = nullptr;
 void *g_observer_context = nullptr;
 
-constexpr size_t kChunk = 1 << 16;
+constexpr size_t kChunk = 1 << 16; // a multiple of 8: random words fill it whole
+
+// The purge's random bytes and names: unpredictable, cheap to draw
+// (xoshiro256**, seeded by the kernel); no cryptographic stream is needed.
+class Random {
+public:
+    Random() {
+        if (::getrandom(s_, sizeof s_, 0) != ssize_t(sizeof s_)) {
+            std::random_device device;
+            for (uint64_t &w : s_) {
+                w = (uint64_t(device()) << 32) | device();
+            }
+        }
+        s_[0] |= 1; // never the all-zero state
+    }
+    uint64_t operator()() noexcept {
+        const uint64_t result = rotl(s_[1] * 5, 7) * 9;
+        const uint64_t t = s_[1] << 17;
+        s_[2] ^= s_[0];
+        s_[3] ^= s_[1];
+        s_[1] ^= s_[2];
+        s_[0] ^= s_[3];
+        s_[2] ^= t;
+        s_[3] = rotl(s_[3], 45);
+        return result;
+    }
+
+private:
+    static uint64_t rotl(uint64_t x, int k) noexcept { return (x << k) | (x >> (64 - k)); }
+    uint64_t s_[4];
+};
 
 // One pass over the first size bytes: zeros, or random bytes.
-bool overwrite(int fd, off_t size, bool random, std::mt19937_64 &rng) {
+bool overwrite(int fd, off_t size, bool random, Random &rng) {
     static thread_local uint8_t chunk[kChunk];
     // Only as much of the chunk as the file needs: most files are small.
     const size_t used = size_t(std::min<off_t>(off_t(kChunk), size));
@@ -37,7 +68,7 @@ bool overwrite(int fd, off_t size, bool random, std::mt19937_64 &rng) {
         if (random) {
             for (size_t i = 0; i < n; i += 8) {
                 const uint64_t v = rng();
-                std::memcpy(chunk + i, &v, std::min<size_t>(8, n - i));
+                std::memcpy(chunk + i, &v, 8);
             }
         }
         if (safefile::write_all_at(fd, chunk, n, int64_t(at)) != 0) {
@@ -53,7 +84,7 @@ std::string folder_of(const std::string &path) {
 }
 
 // A name in the folder of path that does not exist yet.
-bool random_sibling(const std::string &path, std::mt19937_64 &rng, std::string &out) {
+bool random_sibling(const std::string &path, Random &rng, std::string &out) {
     const std::string folder = folder_of(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
         char name[32];
@@ -166,7 +197,7 @@ FILEUTIL_API int16_t purge_file(const char *path, int32_t purge_value, int32_t, 
         safefile::close_input(fd);
         return -4;
     }
-    std::mt19937_64 rng(std::random_device{}());
+    Random rng;
     // Flushing a file that lives in memory does nothing: it is not asked for.
     const bool in_memory = safefile::in_memory(fd);
     const auto flush = [&] { return in_memory ? 0 : safefile::sync(fd); };

@@ -66,7 +66,7 @@ int reopen_own_descriptor(const char *path, int &fd, int input_fd) noexcept {
             e = EPERM;
         }
     }
-    if (e == 0 && ::ftruncate(f, 0) != 0) {
+    if (e == 0 && st.st_size != 0 && ::ftruncate(f, 0) != 0) {
         e = errno;
     }
     if (e != 0) {
@@ -113,7 +113,7 @@ int fail_closing(int &fd, int error) noexcept {
 
 } // namespace
 
-int open_input(const char *path, int &fd) noexcept {
+int open_input(const char *path, int &fd, int64_t *length) noexcept {
     fd = -1;
     int64_t size = 0;
     if (int e = input_size(path, size)) {
@@ -133,6 +133,9 @@ int open_input(const char *path, int &fd) noexcept {
         return fail_closing(f, e);
     }
     make_blocking(f);
+    if (length != nullptr) {
+        *length = int64_t(st.st_size);
+    }
     fd = f;
     return 0;
 }
@@ -180,7 +183,8 @@ int create_output(const char *path, int &fd, int input_fd) noexcept {
             e = EPERM; // writing would destroy the input
         }
     }
-    if (e == 0 && ::ftruncate(f, 0) != 0) {
+    // A new file is empty and of mode 0600 already: neither call is made.
+    if (e == 0 && st.st_size != 0 && ::ftruncate(f, 0) != 0) {
         e = errno;
     }
     if (e != 0) {
@@ -191,7 +195,9 @@ int create_output(const char *path, int &fd, int input_fd) noexcept {
         return e;
     }
     // Best effort: file systems without modes refuse; the file is still ours.
-    (void)::fchmod(f, 0600);
+    if ((st.st_mode & 07777) != 0600) {
+        (void)::fchmod(f, 0600);
+    }
     if (!created) {
         make_blocking(f); // only the second open asked for O_NONBLOCK
     }

@@ -38,11 +38,12 @@
 namespace vorlix::safefile {
 
 /* Opens path for reading. The file must be regular (a link to a regular
- * file is followed). fd receives the descriptor, or -1 on failure.
+ * file is followed). fd receives the descriptor, or -1 on failure; length,
+ * when given, the open file's length.
  * Errors: ENOENT nothing there (also a dangling link), EISDIR a folder, EPERM
  * a FIFO, device or socket (refused without blocking), or the errno of
  * stat/open (ENOTDIR, EACCES, ENAMETOOLONG, ...). */
-[[nodiscard]] int open_input(const char *path, int &fd) noexcept;
+[[nodiscard]] int open_input(const char *path, int &fd, int64_t *length = nullptr) noexcept;
 
 /* What open_input would say about path, without opening it: 0 for a regular
  * file (through a link) with its length in size, else the same errors. */
