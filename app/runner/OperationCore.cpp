@@ -171,8 +171,10 @@ int32_t RunWithProgress(const EngineJob &job, int inputFd, int64_t length,
 // by itself (the engine's own stages).
 constexpr int64_t kLaneFileLimit = 4 << 20;
 // Files done on the lanes and not yet reported, at most (with those in
-// work).
-constexpr size_t kLaneWindow = 6;
+// work): enough that one lane goes on through small files while the other
+// works a larger one, which the report shows meanwhile (six left a lane
+// idle for a tenth of an in-place run).
+constexpr size_t kLaneWindow = 24;
 
 // Two files whose names could meet in a folder never run at once: one
 // name, or one followed by digits only (the temporary and set-aside names
