@@ -172,8 +172,9 @@ int32_t RunWithProgress(const EngineJob &job, int inputFd, int64_t length,
 constexpr int64_t kLaneFileLimit = 4 << 20;
 // Files done on the lanes and not yet reported, at most (with those in
 // work): enough that one lane goes on through small files while the other
-// works a larger one, which the report shows meanwhile (six left a lane
-// idle for a tenth of an in-place run).
+// works a larger one (six left a lane idle for a tenth of an in-place run).
+// A second signal names those done without a line (the stop signals keep
+// room for 32).
 constexpr size_t kLaneWindow = 24;
 
 // Two files whose names could meet in a folder never run at once: one
@@ -641,7 +642,7 @@ bool OperationCore::runFolder(Folder &folder, OperationEvents &events, RunSummar
         events.progress(size, size);
         events.working(false);
         finishFile(folder, w, events, summary);
-        FileReported((folder.shown + folder.entries[w.index].shown).toUtf8());
+        FileReported(w.index, (folder.shown + folder.entries[w.index].shown).toUtf8());
     };
     for (;;) {
         // Start files on the free lanes, unless a stop, a pause or an exit
@@ -668,6 +669,8 @@ bool OperationCore::runFolder(Folder &folder, OperationEvents &events, RunSummar
                 [this, &folder, p] {
                     LaneEvents quiet;
                     work(folder, folder.entries[p->index], quiet, *p);
+                    LaneFileFinished(p->index,
+                                     (folder.shown + folder.entries[p->index].shown).toUtf8());
                     FileWorkEnded();
                 },
                 p->finished);

@@ -31,6 +31,19 @@ Slot g_slots[kSlots];
 thread_local int t_slot = 0;
 static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
 
+// Files finished on the lanes whose lines are not in the report yet (at
+// most the lanes' window). A lane fills an entry (free, then being written,
+// then set); the main thread frees it once the line is written; the
+// handler, on the main thread, names the set ones.
+enum EntryState : int { kFree = 0, kWriting = 1, kSet = 2 };
+struct Unreported {
+    std::atomic<int> state{kFree};
+    size_t order = 0;
+    char file[1200];
+};
+constexpr int kUnreportedEntries = 32;
+Unreported g_unreported[kUnreportedEntries];
+
 volatile sig_atomic_t g_signals = 0;
 volatile sig_atomic_t g_lastSignal = 0;
 std::atomic<int> g_exitAfterFile{0};
@@ -41,6 +54,26 @@ void Say(const char *a, const char *b = "", const char *c = "") {
     const char *parts[] = {g_name, ": ", a, b, c, "\n"};
     for (const char *s : parts) {
         (void)!::write(STDERR_FILENO, s, std::strlen(s));
+    }
+}
+
+// Names the files finished on the lanes that the report does not list yet,
+// in their order.
+void SayUnreported() {
+    int set[kUnreportedEntries];
+    int count = 0;
+    for (int i = 0; i < kUnreportedEntries; ++i) {
+        if (g_unreported[i].state.load(std::memory_order_acquire) != kSet) {
+            continue;
+        }
+        int at = count++;
+        for (; at > 0 && g_unreported[set[at - 1]].order > g_unreported[i].order; --at) {
+            set[at] = set[at - 1];
+        }
+        set[at] = i;
+    }
+    for (int k = 0; k < count; ++k) {
+        Say("also done, not yet in the report: ", g_unreported[set[k]].file);
     }
 }
 
@@ -80,6 +113,7 @@ void Abandon(int status) {
         g_exitAfterFile = 1;
         return;
     }
+    SayUnreported();
     ::_exit(status);
 }
 
@@ -207,8 +241,25 @@ bool FileAbandoned(int slot) {
     return slot >= 0 && slot < kSlots && g_slots[slot].phase.load() == kAbandoned;
 }
 
-void FileReported(const QByteArray &shownName) {
+void LaneFileFinished(size_t order, const QByteArray &shownName) {
+    for (Unreported &u : g_unreported) {
+        int expected = kFree;
+        if (u.state.compare_exchange_strong(expected, kWriting)) {
+            u.order = order;
+            Copy(u.file, sizeof u.file, shownName);
+            u.state.store(kSet, std::memory_order_release);
+            return;
+        }
+    }
+}
+
+void FileReported(size_t order, const QByteArray &shownName) {
     Copy(g_lastDone, sizeof g_lastDone, shownName);
+    for (Unreported &u : g_unreported) {
+        if (u.state.load(std::memory_order_acquire) == kSet && u.order == order) {
+            u.state.store(kFree, std::memory_order_release);
+        }
+    }
 }
 
 bool ExitAfterFilesInWork() {
@@ -222,6 +273,7 @@ void ExitIfAsked() {
             return;
         }
         Say("stopped after ", g_lastDone);
+        SayUnreported();
         ::_exit(g_lastSignal != 0 ? 128 + g_lastSignal : 1);
     }
 }

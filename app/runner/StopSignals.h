@@ -10,13 +10,16 @@
 // purge of the input and the rename), abandoning would lose it: a second
 // signal then ends the process right after that file instead.
 // With two files in work at once (two engine lanes) a second signal
-// abandons both, or ends the process once the committed ones are done.
+// abandons both, or ends the process once the committed ones are done; it
+// names the files the lanes finished that the report does not list yet.
 // A signal that was ignored when the process started stays ignored (nohup).
 // SIGXFSZ and SIGPIPE are ignored, so that a write beyond a size limit or
 // into a closed pipe fails with an error that its file's line reports.
 #pragma once
 
 #include <QByteArray>
+
+#include <cstddef>
 
 namespace vorlix::runner {
 
@@ -57,8 +60,14 @@ void ExitIfAsked();
 // Whether the file in slot was claimed by a second signal (its thread waits
 // for the exit).
 bool FileAbandoned(int slot);
-// The main thread reported a file done on a lane: the name a stop names.
-void FileReported(const QByteArray &shownName);
+// A lane finished the file at order in its folder (before its line is in
+// the report): a second signal that ends the process before the line names
+// the file, so that no file it changed goes unmentioned. Called before
+// FileWorkEnded.
+void LaneFileFinished(size_t order, const QByteArray &shownName);
+// The main thread reported the file at order, done on a lane: the name a
+// stop names.
+void FileReported(size_t order, const QByteArray &shownName);
 // The main thread's file is done: FileWorkEnded, then ExitIfAsked.
 void FileDone();
 

@@ -5,6 +5,9 @@
 #include "lzw.h"
 
 #include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
 
 namespace vorlix::engine::test {
 namespace {
@@ -100,6 +103,89 @@ TEST_F(Lzw, ABlockCompressesAsIfNothingCameBefore) {
             (void)compress(c.before, w);
             ASSERT_EQ(compress(target, w), L) << c.what << ", width " << w;
             EXPECT_EQ(stored(L), expected) << c.what << ", width " << w;
+        }
+    }
+}
+
+// The stored form of the plainest parse: one map from (prefix, byte) to
+// code, codes written most significant bit first, given up once the whole
+// 4-byte words written reach the block's length; empty when given up.
+Bytes plain_lzw(const Bytes &in, int w) {
+    std::map<std::pair<uint32_t, uint8_t>, uint32_t> table;
+    const uint32_t end = (1u << w) - 1;
+    Bytes stream;
+    uint64_t acc = 0;
+    int bits = 0;
+    const auto put = [&](uint32_t code) {
+        acc = (acc << w) | code;
+        bits += w;
+        while (bits >= 8) {
+            stream.push_back(uint8_t(acc >> (bits - 8)));
+            bits -= 8;
+        }
+    };
+    const auto words = [&] { return stream.size() / 4 * 4; }; // whole 4-byte words written
+    if (in.size() < 2) {
+        return {};
+    }
+    uint32_t next = 256, prefix = in[0];
+    for (size_t i = 1; i < in.size(); ++i) {
+        const auto found = table.find({prefix, in[i]});
+        if (found != table.end()) {
+            prefix = found->second;
+            continue;
+        }
+        if (next <= end - 1) {
+            table[{prefix, in[i]}] = next++;
+        }
+        put(prefix);
+        prefix = in[i];
+        if (words() >= in.size()) {
+            return {};
+        }
+    }
+    put(prefix);
+    put(end);
+    put(0);
+    if (stream.size() > in.size()) {
+        return {};
+    }
+    const size_t q = stream.size() / 3;
+    Bytes stored(stream.begin() + long(q), stream.end());
+    stored.insert(stored.end(), stream.begin(), stream.begin() + long(q));
+    return stored;
+}
+
+TEST_F(Lzw, CompressesAsThePlainestParse) {
+    const uint32_t seed = test_seed();
+    std::vector<Bytes> inputs = {
+        {'a', 'b'}, {'a', 'a', 'a'}, Bytes(40, 'a'), letters(3, 2, seed),
+        text_bytes(kMaxBlockLength, seed), random_bytes(kMaxBlockLength, seed),
+        letters(kMaxBlockLength, 6, seed), // fills the table at every width
+    };
+    // Short blocks of few letters end inside strings, after a two-byte
+    // miss, and everywhere else.
+    std::mt19937 rng(seed);
+    for (int i = 0; i < 400; ++i) {
+        inputs.push_back(letters(2 + rng() % 60, 2 + int(rng() % 3), rng()));
+    }
+    const Bytes text = text_bytes(kMaxBlockLength, seed + 1);
+    for (size_t n = 2; n < 600; n += 7) {
+        inputs.emplace_back(text.begin(), text.begin() + long(n));
+    }
+    // Full tables whose last code goes now to a string of two bytes, now to
+    // a longer one.
+    for (int i = 0; i < 24; ++i) {
+        inputs.push_back(letters(kMaxBlockLength, 8 + i, seed + 100 + uint32_t(i)));
+    }
+    for (int w = 10; w <= 12; ++w) {
+        for (const Bytes &in : inputs) {
+            const Bytes want = plain_lzw(in, w);
+            const uint32_t L = compress(in, w);
+            ASSERT_EQ(L, want.size()) << "length " << in.size() << ", width " << w;
+            if (L != 0) {
+                ASSERT_EQ(stored(L), want) << "length " << in.size() << ", width " << w;
+            }
         }
     }
 }

@@ -5,6 +5,7 @@ on the disk and the exit status.
 usage: signals.py VORLIX_CLI VORLIX
 """
 import os
+import re
 import resource
 import shutil
 import signal
@@ -117,6 +118,30 @@ def main():
         expect(problems, "SIGTERM twice: left %s" % left, not left)
         expect(problems, "SIGTERM twice says which file: %r" % err[-300:],
                b"abandoned " in err or b"stopped after " in err)
+
+        # Two SIGTERMs while two lanes work: one lane on a large first file,
+        # the other through small files that are done before the first one
+        # has its line. Every file the run changed is named, in the report
+        # or by the signal's message.
+        c = Case(cli, work, "lanes_term_twice", [3_500_000] + [3_000] * 30)
+        p = c.start()
+        if c.wait_for_work(p):
+            time.sleep(0.03)
+            p.send_signal(signal.SIGTERM)
+            time.sleep(0.002)
+            p.send_signal(signal.SIGTERM)
+        out, err = p.communicate(timeout=120)
+        state, left = c.state()
+        told = out + err
+        unnamed = [n for n, v in state.items() if v == "cipher" and not re.search(
+            rb"(^|[\s/\\:])" + re.escape(n.encode()) + rb"(\s|;|$)", told, re.M)]
+        # (1: the first signal's stop came before the second; 0: the run
+        # ended before both.)
+        expect(problems, "SIGTERM twice, two lanes: exit %d, want 143, 1 or 0" % p.returncode,
+               p.returncode in (143, 1, 0))
+        expect(problems, "SIGTERM twice, two lanes: changed but not named %s in %r"
+               % (unnamed, told[-600:]), not unnamed)
+        expect(problems, "SIGTERM twice, two lanes: left %s" % left, not left)
 
         # A SIGHUP ignored at start (nohup) stays ignored: the run completes.
         c = Case(cli, work, "hup_ignored", [300_000, 300_000])

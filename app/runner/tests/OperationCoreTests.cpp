@@ -471,10 +471,12 @@ TEST_F(RunnerTest, TwoFilesAtATimeGiveWhatOneAtATimeGives) {
 // the first); every file is then either encrypted and reported, or
 // untouched and not reported.
 TEST_F(RunnerTest, StopFinishesTheFilesInWork) {
+    // More files than the lanes may finish ahead of the report.
+    constexpr int kFiles = 40;
     for (const char *lanes : {"1", "2"}) {
         const vorlix::test::RunnerLanes set(lanes);
         const std::string dir = std::string("s") + lanes;
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < kFiles; ++i) {
             d.file(dir + "/f" + std::to_string(i + 10), Prose(2000 + size_t(i)));
         }
         std::vector<int> results;
@@ -488,9 +490,9 @@ TEST_F(RunnerTest, StopFinishesTheFilesInWork) {
         if (std::strcmp(lanes, "1") == 0) {
             EXPECT_EQ(results.size(), 1u);
         } else {
-            EXPECT_LT(results.size(), 12u);
+            EXPECT_LT(results.size(), size_t(kFiles));
         }
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < kFiles; ++i) {
             const std::string name = "f" + std::to_string(i + 10);
             const std::string content = ReadAll(d.host(dir + "/" + name));
             if (size_t(i) < results.size()) {
@@ -502,7 +504,7 @@ TEST_F(RunnerTest, StopFinishesTheFilesInWork) {
                 EXPECT_FALSE(text.contains(QString::fromStdString(name))) << name;
             }
         }
-        EXPECT_EQ(Tree(dir).size(), 12u);
+        EXPECT_EQ(Tree(dir).size(), size_t(kFiles));
     }
 }
 

@@ -159,10 +159,22 @@ TEST_F(SafeFile, OutputsAreNeverWrittenThroughLinksOrIntoSpecialFiles) {
 }
 
 TEST_F(SafeFile, OutputsAreEmptyAndOwnerOnly) {
-    Write(dir / "old", "old plaintext, readable by all");
-    ::chmod((dir / "old").c_str(), 0644);
+    const struct {
+        const char *name;
+        const char *content;
+        mode_t mode;
+    } existing[] = {
+        {"old", "old plaintext, readable by all", 0644},
+        {"empty, readable by all", "", 0644},
+        {"empty, setuid", "", 04600},
+        {"owner-only", "old plaintext", 0600},
+    };
+    for (const auto &e : existing) {
+        Write(dir / e.name, e.content);
+        ::chmod((dir / e.name).c_str(), e.mode);
+    }
     const mode_t mask = ::umask(0);
-    for (const char *name : {"old", "new"}) {
+    for (const char *name : {"old", "empty, readable by all", "empty, setuid", "owner-only", "new"}) {
         int fd = -1;
         ASSERT_EQ(create_output(path(name).c_str(), fd), 0) << name;
         EXPECT_EQ(::fcntl(fd, F_GETFL) & (O_NONBLOCK | O_ACCMODE), O_WRONLY) << name;
