@@ -167,6 +167,29 @@ def main():
         expect(problems, "SIGXFSZ: %s, left %s" % (state, left),
                state["f0.txt"] == "plain" and not left)
 
+        # A full file system in memory (tmpfs, whose files are never
+        # flushed): each file gets its "disk full" line and stays as it was;
+        # nothing is left beside it. Needs the right to mount (root).
+        tiny = os.path.join(work, "tiny")
+        os.mkdir(tiny)
+        mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=300k", "tmpfs", tiny],
+                                 capture_output=True).returncode == 0
+        if mounted:
+            try:
+                c = Case(cli, tiny, "full", [120_000, 120_000, 40_000])
+                p = c.start()
+                out, err = p.communicate(timeout=120)
+                state, left = c.state()
+                expect(problems, "full tmpfs: exit %d, want 1" % p.returncode, p.returncode == 1)
+                expect(problems, "full tmpfs: %s, left %s" % (state, left),
+                       all(v == "plain" for v in state.values()) and not left)
+                expect(problems, "full tmpfs: the lines %r" % out[-400:],
+                       out.count(b"disk full") == 3)
+            finally:
+                subprocess.run(["umount", tiny], capture_output=True)
+        else:
+            print("cannot mount a tmpfs here: the full tmpfs case is left out")
+
         # Two runs at once in one folder: the second is refused before it
         # touches anything, the first completes.
         c = Case(cli, work, "two_runs", big)
