@@ -276,6 +276,10 @@ OperationCore::OperationCore(const Operation &op, CoreSeams seams)
 
 OperationCore::~OperationCore() = default;
 
+QByteArray OperationCore::SignalName(const Folder &folder, const Entry &e) {
+    return (folder.shown + e.shown).toUtf8();
+}
+
 QString OperationCore::Shown(const QString &drivePath) {
     return files::ShownPath(drivePath);
 }
@@ -642,7 +646,7 @@ bool OperationCore::runFolder(Folder &folder, OperationEvents &events, RunSummar
         events.progress(size, size);
         events.working(false);
         finishFile(folder, w, events, summary);
-        FileReported(w.index, (folder.shown + folder.entries[w.index].shown).toUtf8());
+        FileReported(w.index, SignalName(folder, folder.entries[w.index]));
     };
     for (;;) {
         // Start files on the free lanes, unless a stop, a pause or an exit
@@ -669,8 +673,7 @@ bool OperationCore::runFolder(Folder &folder, OperationEvents &events, RunSummar
                 [this, &folder, p] {
                     LaneEvents quiet;
                     work(folder, folder.entries[p->index], quiet, *p);
-                    LaneFileFinished(p->index,
-                                     (folder.shown + folder.entries[p->index].shown).toUtf8());
+                    LaneFileFinished(p->index, SignalName(folder, folder.entries[p->index]));
                     FileWorkEnded();
                 },
                 p->finished);
@@ -886,7 +889,7 @@ int OperationCore::checkOnly(const Folder &folder, const Entry &e) {
     if (inputHost.size() > VORLIX_MAX_INPUT_PATH) {
         return kPathTooLong;
     }
-    FileInWork(QByteArray(), (folder.shown + e.shown).toUtf8());
+    FileInWork(QByteArray(), SignalName(folder, e));
     return DecryptIntoNothing(inputHost, e.size, op_.key);
 }
 
@@ -918,7 +921,7 @@ int OperationCore::inPlace(const Folder &folder, const Entry &e, OperationEvents
         temporaryShown.clear();
         return kPathTooLong;
     }
-    FileInWork(resultHost, (folder.shown + e.shown).toUtf8());
+    FileInWork(resultHost, SignalName(folder, e));
     EngineJob job;
     job.encrypt = encrypting;
     job.input = inputHost;
@@ -1112,7 +1115,7 @@ int OperationCore::newFile(const Folder &folder, const Entry &e, OperationEvents
         RemoveIfSame(out, temporary, made.fd);
         return kPathTooLong;
     }
-    FileInWork(outputHost, (folder.shown + e.shown).toUtf8());
+    FileInWork(outputHost, SignalName(folder, e));
     EngineJob job;
     job.encrypt = op_.encrypting;
     job.input = inputHost;

@@ -162,6 +162,8 @@ private:
     struct Folder;
     struct Entry;
     struct Work;
+    // How the stop signals' messages name a file of folder.
+    static QByteArray SignalName(const Folder &folder, const Entry &e);
     bool listFolder(Folder &folder);
     void planTree(const std::shared_ptr<Folder> &folder);
     bool lockFolders(QString &message);
