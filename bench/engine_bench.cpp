@@ -6,10 +6,11 @@
 //
 // On the same data in one run: real text (this machine's documentation and
 // sources, concatenated) and random bytes, in tmpfs (/dev/shm) and on disk,
-// and a folder of real files. The tools take turns within each round (so a
-// slow spell of the machine hits them alike) and the minimum of N rounds
-// (at least 5) is shown, in seconds and as the peer's time over Vorlix's
-// (above 1: Vorlix is faster).
+// and a folder of real files (the engine one file at a time, and two at a
+// time on two instances as the runner's lanes). The tools take turns within
+// each round (so a slow spell of the machine hits them alike) and the
+// minimum of N rounds (at least 5) is shown, in seconds and as the peer's
+// time over Vorlix's (above 1: Vorlix is faster).
 //
 // --concurrent runs only the two-instance case instead: two threads of one
 // process, each with an engine instance of its own, share a set of real
@@ -25,6 +26,7 @@
 #include "vorlixcore.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -78,8 +80,12 @@ void write_file(const fs::path &p, const std::vector<uint8_t> &d) {
 }
 
 std::vector<uint8_t> read_all(const fs::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    std::ifstream in(p, std::ios::binary | std::ios::ate);
+    std::vector<uint8_t> out(size_t(std::max<std::streamoff>(0, in.tellg())));
+    in.seekg(0);
+    in.read(reinterpret_cast<char *>(out.data()), std::streamsize(out.size()));
+    out.resize(size_t(std::max<std::streamsize>(0, in.gcount())));
+    return out;
 }
 
 // Whether a peer is installed; its rows are left out, with a word, if not.
@@ -392,6 +398,36 @@ size_t make_folder(const fs::path &dir) {
     return bytes;
 }
 
+// Runs job on every file, on `lanes` threads that each take the next file
+// when they are free; every thread but a single lane's has an engine
+// instance of its own (as the runner's lanes have).
+void on_lanes(int lanes, const std::vector<fs::path> &files,
+              const std::function<void(const fs::path &)> &job) {
+    if (lanes == 1) {
+        for (const fs::path &f : files) {
+            job(f);
+        }
+        return;
+    }
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < lanes; ++t) {
+        threads.emplace_back([&] {
+            if (allocate_buffers() != 1) {
+                std::printf("allocate_buffers failed\n");
+                std::exit(1);
+            }
+            for (size_t i; (i = next.fetch_add(1)) < files.size();) {
+                job(files[i]);
+            }
+            deallocate_buffers();
+        });
+    }
+    for (std::thread &t : threads) {
+        t.join();
+    }
+}
+
 void bench_folder(const fs::path &root) {
     const fs::path set = root / "set", out = root / "out", work = root / "work";
     const size_t bytes = make_folder(set);
@@ -410,32 +446,40 @@ void bench_folder(const fs::path &root) {
     const fs::path home = root / "gnupg";
     fs::create_directories(home);
     fs::permissions(home, fs::perms::owner_all);
-    double engine_new = 1e30, engine_check = 1e30, tar_gpg = 1e30, ccrypt_r = 1e30;
+    // The engine's side of the runner's jobs, one file at a time and two at
+    // a time (the runner's two lanes; the product's figures: runner_bench).
+    auto into_new = [&](const fs::path &f) {
+        engine_call(true, f, out / (f.filename().string() + ".vx"), nullptr);
+    };
+    // In place with a check: encrypt to a temporary, decrypt it back and
+    // compare, then replace (what the runner's verified mode does at the
+    // engine's side).
+    auto in_place = [&](const fs::path &set_file) {
+        const fs::path f = work / set_file.filename();
+        const fs::path tmp = f.string() + ".tmp", back = f.string() + ".chk";
+        engine_call(true, f, tmp, nullptr);
+        engine_call(false, tmp, back, nullptr);
+        if (read_all(back) != read_all(f)) {
+            std::printf("check failed: %s\n", f.c_str());
+        }
+        fs::remove(back);
+        fs::rename(tmp, f);
+    };
+    const int lane_counts[] = {1, 2};
+    double engine_new[2] = {1e30, 1e30}, engine_check[2] = {1e30, 1e30};
+    double tar_gpg = 1e30, ccrypt_r = 1e30;
     for (int round = 0; round < g_rounds; ++round) {
-        // The engine alone, file by file, into new files.
-        reset(out);
-        auto t0 = Clock::now();
-        for (const fs::path &f : files) {
-            engine_call(true, f, out / (f.filename().string() + ".vx"), nullptr);
+        for (int l = 0; l < 2; ++l) {
+            reset(out);
+            auto t0 = Clock::now();
+            on_lanes(lane_counts[l], files, into_new);
+            engine_new[l] = std::min(engine_new[l], seconds_since(t0));
+            reset(work);
+            fs::copy(set, work, fs::copy_options::recursive);
+            t0 = Clock::now();
+            on_lanes(lane_counts[l], files, in_place);
+            engine_check[l] = std::min(engine_check[l], seconds_since(t0));
         }
-        engine_new = std::min(engine_new, seconds_since(t0));
-        // In place with a check: encrypt to a temporary, decrypt it back
-        // and compare, then replace (what the runner's verified mode does
-        // at the engine's side).
-        reset(work);
-        fs::copy(set, work, fs::copy_options::recursive);
-        t0 = Clock::now();
-        for (const auto &e : fs::directory_iterator(work)) {
-            const fs::path f = e.path(), tmp = f.string() + ".tmp", back = f.string() + ".chk";
-            engine_call(true, f, tmp, nullptr);
-            engine_call(false, tmp, back, nullptr);
-            if (read_all(back) != read_all(f)) {
-                std::printf("check failed: %s\n", f.c_str());
-            }
-            fs::remove(back);
-            fs::rename(tmp, f);
-        }
-        engine_check = std::min(engine_check, seconds_since(t0));
         if (gpg) {
             reset(out);
             const double t = run_command(
@@ -451,15 +495,24 @@ void bench_folder(const fs::path &root) {
             ccrypt_r = t < 0 ? -1 : std::min(ccrypt_r, t);
         }
     }
-    std::printf("%-52s %8.3f s\n", "vorlix engine, file by file into new files", engine_new);
-    std::printf("%-52s %8.3f s\n", "vorlix engine in place, each file checked", engine_check);
+    const char *how[] = {"one file at a time", "two at a time"};
+    for (int l = 0; l < 2; ++l) {
+        const std::string label = std::string("vorlix engine into new files, ") + how[l];
+        std::printf("%-56s %8.3f s\n", label.c_str(), engine_new[l]);
+    }
+    for (int l = 0; l < 2; ++l) {
+        const std::string label = std::string("vorlix engine in place, each file checked, ") + how[l];
+        std::printf("%-56s %8.3f s\n", label.c_str(), engine_check[l]);
+    }
     if (gpg) {
-        std::printf("%-52s %8.3f s  (ratio %.2f)\n", "tar | gpg --symmetric into one file", tar_gpg,
-                    tar_gpg / engine_new);
+        std::printf("%-56s %8.3f s  (ratio %.2f; one at a time %.2f)\n",
+                    "tar | gpg --symmetric into one file", tar_gpg, tar_gpg / engine_new[1],
+                    tar_gpg / engine_new[0]);
     }
     if (ccrypt) {
-        std::printf("%-52s %8.3f s  (ratio %.2f)\n", "ccrypt -r in place (no check, no purge)",
-                    ccrypt_r, ccrypt_r / engine_check);
+        std::printf("%-56s %8.3f s  (ratio %.2f; one at a time %.2f)\n",
+                    "ccrypt -r in place (no check, no purge)", ccrypt_r,
+                    ccrypt_r / engine_check[1], ccrypt_r / engine_check[0]);
     }
     stop_gpg_agent(root);
 }
