@@ -495,7 +495,7 @@ void bench_folder(const fs::path &root) {
             ccrypt_r = t < 0 ? -1 : std::min(ccrypt_r, t);
         }
     }
-    const char *how[] = {"one file at a time", "two at a time"};
+    const char *how[] = {"one at a time", "two at a time"};
     for (int l = 0; l < 2; ++l) {
         const std::string label = std::string("vorlix engine into new files, ") + how[l];
         std::printf("%-56s %8.3f s\n", label.c_str(), engine_new[l]);
