@@ -26,6 +26,7 @@
 #include "vorlixcore.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -52,12 +53,16 @@ int g_rounds = 5;
 size_t g_mib = 64;
 size_t g_files = 1000;
 
+// Filled once: the lanes ask for it from two threads at once.
 const uint8_t *bench_key() {
-    static uint8_t key[64];
-    for (int i = 0; i < 64; ++i) {
-        key[i] = uint8_t(33 + (i * 71) % 223);
-    }
-    return key;
+    static const auto key = [] {
+        std::array<uint8_t, 64> k{};
+        for (int i = 0; i < 64; ++i) {
+            k[i] = uint8_t(33 + (i * 71) % 223);
+        }
+        return k;
+    }();
+    return key.data();
 }
 
 double seconds_since(Clock::time_point t0) {

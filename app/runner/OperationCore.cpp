@@ -173,9 +173,9 @@ constexpr int64_t kLaneFileLimit = 4 << 20;
 // Files done on the lanes and not yet reported, at most (with those in
 // work): enough that one lane goes on through small files while the other
 // works a larger one (six left a lane idle for a tenth of an in-place run).
-// A second signal names those done without a line (the stop signals keep
-// room for 32).
+// A second signal names those done without a line.
 constexpr size_t kLaneWindow = 24;
+static_assert(kLaneWindow <= kUnreportedFiles, "a stop must be able to name every unreported file");
 
 // Two files whose names could meet in a folder never run at once: one
 // name, or one followed by digits only (the temporary and set-aside names

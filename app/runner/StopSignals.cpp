@@ -41,7 +41,7 @@ struct Unreported {
     size_t order = 0;
     char file[1200];
 };
-constexpr int kUnreportedEntries = 32;
+constexpr int kUnreportedEntries = int(kUnreportedFiles);
 Unreported g_unreported[kUnreportedEntries];
 
 volatile sig_atomic_t g_signals = 0;

@@ -63,7 +63,9 @@ bool FileAbandoned(int slot);
 // A lane finished the file at order in its folder (before its line is in
 // the report): a second signal that ends the process before the line names
 // the file, so that no file it changed goes unmentioned. Called before
-// FileWorkEnded.
+// FileWorkEnded. Room for kUnreportedFiles at once: the lanes' window must
+// stay within it, or a stop would leave some of them unnamed.
+constexpr size_t kUnreportedFiles = 32;
 void LaneFileFinished(size_t order, const QByteArray &shownName);
 // The main thread reported the file at order, done on a lane: the name a
 // stop names.
