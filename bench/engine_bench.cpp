@@ -403,9 +403,28 @@ size_t make_folder(const fs::path &dir) {
     return bytes;
 }
 
-// Runs job on every file, on `lanes` threads that each take the next file
-// when they are free; every thread but a single lane's has an engine
-// instance of its own (as the runner's lanes have).
+// Runs body(t) for t = 0 .. threads - 1, each on a thread of its own with
+// an engine instance of its own, and waits for them all.
+void on_instances(int threads, const std::function<void(int)> &body) {
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            if (allocate_buffers() != 1) {
+                std::printf("allocate_buffers failed\n");
+                std::exit(1);
+            }
+            body(t);
+            deallocate_buffers();
+        });
+    }
+    for (std::thread &w : workers) {
+        w.join();
+    }
+}
+
+// Runs job on every file: one lane on the calling thread (the process's own
+// instance); more on threads with instances of their own that each take the
+// next file when they are free (as the runner's lanes).
 void on_lanes(int lanes, const std::vector<fs::path> &files,
               const std::function<void(const fs::path &)> &job) {
     if (lanes == 1) {
@@ -415,22 +434,11 @@ void on_lanes(int lanes, const std::vector<fs::path> &files,
         return;
     }
     std::atomic<size_t> next{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < lanes; ++t) {
-        threads.emplace_back([&] {
-            if (allocate_buffers() != 1) {
-                std::printf("allocate_buffers failed\n");
-                std::exit(1);
-            }
-            for (size_t i; (i = next.fetch_add(1)) < files.size();) {
-                job(files[i]);
-            }
-            deallocate_buffers();
-        });
-    }
-    for (std::thread &t : threads) {
-        t.join();
-    }
+    on_instances(lanes, [&](int) {
+        for (size_t i; (i = next.fetch_add(1)) < files.size();) {
+            job(files[i]);
+        }
+    });
 }
 
 void bench_folder(const fs::path &root) {
@@ -470,19 +478,18 @@ void bench_folder(const fs::path &root) {
         fs::remove(back);
         fs::rename(tmp, f);
     };
-    const int lane_counts[] = {1, 2};
     double engine_new[2] = {1e30, 1e30}, engine_check[2] = {1e30, 1e30};
     double tar_gpg = 1e30, ccrypt_r = 1e30;
     for (int round = 0; round < g_rounds; ++round) {
         for (int l = 0; l < 2; ++l) {
             reset(out);
             auto t0 = Clock::now();
-            on_lanes(lane_counts[l], files, into_new);
+            on_lanes(l + 1, files, into_new);
             engine_new[l] = std::min(engine_new[l], seconds_since(t0));
             reset(work);
             fs::copy(set, work, fs::copy_options::recursive);
             t0 = Clock::now();
-            on_lanes(lane_counts[l], files, in_place);
+            on_lanes(l + 1, files, in_place);
             engine_check[l] = std::min(engine_check[l], seconds_since(t0));
         }
         if (gpg) {
@@ -502,12 +509,11 @@ void bench_folder(const fs::path &root) {
     }
     const char *how[] = {"one at a time", "two at a time"};
     for (int l = 0; l < 2; ++l) {
-        const std::string label = std::string("vorlix engine into new files, ") + how[l];
-        std::printf("%-56s %8.3f s\n", label.c_str(), engine_new[l]);
+        std::printf("vorlix engine into new files, %-26s %8.3f s\n", how[l], engine_new[l]);
     }
     for (int l = 0; l < 2; ++l) {
-        const std::string label = std::string("vorlix engine in place, each file checked, ") + how[l];
-        std::printf("%-56s %8.3f s\n", label.c_str(), engine_check[l]);
+        std::printf("vorlix engine in place, each file checked, %-13s %8.3f s\n", how[l],
+                    engine_check[l]);
     }
     if (gpg) {
         std::printf("%-56s %8.3f s  (ratio %.2f; one at a time %.2f)\n",
@@ -545,21 +551,8 @@ double concurrent_round(const std::vector<fs::path> &files, int threads, const c
     } else {
         ::unsetenv("VORLIX_ENGINE_THREADS");
     }
-    std::vector<std::thread> workers;
     auto t0 = Clock::now();
-    for (int t = 0; t < threads; ++t) {
-        workers.emplace_back([&, t] {
-            if (allocate_buffers() != 1) {
-                std::printf("allocate_buffers failed\n");
-                std::exit(1);
-            }
-            work_files(files, size_t(t), size_t(threads), out);
-            deallocate_buffers();
-        });
-    }
-    for (std::thread &w : workers) {
-        w.join();
-    }
+    on_instances(threads, [&](int t) { work_files(files, size_t(t), size_t(threads), out); });
     const double seconds = seconds_since(t0);
     ::unsetenv("VORLIX_ENGINE_THREADS");
     return seconds;
