@@ -2,7 +2,9 @@
 """Crash consistency of in-place runs: vorlix-cli is killed at every
 file-system call in turn (strace's fault injection delivers SIGKILL as the
 call is entered), during an in-place encryption of a small mixed folder and
-during its in-place decryption. After each kill every file must be
+during its in-place decryption; and a folder of more files than the runner
+works ahead of its report on two lanes, killed at a spread of its commits
+(renames) and purges (unlinks). After each kill every file must be
 recoverable: its name holds the original or a ciphertext of it, or, when
 the name is gone, a temporary file beside it (the name followed by a number)
 does; and nothing of the in-place proof is left in shared memory.
@@ -165,6 +167,29 @@ def main():
                     problems += check(runner, folder, originals, ciphers,
                                       "%s killed at %s #%d" % (verb, call, n))
                     shutil.rmtree(folder)
+
+        # More files than the lanes run ahead of the report (24): kills
+        # while both lanes commit, with files finished but not yet reported.
+        many = {"m%02d.txt" % i: real_text(300 + 1700 * (i % 9))[i:] for i in range(40)}
+        large = os.path.join(work, "large")
+        os.mkdir(large)
+        for name, data in many.items():
+            with open(os.path.join(large, name), "wb") as f:
+                f.write(data)
+        counts = runner.counts("encrypt", large)
+        shutil.rmtree(large)
+        for call in ("rename", "renameat", "renameat2", "unlink", "unlinkat"):
+            for n in range(1, counts.get(call, 0) + 1, 6):
+                folder = os.path.join(work, "run")
+                os.mkdir(folder)
+                for name, data in many.items():
+                    with open(os.path.join(folder, name), "wb") as f:
+                        f.write(data)
+                r = runner.run("encrypt", folder, (call, n))
+                kills += r.returncode != 0
+                problems += check(runner, folder, many, {},
+                                  "40 files: encrypt killed at %s #%d" % (call, n))
+                shutil.rmtree(folder)
         leftovers = shm_leftovers()
         if leftovers:
             problems.append("left in /dev/shm: %s" % leftovers)
