@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace vorlix::runner {
+namespace vorlix::operation {
 namespace {
 
 // Reads what the engine has written so far, compares it with the input and
@@ -206,4 +206,4 @@ int32_t DecryptIntoNothing(const QByteArray &hostPath, int64_t length, const Eng
     return code;
 }
 
-} // namespace vorlix::runner
+} // namespace vorlix::operation
