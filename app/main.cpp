@@ -147,8 +147,9 @@ int main(int argc, char **argv) {
         help.close();
         QApplication::quit();
     };
-    services.keyChoice = [&](int choice, const QString &saved) {
+    services.keyChoice = [&](int choice, const QString &saved, const QString &typed) {
         keys::KeyMenuEnvironment k;
+        k.typedAhead = typed;
         k.encrypting = model.setup.blnEncrypt;
         k.keyLabel = files::ProgramText(6, true);
         k.noKey = env.notSpecified;

@@ -5,6 +5,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -20,9 +23,74 @@ ModalInterceptor &Interceptor() {
     return interceptor;
 }
 
+// Enter on a focused push button presses it as Space does: the same press
+// and release, so that buttons acting on release act alike.
+class EnterPressesButton : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        const auto *key = static_cast<QKeyEvent *>(event);
+        auto *button = qobject_cast<QPushButton *>(watched);
+        if (button == nullptr || (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !button->isEnabled() ||
+            !button->isVisible() || !button->hasFocus()) {
+            return false;
+        }
+        if (key->isAutoRepeat()) {
+            return true; // one press per stroke
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        const QPointer<QPushButton> alive(button);
+        QCoreApplication::sendEvent(button, &press);
+        if (alive) {
+            QCoreApplication::sendEvent(button, &release);
+        }
+        return true;
+    }
+};
+
 } // namespace
 
+QChar AccessKey(const QString &caption) {
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&')) {
+            if (caption[i + 1] != QLatin1Char('&')) {
+                return caption[i + 1].toLower();
+            }
+            ++i;
+        }
+    }
+    return {};
+}
+
+bool PressAccessKey(QWidget *menu, const QKeyEvent *event) {
+    if ((event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) != Qt::NoModifier ||
+        event->text().size() != 1 || !event->text()[0].isLetterOrNumber()) {
+        return false;
+    }
+    const QChar typed = event->text()[0].toLower();
+    for (QAbstractButton *b : menu->findChildren<QAbstractButton *>()) {
+        if (b->isVisible() && b->isEnabled() && AccessKey(b->text()) == typed) {
+            b->setFocus(Qt::ShortcutFocusReason);
+            b->click();
+            return true;
+        }
+    }
+    return false;
+}
+
 void PrepareForm(QWidget *form) {
+    static bool enterInstalled = false;
+    if (!enterInstalled && qApp != nullptr) {
+        enterInstalled = true;
+        qApp->installEventFilter(new EnterPressesButton(qApp));
+    }
     for (QWidget *w : form->findChildren<QWidget *>()) {
         if (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w) ||
             qobject_cast<QLineEdit *>(w)) {

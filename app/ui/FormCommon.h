@@ -7,13 +7,25 @@
 #include <functional>
 
 class QDialog;
+class QKeyEvent;
 class QWidget;
 
 namespace vorlix::ui {
 
 // Every label, button, check box, text box and option button gets a
-// non-bold font; called by each window when it is built.
+// non-bold font; called by each window when it is built. The first call
+// also makes Enter press the focused push button in every window, as Space
+// does (Qt leaves Enter to a dialog's default button and ignores it
+// elsewhere).
 void PrepareForm(QWidget *form);
+
+// The access key of a caption ("&Load setup" gives L); null when it has none.
+QChar AccessKey(const QString &caption);
+
+// A letter typed while a menu of buttons is open: the enabled, visible
+// button of menu whose access key it is gets clicked (as in a menu, without
+// Alt). False when the key is no access key there.
+bool PressAccessKey(QWidget *menu, const QKeyEvent *event);
 
 // 1440 twips to the inch, at the screen's logical resolution.
 int TwipsToPixels(int twips);

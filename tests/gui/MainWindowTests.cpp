@@ -186,6 +186,54 @@ TEST_F(Gui, KeysActRightAfterAFileDialog) {
     EXPECT_EQ(label("lblFunction"), "Encryption");
 }
 
+// Enter presses the focused button as Space does: on the main screen, in
+// its menus and in dialogs (there not the default button, when another
+// button has the focus); a letter typed into an open menu is its access key.
+TEST_F(Gui, EnterPressesTheFocusedButtonAndLettersChooseInOpenMenus) {
+    button("cmdFunction")->setFocus();
+    QTest::keyClick(button("cmdFunction"), Qt::Key_Return);
+    EXPECT_EQ(label("lblFunction"), "Decryption");
+    QTest::keyClick(button("cmdFunction"), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(label("lblFunction"), "Encryption");
+
+    auto *fraSetup = window->findChild<QWidget *>("fraSetup");
+    button("cmdSetup")->setFocus();
+    QTest::keyClick(button("cmdSetup"), Qt::Key_Return);
+    ASSERT_TRUE(fraSetup->isVisible());
+    QTest::keyClicks(QApplication::focusWidget(), "qz"); // no access keys: nothing happens
+    EXPECT_TRUE(fraSetup->isVisible());
+    QTest::keyClicks(QApplication::focusWidget(), "n"); // "&Not now"
+    EXPECT_FALSE(fraSetup->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), button("cmdSetup"));
+    QTest::keyClick(button("cmdSetup"), Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), "s"); // "&Save setup"
+    auto *picSave = window->findChild<QWidget *>("picSaveSetup");
+    ASSERT_TRUE(picSave->isVisible());
+    QWidget *focused = QApplication::focusWidget();
+    QTest::keyClick(focused, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "cmdDontSaveSetup");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(picSave->isVisible());
+
+    // In a dialog: Enter on the focused Cancel cancels, though Accept is the
+    // dialog's default.
+    model->setup.astrDirpath[kInput] = d.drive("docs\\");
+    bool cancelled = false;
+    ui::SetModalInterceptor([&](QDialog &dialog) {
+        auto *cancel = dialog.findChild<QPushButton *>("cmdCancel");
+        EXPECT_TRUE(dialog.findChild<QPushButton *>("cmdAccept")->isDefault());
+        cancel->setFocus();
+        QTest::keyClick(cancel, Qt::Key_Return);
+        cancelled = !dialog.isVisible();
+        dialog.reject();
+    });
+    const QString before = model->setup.astrFilespec[kInput];
+    button("cmdSpecifyFiles_0")->setFocus();
+    QTest::keyClick(button("cmdSpecifyFiles_0"), Qt::Key_Return);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(model->setup.astrFilespec[kInput], before);
+}
+
 TEST_F(Gui, EscapeClosesSubMenusAndFocusGoesBackToTheirButton) {
     auto *fraSetup = window->findChild<QWidget *>("fraSetup");
     auto *picSave = window->findChild<QWidget *>("picSaveSetup");

@@ -122,6 +122,14 @@ void KeyLineEdit::keyPressEvent(QKeyEvent *event) {
     QLineEdit::keyPressEvent(event);
 }
 
+void KeyLineEdit::focusInEvent(QFocusEvent *event) {
+    QLineEdit::focusInEvent(event);
+    // Never all selected on focus: the next character would replace what
+    // was typed ahead (or before the window lost the focus).
+    deselect();
+    end(false);
+}
+
 void KeyLineEdit::enterEvent(QEnterEvent *event) {
     setFocus();
     QLineEdit::enterEvent(event);
@@ -345,8 +353,9 @@ KeyCandidate TypedKey(const KeyText &typed) {
 
 } // namespace
 
-void EnterKeyWithDisplay(bool encrypting, QWidget *parent) {
+void EnterKeyWithDisplay(bool encrypting, QWidget *parent, const QString &typedAhead) {
     KeyboardWithDisplayDialog dialog(encrypting, parent);
+    dialog.txbKey->insert(typedAhead);
     ui::ShowModal(dialog);
     if (dialog.blnYes) {
         CommitKey(TypedKey(dialog.txbKey->Bytes()));
@@ -444,8 +453,10 @@ KeyText Trimmed(const KeyText &bytes) {
 
 } // namespace
 
-void EnterKeyWithoutDisplay(bool encrypting, QWidget *parent, const Inspector &inspect) {
+void EnterKeyWithoutDisplay(bool encrypting, QWidget *parent, const Inspector &inspect,
+                            const QString &typedAhead) {
     KeyboardWithoutDisplayDialog dialog(encrypting, parent);
+    dialog.txbKey[0]->insert(typedAhead);
     enum { None, Accepted, Rejected } answer = None;
     KeyText entry;
     dialog.onOk = [&] {
@@ -502,10 +513,10 @@ QString ApplyKeyChoice(KeyChoice choice, const QString &savedCaption,
         ForgetKey();
         return env.noKey;
     case KeyChoice::TypeWithDisplay:
-        EnterKeyWithDisplay(env.encrypting, env.parent);
+        EnterKeyWithDisplay(env.encrypting, env.parent, env.typedAhead);
         break;
     case KeyChoice::TypeWithoutDisplay:
-        EnterKeyWithoutDisplay(env.encrypting, env.parent, inspect);
+        EnterKeyWithoutDisplay(env.encrypting, env.parent, inspect, env.typedAhead);
         break;
     case KeyChoice::Keyfile:
     case KeyChoice::RandomKey: {

@@ -72,6 +72,9 @@ void RandomnessMenuView::keyPressEvent(QKeyEvent *event) {
         menu_.NotNow(); // as "Not now"
         return;
     }
+    if (ui::PressAccessKey(this, event)) {
+        return; // a letter in the open menu: its access key
+    }
     QFrame::keyPressEvent(event);
 }
 

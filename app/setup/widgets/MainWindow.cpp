@@ -247,11 +247,11 @@ void MainWindow::OpenKeyMenu() {
     picKeyFrom_->findChild<QPushButton *>("cmdKeyboardWithDisplay")->setFocus();
 }
 
-void MainWindow::KeyMenuChoice(int choice) {
+void MainWindow::KeyMenuChoice(int choice, const QString &typedAhead) {
     model_.labels.keyMenuOpen = false;
     Refresh();
     if (services_.keyChoice) {
-        model_.labels.lblKeyFrom = services_.keyChoice(choice, savedKeyCaption_);
+        model_.labels.lblKeyFrom = services_.keyChoice(choice, savedKeyCaption_, typedAhead);
     } else {
         model_.labels.lblKeyFrom = savedKeyCaption_;
     }
@@ -361,6 +361,25 @@ void MainWindow::keyPressEvent(QKeyEvent *event) {
             AfterMenuChoice();
         }
         return;
+    }
+    // A key typed into an open menu acts as that menu's access key; in the
+    // key menu any other character is the start of a key: the typing dialog
+    // opens with it (of the focused row when that is a typing row).
+    if (l.keyMenuOpen || l.saveMenuOpen || l.setupMenuOpen) {
+        QWidget *menu = l.keyMenuOpen ? picKeyFrom_ : l.saveMenuOpen ? picSaveSetup_ : fraSetup_;
+        if (ui::PressAccessKey(menu, event)) {
+            return;
+        }
+        const QString typed = event->text();
+        if (l.keyMenuOpen && typed.size() == 1 && typed[0].isPrint() &&
+            typed[0] != QLatin1Char(' ') &&
+            (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier) {
+            const QWidget *focus = focusWidget();
+            const bool hidden =
+                focus != nullptr && focus->objectName() == QLatin1String("cmdKeyboardWithoutDisplay");
+            KeyMenuChoice(hidden ? 1 : 0, typed);
+            return;
+        }
     }
     if (event->key() == Qt::Key_F1) {
         // The help topic of the focused button.

@@ -45,7 +45,11 @@ public:
         // A choice of the key menu (0 type with display, 1 without display,
         // 2 keyfile, 3 random key, 4 erase, 5 cancel) done; returns the new
         // caption of lblKeyFrom given the one saved when the menu opened.
-        std::function<QString(int choice, const QString &savedCaption)> keyChoice;
+        // typedAhead: what was typed into the open menu, the start of a
+        // typed key.
+        std::function<QString(int choice, const QString &savedCaption,
+                              const QString &typedAhead)>
+            keyChoice;
         // "Do it!", "Report screen" and "Randomness report"; a button whose
         // service is missing is shown disabled.
         std::function<void()> doIt{}, reportScreen{}, randomnessReport{};
@@ -90,7 +94,7 @@ private:
     bool quitAfterRun_ = false;
     std::map<QString, ui::ElidedLabel *> labels_;
     void OpenKeyMenu();
-    void KeyMenuChoice(int choice);
+    void KeyMenuChoice(int choice, const QString &typedAhead = QString());
 
     QFrame *fraMenu_, *fraSetup_, *picSaveSetup_, *picKeyFrom_;
     QString savedKeyCaption_;
