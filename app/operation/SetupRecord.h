@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace vorlix::operation {
 
@@ -21,6 +22,10 @@ struct SetupRecord {
     bool blnOutputFilesSame = false;
     bool blnSubdirectories = false;
     bool blnConfirmFiles = false; // kept and saved; nothing else reads it
+    // Files chosen one by one (drive-form full paths, possibly in several
+    // folders): the input is exactly these. Empty: the input folder and
+    // specification as usual.
+    QStringList selection;
 
     bool operator==(const SetupRecord &) const = default;
 };

@@ -17,7 +17,7 @@ void DoIt(const OperationEnvironment &env) {
     operation::PreflightEnvironment p;
     p.setup = &s;
     p.checkInputFolder = [&main](const QString &spec) { return main.CheckInputFolder(spec); };
-    p.switchToInPlace = [&main] { main.OutputFilesSame(); };
+    p.switchToInPlace = [&main] { main.SwitchToInPlace(); };
     p.freeSpace = env.freeSpace;
     p.offerReliabilityTest = env.offerReliabilityTest;
     p.runReliabilityTest = env.runReliabilityTest;

@@ -28,6 +28,10 @@ const QString kSameNo =
 const QString kNoSubfolders = QStringLiteral("(The input folder has no subfolders.)");
 const QString kSubsNo = QStringLiteral("(Do not operate on files in lower subfolders.)");
 const QString kSubsYes = QStringLiteral("(Operate on all specified files in lower subfolders.)");
+// In place by itself: the output came to be specified as the input.
+const QString kSameSwitched =
+    QStringLiteral("(Switched to Yes: the output is specified as the input.)");
+const QString kSubsSelection = QStringLiteral("(Only the chosen files, none of lower subfolders.)");
 // Loading and saving operation files share their dialogs' folder.
 const QString kOperationFiles = QStringLiteral("operation file");
 
@@ -118,6 +122,7 @@ void MainScreen::SingleFile() {
 }
 
 void MainScreen::UseSingleFile(const QString &chosen) {
+    setup.selection.clear();
     setup.astrDirpath[kInput] = files::FolderOf(chosen, false);
     setup.astrFilespec[kInput] = chosen.mid(setup.astrDirpath[kInput].size());
     setup.astrFilespec[kOutput] = setup.blnOutputFilesSame ? setup.astrFilespec[kInput] : QString();
@@ -145,6 +150,9 @@ void MainScreen::SpecifyDirectory(int side) {
 }
 
 bool MainScreen::UseFolder(int side, const QString &folder) {
+    if (side == kInput) {
+        setup.selection.clear();
+    }
     setup.astrDirpath[side] = files::AddTrailingBackslash(folder);
     ShowSideStatus(side);
     if (side == kInput && setup.astrDirpath[kOutput].isEmpty()) {
@@ -217,6 +225,7 @@ void MainScreen::UseSpecChoice(int side, const SpecChoice &choice) {
         ShowSideStatus(kOutput);
         return;
     }
+    setup.selection.clear();
     setup.astrFilespec[kInput] = InputSpecFor(choice.option, choice.text);
     if (choice.option == SpecOption::AllFiles) {
         setup.astrFilespec[kOutput] = QStringLiteral("*.*");
@@ -227,12 +236,26 @@ void MainScreen::UseSpecChoice(int side, const SpecChoice &choice) {
         return;
     }
     if (CheckOutputSameAsInput()) {
-        setup.blnOutputFilesSame = true;
+        BecameSame(); // by itself: the remark says why
     } else {
         CopyBetweenSides();
     }
     ShowBothStatus();
     (void)CheckInputFolder(setup.astrFilespec[kInput]);
+}
+
+void MainScreen::BecameSame() {
+    setup.blnOutputFilesSame = true;
+    labels.lblOutputFilesSame = QStringLiteral("Yes");
+    labels.lblOutputFilesSame2 = kSameSwitched;
+}
+
+void MainScreen::SwitchToInPlace() {
+    if (!setup.blnOutputFilesSame) {
+        OutputFilesSame();
+    }
+    labels.lblOutputFilesSame2 = kSameSwitched;
+    LabelsChanged();
 }
 
 bool MainScreen::CheckInputFolder(const QString &spec) {
@@ -276,6 +299,13 @@ void MainScreen::OutputFilesSame() {
 }
 
 void MainScreen::Subdirectories() {
+    if (!setup.selection.isEmpty()) {
+        // A selection is exactly its files.
+        setup.blnSubdirectories = false;
+        labels.lblSubdirectories = QStringLiteral("No");
+        labels.lblSubdirectories2 = kSubsSelection;
+        return;
+    }
     if (!setup.astrDirpath[kInput].isEmpty()) {
         QString error;
         const QString folder = setup.astrDirpath[kInput];
@@ -463,6 +493,7 @@ void MainScreen::ClearSetup() {
     setup.blnEncrypt = false;
     setup.blnOutputFilesSame = true;
     setup.blnSubdirectories = true;
+    setup.selection.clear();
     ReapplyFlags();
     for (int side = 0; side < 2; ++side) {
         setup.astrDirpath[side].clear();
@@ -479,6 +510,7 @@ void MainScreen::RestoreSetup() {
     setup.blnOutputFilesSame = !restorePoint.blnOutputFilesSame;
     setup.blnSubdirectories = !restorePoint.blnSubdirectories;
     setup.blnConfirmFiles = restorePoint.blnConfirmFiles;
+    setup.selection = restorePoint.selection;
     ReapplyFlags();
     for (int side = 0; side < 2; ++side) {
         setup.astrDirpath[side] = restorePoint.astrDirpath[side];
@@ -503,6 +535,27 @@ void MainScreen::ShowSideStatus(int side) {
     labels.lblFiles[side] = s.files;
     labels.lblFiles2[side] = s.remark;
     labels.remarkOffset[side] = s.remarkOffset;
+    labels.filesTip[side].clear();
+    if (side == kInput && !setup.selection.isEmpty()) {
+        // "3 files in /home/ann/letters/" (or "in 2 folders"); the files
+        // themselves in the tooltip.
+        QStringList folders, shown;
+        for (const QString &path : setup.selection) {
+            const QString folder = files::FolderOf(path, false);
+            if (!folders.contains(folder)) {
+                folders.append(folder);
+            }
+            shown.append(Shown(path));
+        }
+        labels.lblFiles[side] =
+            folders.size() == 1
+                ? QStringLiteral("%1 files in %2").arg(setup.selection.size()).arg(Shown(folders[0]))
+                : QStringLiteral("%1 files in %2 folders")
+                      .arg(setup.selection.size())
+                      .arg(folders.size());
+        labels.lblFiles2[side].clear();
+        labels.filesTip[side] = shown.join(QLatin1Char('\n'));
+    }
     if (!s.currentFilePath.isEmpty()) {
         strCurrentFilePath = s.currentFilePath;
     }
@@ -573,7 +626,6 @@ bool MainScreen::TakeInput(const QStringList &hostPaths) {
                                     "valid UTF-8."));
         return false;
     };
-    QString folder;
     if (absolute.size() == 1 && !QFileInfo(absolute[0]).isDir()) {
         const QString name = QFileInfo(absolute[0]).fileName();
         const QString file = files::FromHost(absolute[0]);
@@ -584,30 +636,95 @@ bool MainScreen::TakeInput(const QStringList &hostPaths) {
         return true;
     }
     if (absolute.size() == 1) {
-        folder = absolute[0];
-    } else {
-        folder = QFileInfo(absolute[0]).path();
-        for (const QString &a : absolute) {
-            if (QFileInfo(a).path() != folder) {
-                ui::MsgBox(QStringLiteral("These files are not all in one folder. The input is one "
-                                          "file, one folder, or files of one folder."),
-                           QStringLiteral("Input files"), Buttons::Ok, Answer::Ok,
-                           Icon::Exclamation);
-                return false;
+        const QString drive = files::FromHost(absolute[0]);
+        if (drive.isEmpty()) {
+            return unusable(absolute[0]);
+        }
+        if (!UseFolder(kInput, drive) || !CheckInputFolder(QStringLiteral("*.*"))) {
+            return false;
+        }
+        SpecChoice all;
+        all.option = SpecOption::AllFiles;
+        UseSpecChoice(kInput, all);
+        // The output side now is the input side: the screen says in place,
+        // and why, rather than "No" over an output that overwrites the input.
+        if (!setup.blnOutputFilesSame && CheckOutputSameAsInput()) {
+            BecameSame();
+        }
+        return true;
+    }
+    // Several: exactly these files, a folder among them with its own files.
+    QStringList chosen;
+    for (const QString &a : absolute) {
+        QStringList hostFiles;
+        if (QFileInfo(a).isDir()) {
+            const QString drive = files::FromHost(a);
+            if (drive.isEmpty()) {
+                return unusable(a);
+            }
+            const QString folder = files::AddTrailingBackslash(drive);
+            for (const QString &name : files::ListFileNames(folder)) {
+                hostFiles.append(QDir(a).filePath(name));
+            }
+        } else {
+            hostFiles.append(a);
+        }
+        for (const QString &f : hostFiles) {
+            const QString name = QFileInfo(f).fileName();
+            const QString file = files::FromHost(f);
+            if (file.isEmpty() || name.contains(QLatin1Char('*')) ||
+                name.contains(QLatin1Char('?'))) {
+                return unusable(f);
+            }
+            if (!chosen.contains(file)) {
+                chosen.append(file);
             }
         }
     }
-    const QString drive = files::FromHost(folder);
-    if (drive.isEmpty()) {
-        return unusable(folder);
-    }
-    if (!UseFolder(kInput, drive) || !CheckInputFolder(QStringLiteral("*.*"))) {
+    if (chosen.isEmpty()) {
+        ui::MsgBox(QStringLiteral("The input folder contains no files and no subfolders."),
+                   QStringLiteral("Empty folder"), Buttons::Ok, Answer::Ok, Icon::Exclamation);
         return false;
     }
-    SpecChoice all;
-    all.option = SpecOption::AllFiles;
-    UseSpecChoice(kInput, all);
+    if (chosen.size() == 1) {
+        UseSingleFile(chosen[0]);
+        return true;
+    }
+    UseSelection(chosen);
     return true;
+}
+
+void MainScreen::UseSelection(const QStringList &drivePaths) {
+    // The input folder is the folder the files share (their closest common
+    // folder when they lie in several); the specification "*.*" stands for
+    // all of the selection.
+    QStringList common = files::FolderOf(drivePaths[0], false).split(QLatin1Char('\\'));
+    for (const QString &path : drivePaths) {
+        const QStringList parts = files::FolderOf(path, false).split(QLatin1Char('\\'));
+        qsizetype n = 0;
+        while (n < common.size() && n < parts.size() && common[n] == parts[n]) {
+            ++n;
+        }
+        common = common.mid(0, n);
+    }
+    setup.selection = drivePaths;
+    setup.astrDirpath[kInput] = files::AddTrailingBackslash(common.join(QLatin1Char('\\')));
+    setup.astrFilespec[kInput] = QStringLiteral("*.*");
+    // As with a single file: the output folder is the input folder; a new
+    // name is derived only by a pattern that is still set (as "*.enc").
+    setup.astrDirpath[kOutput] = setup.astrDirpath[kInput];
+    const QString &out = setup.astrFilespec[kOutput];
+    if (setup.blnOutputFilesSame) {
+        setup.astrFilespec[kOutput] = setup.astrFilespec[kInput];
+    } else if (out == QLatin1String("*.*") ||
+               (!out.contains(QLatin1Char('*')) && !out.contains(QLatin1Char('?')))) {
+        setup.astrFilespec[kOutput].clear();
+    }
+    setup.blnSubdirectories = false;
+    labels.lblSubdirectories = QStringLiteral("No");
+    labels.lblSubdirectories2 = kSubsSelection;
+    labels.lblSetupFilename.clear();
+    ShowBothStatus();
 }
 
 void MainScreen::ApplyStartArguments(const StartArguments &start) {

@@ -483,20 +483,20 @@ TEST_F(Gui, DroppedFilesAndFoldersBecomeTheInput) {
     QTRY_COMPARE(label("lblFiles_0"), QString("*.*"));
     EXPECT_EQ(label("lblDirectory_0"), d.shown("docs\\"));
 
-    {
-        ui::ScriptedUi user;
-        user.answerBox(ui::Answer::Ok);
-        ASSERT_TRUE(drop({"docs/report.txt", "other/x.txt"}));
-        QTRY_COMPARE(user.boxes().size(), size_t(1));
-        EXPECT_EQ(user.boxes()[0].text, "These files are not all in one folder. The input is one "
-                                        "file, one folder, or files of one folder.");
-    }
-    EXPECT_EQ(label("lblFiles_0"), "*.*");
+    EXPECT_EQ(label("lblOutputFilesSame"), "Yes") << "the output is now the input";
+
+    // Files of two folders: exactly these two, listed in the tooltip.
+    ASSERT_TRUE(drop({"docs/report.txt", "other/x.txt"}));
+    QTRY_COMPARE(label("lblFiles_0"), QString("2 files in 2 folders"));
+    EXPECT_EQ(window->findChild<QLabel *>("lblFiles_0")->toolTip(),
+              d.shown("docs\\report.txt") + "\n" + d.shown("other\\x.txt"));
+    EXPECT_EQ(model->setup.selection,
+              QStringList({d.drive("docs\\report.txt"), d.drive("other\\x.txt")}));
 
     QTest::keyClick(button("cmdSetup"), Qt::Key_Space);
     EXPECT_FALSE(drop({"docs/report.txt"})) << "the setup menu is open";
     QApplication::processEvents();
-    EXPECT_EQ(label("lblFiles_0"), "*.*");
+    EXPECT_EQ(label("lblFiles_0"), "2 files in 2 folders");
 }
 
 } // namespace

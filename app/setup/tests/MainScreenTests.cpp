@@ -664,10 +664,17 @@ TEST_F(MainScreenTest, EveryHandlerKeepsScreenAndSetupConsistent) {
             ASSERT_EQ(l.lblFunction, s.blnEncrypt ? "Encryption" : "Decryption");
             ASSERT_EQ(l.cmdKeyFrom, s.blnEncrypt ? "Encryption key" : "Decryption key");
             ASSERT_EQ(l.lblOutputFilesSame, s.blnOutputFilesSame ? "Yes" : "No");
-            ASSERT_EQ(l.lblOutputFilesSame2,
-                      s.blnOutputFilesSame
-                          ? "(The output files are the same as the input files.)"
-                          : "(The output files normally are different from the input files.)");
+            if (s.blnOutputFilesSame) {
+                // Set by the button, or by itself with the reason.
+                ASSERT_TRUE(l.lblOutputFilesSame2 ==
+                                "(The output files are the same as the input files.)" ||
+                            l.lblOutputFilesSame2 ==
+                                "(Switched to Yes: the output is specified as the input.)")
+                    << qPrintable(l.lblOutputFilesSame2);
+            } else {
+                ASSERT_EQ(l.lblOutputFilesSame2,
+                          "(The output files normally are different from the input files.)");
+            }
             ASSERT_EQ(l.lblSubdirectories, s.blnSubdirectories ? "Yes" : "No");
             if (s.blnSubdirectories) {
                 ASSERT_EQ(l.lblSubdirectories2,

@@ -299,8 +299,8 @@ void MainWindow::Refresh() {
                 ? files::ShownPath(folder)
                 : QString());
     }
-    set("lblFiles_0", l.lblFiles[0]);
-    set("lblFiles_1", l.lblFiles[1]);
+    set("lblFiles_0", l.lblFiles[0], l.filesTip[0]);
+    set("lblFiles_1", l.lblFiles[1], l.filesTip[1]);
     set("lblFiles2_0", l.lblFiles2[0]);
     set("lblFiles2_1", l.lblFiles2[1]);
     set("lblSubdirectories", l.lblSubdirectories);
