@@ -103,21 +103,22 @@ public:
         case Question::Anomaly: {
             // Time spent answering does not count as elapsed time.
             r_.PauseClock();
-            const Answer a = ui::MsgBox(QStringLiteral("This file appears NOT to be encrypted?") +
-                                            kLineEnd +
-                                            QStringLiteral("Attempt to decrypt it anyway?"),
-                                        QStringLiteral("Anomaly"), Buttons::YesNo, Answer::No);
+            const Answer a = r_.AskAboutFile(
+                QStringLiteral("This file appears NOT to be encrypted?") + kLineEnd +
+                    QStringLiteral("Attempt to decrypt it anyway?"),
+                shownPath, QStringLiteral("Anomaly"), Buttons::YesNo, Answer::No);
             r_.ResumeClock();
             return a == Answer::Yes;
         }
         case Question::Abort: {
             r_.PauseClock();
             const bool abort =
-                ui::MsgBox(QStringLiteral("Abort this ") +
-                               files::TxtEncDec(QStringLiteral("encryption"),
-                                                r_.setup_.blnEncrypt) +
-                               QStringLiteral(" operation?"),
-                           QStringLiteral("Abort?"), Buttons::YesNo, Answer::Yes) == Answer::Yes;
+                r_.AskAboutFile(QStringLiteral("Abort this ") +
+                                    files::TxtEncDec(QStringLiteral("encryption"),
+                                                     r_.setup_.blnEncrypt) +
+                                    QStringLiteral(" operation?"),
+                                shownPath, QStringLiteral("Abort?"), Buttons::YesNo,
+                                Answer::Yes) == Answer::Yes;
             r_.ResumeClock();
             if (abort) {
                 r_.blnStop = true;

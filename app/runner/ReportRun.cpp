@@ -166,6 +166,11 @@ void ReportRun::CheckPauseOrStop() {
     if (observer_ != nullptr) {
         observer_->caretToEnd();
     }
+    // Paused, and how far the run got: a pause after the last file does not
+    // look finished.
+    const QString shownBefore = buttons.lblPausedDone;
+    buttons.lblPausedDone = QStringLiteral("Paused");
+    progress.totals = TotalsSoFar();
     PauseClock();
     // The wait sleeps in the event loop; the timer wakes it now and then.
     QTimer wake;
@@ -178,11 +183,44 @@ void ReportRun::CheckPauseOrStop() {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
     }
+    progress.totals.clear();
+    if (buttons.lblPausedDone == QLatin1String("Paused")) {
+        buttons.lblPausedDone = shownBefore;
+    }
     if (blnStop) {
         AppendDirect(kLineEnd);
         ++intNumReportLines;
     }
     ResumeClock();
+}
+
+QString ReportRun::TotalsSoFar() const {
+    // The elapsed time is said at the end only.
+    QStringList lines = SummaryText({blnPerformingOperation, setup_.blnEncrypt, intNumFilesListed,
+                                     intNumFilesDone, lngTotalBytesDone, 0.0},
+                                    nullptr)
+                            .split(kLineEnd, Qt::SkipEmptyParts);
+    if (intNumFilesListed == 1 && lines.size() < 2) {
+        // One file: its count is not a summary line at the end, but is said here.
+        lines.prepend(QStringLiteral("Number of files processed: 1"));
+    }
+    return lines.join(QStringLiteral(", "));
+}
+
+ui::Answer ReportRun::AskAboutFile(const QString &text, const QString &shownPath,
+                                   const QString &title, ui::Buttons buttons,
+                                   ui::Answer defaultButton) {
+    if (observer_ != nullptr) {
+        observer_->raiseWindow();
+        observer_->caretToEnd(); // the file's line is the last one
+    }
+    ui::MessageBoxRequest r;
+    r.text = shownPath.isEmpty() ? text : text + kLineEnd + kLineEnd + shownPath;
+    r.title = title;
+    r.buttons = buttons;
+    r.defaultButton = defaultButton;
+    r.owner = QStringLiteral("frmReport");
+    return ui::current().messageBox(r);
 }
 
 void ReportRun::ProcessFiles() {
@@ -251,10 +289,8 @@ void ReportRun::ProcessFiles() {
                                  &lines));
         intNumReportLines += lines;
     }
-    if (intNumReportLines < 100) {
-        buttons.textHeight = int(std::min<int64_t>(buttons.textHeight,
-                                                   intNumReportLines * 260 + 600));
-    }
+    // The window keeps its height between runs: a button does not move
+    // away under the pointer.
     changed();
     if (intOperationResult == -1) {
         if (observer_ != nullptr) {

@@ -14,6 +14,7 @@
 #include "Preflight.h"
 #include "RunTexts.h"
 #include "SetupRecord.h"
+#include "UiCommon.h"
 
 #include <QString>
 #include <QStringList>
@@ -59,6 +60,7 @@ struct ReportButtons {
 // Progress of the file in the engine and of the whole run, in input bytes.
 struct RunProgress {
     QString file; // name of the file in the engine; empty between files
+    QString totals; // while paused: the totals so far, on one line
     int64_t fileDone = 0, fileTotal = 0;
     int64_t runDone = 0, runTotal = 0;
 };
@@ -73,6 +75,8 @@ public:
     virtual void stateChanged() {}
     virtual void progressChanged() {}
     virtual void showWindow() {}
+    // The window comes to the front (a question about a file in it).
+    virtual void raiseWindow() {}
     virtual void hideWindow() {}
     virtual void caretToEnd() {}
     virtual void caretToStart() {}
@@ -193,6 +197,11 @@ private:
     void RunTimeFailure(const QString &description);
     void PauseClock();
     void ResumeClock();
+    // A question about a file: the report in front, at the file's line; the
+    // file named on a line of its own.
+    ui::Answer AskAboutFile(const QString &text, const QString &shownPath, const QString &title,
+                            ui::Buttons buttons, ui::Answer defaultButton);
+    QString TotalsSoFar() const;
     bool ReliabilityTestRunning() const;
     QString Shown(const QString &path) const;
 

@@ -27,6 +27,9 @@ struct MessageBoxRequest {
     QString checkBox;
     // A second text of a form (the question under a description).
     QString informative;
+    // The window the box belongs over (its objectName, such as "frmReport"),
+    // when not the main window: a question about a file in the report.
+    QString owner;
 };
 
 // Open: an existing file. OpenOrNew: the open dialog, which also takes the

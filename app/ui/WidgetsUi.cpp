@@ -35,7 +35,15 @@ QMessageBox::StandardButton toQt(Answer a) {
 } // namespace
 
 Answer WidgetsUi::messageBox(const MessageBoxRequest &r) {
-    QMessageBox box(owner_);
+    QWidget *parent = owner_;
+    if (!r.owner.isEmpty()) {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == r.owner && w->isVisible()) {
+                parent = w;
+            }
+        }
+    }
+    QMessageBox box(parent);
     box.setWindowTitle(r.title);
     box.setText(r.text);
     switch (r.icon) {

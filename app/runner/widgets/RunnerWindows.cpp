@@ -195,7 +195,7 @@ void ReportWindow::progressChanged() {
     const RunProgress &p = run_.progress;
     fileBar_->setValue(Permille(p.fileDone, p.fileTotal));
     runBar_->setValue(Permille(p.runDone + p.fileDone, p.runTotal));
-    lblProgress_->setText(p.file.isEmpty() ? QString() : p.file);
+    lblProgress_->setText(!p.totals.isEmpty() ? p.totals : p.file);
 }
 
 void ReportWindow::showWindow() {
@@ -203,6 +203,15 @@ void ReportWindow::showWindow() {
         PlaceOverMain();
     }
     show();
+    raise();
+    activateWindow();
+}
+
+void ReportWindow::raiseWindow() {
+    if (!isVisible()) {
+        PlaceOverMain();
+        show();
+    }
     raise();
     activateWindow();
 }

@@ -40,6 +40,7 @@ public:
     void stateChanged() override;
     void progressChanged() override;
     void showWindow() override;
+    void raiseWindow() override;
     void hideWindow() override;
     void caretToEnd() override;
     void caretToStart() override;
