@@ -22,9 +22,9 @@ struct SetupRecord {
     bool blnOutputFilesSame = false;
     bool blnSubdirectories = false;
     bool blnConfirmFiles = false; // kept and saved; nothing else reads it
-    // Files chosen one by one (drive-form full paths, possibly in several
-    // folders): the input is exactly these. Empty: the input folder and
-    // specification as usual.
+    // Exactly these files (drive-form paths, possibly in several folders),
+    // when the input is a selection; empty: the input folder and its
+    // specification. Never saved in an operation file.
     QStringList selection;
 
     bool operator==(const SetupRecord &) const = default;

@@ -152,6 +152,10 @@ Operation ReportRun::CurrentOperation() const {
     op.inPlace = setup_.blnOutputFilesSame;
     op.subfolders = setup_.blnSubdirectories;
     op.mirrorTree = op.subfolders && !op.inPlace;
+    // Chosen files: exactly these; new outputs beside them when the output
+    // folder is their input folder (as the checks planned it).
+    op.inputFiles = setup_.selection;
+    op.outputBeside = !op.inputFiles.isEmpty() && !op.inPlace && op.outputFolder == op.inputFolder;
     const keys::KeyText &key = keys::TheKey().Key;
     if (key.size() == 64) {
         op.key.assign(key.data(), key.size());

@@ -137,6 +137,29 @@ TEST_F(DoItTest, ConfirmationOfChosenFilesListsThem) {
     EXPECT_EQ(lines.back(), "and 10 more");
 }
 
+// A run of chosen files touches exactly those: in place, and with new
+// names beside each file across folders.
+TEST_F(DoItTest, RunsExactlyTheChosenFiles) {
+    d.file("other/c.txt", Prose(500));
+    Set(d.drive(""), "*.*", d.drive(""), "*.enc", true, false);
+    main->setup.selection = QStringList{d.drive("in\\a.txt"), d.drive("other\\c.txt")};
+    user.answerBox(Answer::Yes);
+    setup::DoIt(env);
+    EXPECT_EQ(report->intNumFilesDone, 2);
+    EXPECT_TRUE(fs::exists(d.host("in/a.enc")));
+    EXPECT_TRUE(fs::exists(d.host("other/c.enc")));
+    EXPECT_FALSE(fs::exists(d.host("in/b.enc")));
+    EXPECT_FALSE(fs::exists(d.host("a.enc")));
+
+    Set(d.drive("in\\"), "*.*", d.drive("in\\"), "*.*", true, true);
+    main->setup.selection = QStringList{d.drive("in\\a.txt")};
+    user.answerBox(Answer::Yes);
+    setup::DoIt(env);
+    EXPECT_EQ(report->intNumFilesDone, 1);
+    EXPECT_NE(ReadAll(d.host("in/a.txt")), Prose(3000));
+    EXPECT_EQ(ReadAll(d.host("in/b.txt")), Prose(4000)) << "not chosen: untouched";
+}
+
 TEST_F(DoItTest, ConfirmationDescribesTheOperation) {
     Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "*.enc", true, false);
     user.answerBox(Answer::No);
