@@ -92,6 +92,8 @@ int main(int argc, char **argv) {
     }
     ui::WidgetsUi widgetsUi;
     ui::setCurrent(&widgetsUi);
+    // File dialogs open where the user last was, also after a restart.
+    ui::SetDialogFolderStore(ui::StateFolder() + QStringLiteral("/dialog-folders"));
 
     // Everything the program binds by name must be there before it starts.
     if (const QString e = files::CheckCompanionLibraries(); !e.isEmpty()) {
@@ -118,21 +120,9 @@ int main(int argc, char **argv) {
     env.randomness = [&memo](const QString &path, int32_t min) { return memo(path, min); };
     QWidget *owner = nullptr;
     env.specDialog = [&owner](const setup::SpecDialogRequest &r) {
+        // Centred over the main screen, inside its screen (ui::ShowModal).
         setup::SpecifyFilesDialog dialog(r.side, owner);
         dialog.Activate(r.folder, r.numFiles, r.encrypting);
-        if (owner != nullptr) {
-            // Beside the buttons (input) or at the right edge (output).
-            const QWidget *menu = owner->findChild<QWidget *>(QStringLiteral("fraMenu"));
-            const QRect main = owner->frameGeometry();
-            dialog.adjustSize();
-            if (r.side == operation::kInput) {
-                dialog.move(main.left() + menu->width() + ui::TwipsToPixels(250),
-                            main.top() + menu->y() + ui::TwipsToPixels(1030));
-            } else {
-                dialog.move(main.left() + main.width() - dialog.width() - ui::TwipsToPixels(130),
-                            main.top() + menu->y() + ui::TwipsToPixels(330));
-            }
-        }
         ui::ShowModal(dialog);
         return dialog.Choice();
     };

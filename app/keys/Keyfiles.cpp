@@ -108,9 +108,12 @@ void GetKeyFromKeyfile(int choice, const KeyfileServices &s) {
                                     files::TxtEncDec(QStringLiteral("encryption"), s.encrypting) +
                                     QStringLiteral(" key from keyfile")
                               : QStringLiteral("Specify new keyfile");
-    // The open dialog, which also takes a new name: a keyfile to be made.
-    const QString host = ui::FileDialog(ui::FileDialogKind::OpenOrNew, QStringLiteral("keyfile"),
-                                        title, QStringLiteral("All files (*.*) | *.*"));
+    // A keyfile to read: the open dialog, which also takes a new name (a
+    // keyfile to be made); a new keyfile: the save dialog.
+    const QString host = ui::FileDialog(choice == kGetKeyFromKeyfile ? ui::FileDialogKind::OpenOrNew
+                                                                     : ui::FileDialogKind::Save,
+                                        QStringLiteral("keyfile"), title,
+                                        QStringLiteral("All files (*.*) | *.*"));
     const QString chosen = host.isEmpty() ? QString() : files::FromHost(host);
     if (chosen.isEmpty()) {
         k.ChoiceCancelled = true;

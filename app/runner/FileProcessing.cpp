@@ -48,9 +48,8 @@ public:
     }
     void working(bool on) override {
         if (on) {
-            marker_ = QStringLiteral("  ... ") +
-                      files::TxtEncDec(QStringLiteral("encrypting"), r_.setup_.blnEncrypt) +
-                      QStringLiteral(" ... ");
+            marker_ = r_.setup_.blnEncrypt ? ReportRun::tr("  ... encrypting ... ")
+                                           : ReportRun::tr("  ... decrypting ... ");
             r_.AppendToReport(marker_, true);
             r_.progress.file = name_;
             r_.progress.fileDone = 0;
@@ -104,20 +103,19 @@ public:
             // Time spent answering does not count as elapsed time.
             r_.PauseClock();
             const Answer a = r_.AskAboutFile(
-                QStringLiteral("This file appears NOT to be encrypted?") + kLineEnd +
-                    QStringLiteral("Attempt to decrypt it anyway?"),
-                shownPath, QStringLiteral("Anomaly"), Buttons::YesNo, Answer::No);
+                ReportRun::tr("This file appears NOT to be encrypted?") + kLineEnd +
+                    ReportRun::tr("Attempt to decrypt it anyway?"),
+                shownPath, ReportRun::tr("Anomaly"), Buttons::YesNo, Answer::No);
             r_.ResumeClock();
             return a == Answer::Yes;
         }
         case Question::Abort: {
             r_.PauseClock();
             const bool abort =
-                r_.AskAboutFile(QStringLiteral("Abort this ") +
-                                    files::TxtEncDec(QStringLiteral("encryption"),
-                                                     r_.setup_.blnEncrypt) +
-                                    QStringLiteral(" operation?"),
-                                shownPath, QStringLiteral("Abort?"), Buttons::YesNo,
+                r_.AskAboutFile(r_.setup_.blnEncrypt
+                                    ? ReportRun::tr("Abort this encryption operation?")
+                                    : ReportRun::tr("Abort this decryption operation?"),
+                                shownPath, ReportRun::tr("Abort?"), Buttons::YesNo,
                                 Answer::Yes) == Answer::Yes;
             r_.ResumeClock();
             if (abort) {
@@ -200,7 +198,7 @@ bool ReportRun::ShowPurgeAdvice(const QString &shownPath) {
     PauseClock();
     ui::MessageBoxRequest query;
     query.form = QStringLiteral("frmAntiVirusQuery");
-    query.title = QStringLiteral("Antivirus software query");
+    query.title = tr("Antivirus software query");
     query.text = AntivirusQuestion();
     query.buttons = Buttons::YesNoDontKnow;
     query.defaultButton = Answer::DontKnow;
@@ -210,7 +208,7 @@ bool ReportRun::ShowPurgeAdvice(const QString &shownPath) {
         ui::current().beep();
         ui::MessageBoxRequest advice;
         advice.form = QStringLiteral("frmPurgeWarning");
-        advice.title = QStringLiteral("Purge advice");
+        advice.title = tr("Purge advice");
         advice.text = PurgeAdviceText(shownPath, setup_.blnEncrypt);
         advice.checkBox = kDontShowAgain;
         (void)ui::current().form(advice, &purgeDontShowAgain);

@@ -16,6 +16,7 @@
 #include "SetupRecord.h"
 #include "UiCommon.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -104,6 +105,8 @@ struct RunServices {
 };
 
 class ReportRun {
+    Q_DECLARE_TR_FUNCTIONS(ReportRun)
+
 public:
     // The setup it reads; numFiles, where given, receives the count of the
     // last folder's matching files (the main screen's).
@@ -182,6 +185,12 @@ public:
     // The main screen's "Report screen" button.
     void ReopenReport();
 
+    // The run's totals so far on one line ("Number of files processed: 3,
+    // ..."), without the elapsed time.
+    QString TotalsSoFar() const;
+    // Runs (operations and randomness reports) that have ended.
+    int64_t runsFinished = 0;
+
     // Progress from the engine worker (input bytes of the current file).
     void FileProgress(int64_t done, int64_t total);
 
@@ -201,7 +210,6 @@ private:
     // file named on a line of its own.
     ui::Answer AskAboutFile(const QString &text, const QString &shownPath, const QString &title,
                             ui::Buttons buttons, ui::Answer defaultButton);
-    QString TotalsSoFar() const;
     bool ReliabilityTestRunning() const;
     QString Shown(const QString &path) const;
 

@@ -15,29 +15,36 @@
 
 namespace vorlix::setup {
 
-using files::TxtEncDec;
 using ui::Answer;
 using ui::Buttons;
 using ui::Icon;
 
 namespace {
 
-const QString kSameYes = QStringLiteral("(The output files are the same as the input files.)");
-const QString kSameNo =
-    QStringLiteral("(The output files normally are different from the input files.)");
-const QString kNoSubfolders = QStringLiteral("(The input folder has no subfolders.)");
-const QString kSubsNo = QStringLiteral("(Do not operate on files in lower subfolders.)");
-const QString kSubsYes = QStringLiteral("(Operate on all specified files in lower subfolders.)");
-// In place by itself: the output came to be specified as the input.
-const QString kSameSwitched =
-    QStringLiteral("(Switched to Yes: the output is specified as the input.)");
-const QString kSubsSelection = QStringLiteral("(Only the chosen files, none of lower subfolders.)");
-// Loading and saving operation files share their dialogs' folder.
-const QString kOperationFiles = QStringLiteral("operation file");
-
-QString SideWord(int side) {
-    return side == kInput ? QStringLiteral("input") : QStringLiteral("output");
+// The remarks, in the user's language (read when shown, after the
+// translations are installed).
+QString SameYes() {
+    return MainScreen::tr("(The output files are the same as the input files.)");
 }
+QString SameNo() {
+    return MainScreen::tr("(The output files normally are different from the input files.)");
+}
+QString NoSubfolders() { return MainScreen::tr("(The input folder has no subfolders.)"); }
+QString SubsNo() { return MainScreen::tr("(Do not operate on files in lower subfolders.)"); }
+QString SubsYes() { return MainScreen::tr("(Operate on all specified files in lower subfolders.)"); }
+// In place by itself: the output came to be specified as the input.
+QString SameSwitched() {
+    return MainScreen::tr("(Switched to Yes: the output is specified as the input.)");
+}
+QString SubsSelection() {
+    return MainScreen::tr("(Only the chosen files, none of lower subfolders.)");
+}
+QString Yes() { return MainScreen::tr("Yes"); }
+QString No() { return MainScreen::tr("No"); }
+// Loading and saving operation files share their dialogs' folder (a key,
+// never shown).
+const QString kOperationFiles = QStringLiteral("operation file");
+QString OperationFilesFilter() { return MainScreen::tr("Operation files (*.opn) | *.opn"); }
 
 // A path as messages and labels show it: its host form, escaped where it
 // would print badly.
@@ -100,20 +107,19 @@ void MainScreen::Clock2Fired() {
 void MainScreen::Function() {
     setup.blnEncrypt = !setup.blnEncrypt;
     const bool e = setup.blnEncrypt;
-    labels.lblFunction = TxtEncDec(QStringLiteral("Encryption"), e);
-    labels.lblFunction2 = QStringLiteral("(") + TxtEncDec(QStringLiteral("Encrypt"), e) +
-                          QStringLiteral(" the input files.)");
-    labels.cmdKeyFrom = TxtEncDec(QStringLiteral("Encryption"), e) + QStringLiteral(" key");
+    labels.lblFunction = e ? tr("Encryption") : tr("Decryption");
+    labels.lblFunction2 = e ? tr("(Encrypt the input files.)") : tr("(Decrypt the input files.)");
+    labels.cmdKeyFrom = e ? tr("Encryption key") : tr("Decryption key");
     labels.lblSetupFilename.clear();
     ShowSingleFileHint();
 }
 
 void MainScreen::SingleFile() {
-    const QString title = QStringLiteral("Specify file to be ") +
-                          TxtEncDec(QStringLiteral("encrypted"), setup.blnEncrypt);
+    const QString title =
+        setup.blnEncrypt ? tr("Specify file to be encrypted") : tr("Specify file to be decrypted");
     const QString chosen =
         DrivePathOf(ui::FileDialog(ui::FileDialogKind::Open, QStringLiteral("single file"), title,
-                                   QStringLiteral("All files (*.*) | *.*")));
+                                   tr("All files (*.*) | *.*")));
     AfterFileDialog();
     if (chosen.isEmpty()) {
         return;
@@ -128,21 +134,20 @@ void MainScreen::UseSingleFile(const QString &chosen) {
     setup.astrFilespec[kOutput] = setup.blnOutputFilesSame ? setup.astrFilespec[kInput] : QString();
     setup.astrDirpath[kOutput] = setup.astrDirpath[kInput];
     setup.blnSubdirectories = false;
-    labels.lblSubdirectories = QStringLiteral("No");
-    labels.lblSubdirectories2 = kSubsNo;
+    labels.lblSubdirectories = No();
+    labels.lblSubdirectories2 = SubsNo();
     labels.lblSetupFilename.clear();
     ShowBothStatus();
 }
 
 void MainScreen::SpecifyDirectory(int side) {
     if (side == kOutput && setup.blnOutputFilesSame) {
-        ui::MsgBox(
-            QStringLiteral("Currently output files are specified as the same as the input files."),
-            QStringLiteral("Specify output folder"));
+        ui::MsgBox(tr("Currently output files are specified as the same as the input files."),
+                   tr("Specify output folder"));
         return;
     }
-    const QString folder =
-        files::BrowseForFolder(QStringLiteral("Specify %1 folder").arg(SideWord(side)));
+    const QString folder = files::BrowseForFolder(side == kInput ? tr("Specify input folder")
+                                                                 : tr("Specify output folder"));
     if (folder.isEmpty()) {
         return;
     }
@@ -179,8 +184,8 @@ bool MainScreen::UseFolder(int side, const QString &folder) {
             return false;
         }
         setup.blnSubdirectories = false;
-        labels.lblSubdirectories = QStringLiteral("No");
-        labels.lblSubdirectories2 = subs == 0 ? kNoSubfolders : kSubsNo;
+        labels.lblSubdirectories = No();
+        labels.lblSubdirectories2 = subs == 0 ? NoSubfolders() : SubsNo();
     }
     labels.lblSetupFilename.clear();
     return true;
@@ -188,8 +193,9 @@ bool MainScreen::UseFolder(int side, const QString &folder) {
 
 void MainScreen::SpecifyFiles(int side) {
     if (setup.astrDirpath[side].isEmpty()) {
-        ui::MsgBox(QStringLiteral("The %1 folder has not been specified.").arg(SideWord(side)),
-                   QStringLiteral("Folder unspecified"), Buttons::Ok, Answer::Ok,
+        ui::MsgBox(side == kInput ? tr("The input folder has not been specified.")
+                                  : tr("The output folder has not been specified."),
+                   tr("Folder unspecified"), Buttons::Ok, Answer::Ok,
                    Icon::Exclamation);
         return;
     }
@@ -198,9 +204,8 @@ void MainScreen::SpecifyFiles(int side) {
             return;
         }
     } else if (setup.blnOutputFilesSame) {
-        ui::MsgBox(
-            QStringLiteral("Currently output files are specified as the same as the input files."),
-            QStringLiteral("Specify output files"));
+        ui::MsgBox(tr("Currently output files are specified as the same as the input files."),
+                   tr("Specify output files"));
         return;
     }
     QString error;
@@ -246,15 +251,15 @@ void MainScreen::UseSpecChoice(int side, const SpecChoice &choice) {
 
 void MainScreen::BecameSame() {
     setup.blnOutputFilesSame = true;
-    labels.lblOutputFilesSame = QStringLiteral("Yes");
-    labels.lblOutputFilesSame2 = kSameSwitched;
+    labels.lblOutputFilesSame = Yes();
+    labels.lblOutputFilesSame2 = SameSwitched();
 }
 
 void MainScreen::SwitchToInPlace() {
     if (!setup.blnOutputFilesSame) {
         OutputFilesSame();
     }
-    labels.lblOutputFilesSame2 = kSameSwitched;
+    labels.lblOutputFilesSame2 = SameSwitched();
     LabelsChanged();
 }
 
@@ -265,8 +270,8 @@ bool MainScreen::CheckInputFolder(const QString &spec) {
 bool MainScreen::CheckOutputSameAsInput() {
     const bool same = setup.astrFilespec[kInput] == setup.astrFilespec[kOutput] &&
                       setup.astrDirpath[kInput] == setup.astrDirpath[kOutput];
-    labels.lblOutputFilesSame = same ? QStringLiteral("Yes") : QStringLiteral("No");
-    labels.lblOutputFilesSame2 = same ? kSameYes : kSameNo;
+    labels.lblOutputFilesSame = same ? Yes() : No();
+    labels.lblOutputFilesSame2 = same ? SameYes() : SameNo();
     return same;
 }
 
@@ -285,14 +290,14 @@ void MainScreen::CopyBetweenSides() {
 void MainScreen::OutputFilesSame() {
     setup.blnOutputFilesSame = !setup.blnOutputFilesSame;
     if (setup.blnOutputFilesSame) {
-        labels.lblOutputFilesSame = QStringLiteral("Yes");
-        labels.lblOutputFilesSame2 = kSameYes;
+        labels.lblOutputFilesSame = Yes();
+        labels.lblOutputFilesSame2 = SameYes();
         CopyBetweenSides();
         ShowSideStatus(kInput);
         ShowSideStatus(kOutput);
     } else {
-        labels.lblOutputFilesSame = QStringLiteral("No");
-        labels.lblOutputFilesSame2 = kSameNo;
+        labels.lblOutputFilesSame = No();
+        labels.lblOutputFilesSame2 = SameNo();
         ShowSideStatus(kOutput); // its remark depends on in place
     }
     labels.lblSetupFilename.clear();
@@ -302,8 +307,8 @@ void MainScreen::Subdirectories() {
     if (!setup.selection.isEmpty()) {
         // A selection is exactly its files.
         setup.blnSubdirectories = false;
-        labels.lblSubdirectories = QStringLiteral("No");
-        labels.lblSubdirectories2 = kSubsSelection;
+        labels.lblSubdirectories = No();
+        labels.lblSubdirectories2 = SubsSelection();
         return;
     }
     if (!setup.astrDirpath[kInput].isEmpty()) {
@@ -312,8 +317,7 @@ void MainScreen::Subdirectories() {
         const int32_t subs = files::CountSubfolders(folder, false, false, error);
         if (subs == -1) {
             if (files::DriveIsReady(folder.left(1).toUpper() + QLatin1Char(':'))) {
-                ui::ErrorBox(QStringLiteral("Error when attempting to access ") + Shown(folder) +
-                             QLatin1Char('.'));
+                ui::ErrorBox(tr("Error when attempting to access %1.").arg(Shown(folder)));
             }
             const bool outputToo = setup.astrDirpath[kOutput] == folder || setup.blnOutputFilesSame;
             setup.astrDirpath[kInput].clear();
@@ -328,27 +332,27 @@ void MainScreen::Subdirectories() {
             // also settles the flag when ReapplyFlags met the unreadable folder
             // while the flag was still stored negated.
             setup.blnSubdirectories = false;
-            labels.lblSubdirectories = QStringLiteral("No");
-            labels.lblSubdirectories2 = kSubsNo;
+            labels.lblSubdirectories = No();
+            labels.lblSubdirectories2 = SubsNo();
             labels.lblSetupFilename.clear();
             return;
         }
         if (subs == 0) {
             setup.blnSubdirectories = false;
-            labels.lblSubdirectories = QStringLiteral("No");
-            labels.lblSubdirectories2 = kNoSubfolders;
+            labels.lblSubdirectories = No();
+            labels.lblSubdirectories2 = NoSubfolders();
             return;
         }
     }
     setup.blnSubdirectories = !setup.blnSubdirectories;
     if (setup.blnSubdirectories) {
-        labels.lblSubdirectories = QStringLiteral("Yes");
-        labels.lblSubdirectories2 = kSubsYes;
+        labels.lblSubdirectories = Yes();
+        labels.lblSubdirectories2 = SubsYes();
         setup.blnOutputFilesSame = false;
         OutputFilesSame();
     } else {
-        labels.lblSubdirectories = QStringLiteral("No");
-        labels.lblSubdirectories2 = kSubsNo;
+        labels.lblSubdirectories = No();
+        labels.lblSubdirectories2 = SubsNo();
     }
     labels.lblSetupFilename.clear();
 }
@@ -396,8 +400,8 @@ void MainScreen::LoadSetup() {
     labels.setupMenuOpen = false;
     const QString path =
         DrivePathOf(ui::FileDialog(ui::FileDialogKind::Open, kOperationFiles,
-                                   QStringLiteral("Specify operation file to be loaded"),
-                                   QStringLiteral("Operation files (*.opn) | *.opn")));
+                                   tr("Specify operation file to be loaded"),
+                                   OperationFilesFilter()));
     AfterFileDialog();
     if (!path.isEmpty()) {
         LoadChosenSetupFile(path);
@@ -411,9 +415,7 @@ void MainScreen::LoadSetupFromHostPath(const QString &hostPath) {
     const QString path = files::FromHost(absolute);
     if (path.isEmpty()) {
         // A name the program cannot write in its own form: it cannot be read.
-        ui::ErrorBox(QStringLiteral("Error when attempting to load setup from file ") +
-                     files::PrintableName(absolute) +
-                     QLatin1Char('!'));
+        ui::ErrorBox(tr("Error when attempting to load setup from file %1!").arg(files::PrintableName(absolute)));
         return;
     }
     LoadChosenSetupFile(path);
@@ -421,8 +423,8 @@ void MainScreen::LoadSetupFromHostPath(const QString &hostPath) {
 
 void MainScreen::LoadChosenSetupFile(const QString &path) {
     if (!files::FileExists(path)) {
-        ui::MsgBox(QStringLiteral("File ") + Shown(path) + QStringLiteral(" not found!"),
-                   QStringLiteral("Error when attempting to load setup."), Buttons::Ok, Answer::Ok,
+        ui::MsgBox(tr("File %1 not found!").arg(Shown(path)),
+                   tr("Error when attempting to load setup."), Buttons::Ok, Answer::Ok,
                    Icon::Exclamation);
     } else if (LoadSetupFile(path)) {
         ReapplyFlags();
@@ -430,9 +432,7 @@ void MainScreen::LoadChosenSetupFile(const QString &path) {
         TakeRestorePoint();
         labels.lblSetupFilename = Shown(path);
     } else {
-        ui::ErrorBox(QStringLiteral("Error when attempting to load setup from file ") +
-                     Shown(path) +
-                     QLatin1Char('!'));
+        ui::ErrorBox(tr("Error when attempting to load setup from file %1!").arg(Shown(path)));
     }
 }
 
@@ -444,8 +444,8 @@ void MainScreen::OpenSaveMenu() {
 void MainScreen::SaveSetupAsOperationFile() {
     labels.saveMenuOpen = false;
     QString path = DrivePathOf(ui::FileDialog(ui::FileDialogKind::Save, kOperationFiles,
-                                              QStringLiteral("Specify operation file to be saved"),
-                                              QStringLiteral("Operation files (*.opn) | *.opn")));
+                                              tr("Specify operation file to be saved"),
+                                              OperationFilesFilter()));
     AfterFileDialog();
     // A name without an extension gets ".opn", so that "Load setup" lists it.
     if (!path.isEmpty() &&
@@ -455,17 +455,14 @@ void MainScreen::SaveSetupAsOperationFile() {
     if (!path.isEmpty()) {
         const bool go =
             !files::FileExists(path) ||
-            ui::MsgBox(QStringLiteral("Overwrite existing file ") + Shown(path) +
-                           QLatin1Char('?'),
-                       QStringLiteral("File exists"), Buttons::YesNoCancel,
+            ui::MsgBox(tr("Overwrite existing file %1?").arg(Shown(path)), tr("File exists"),
+                       Buttons::YesNoCancel,
                        Answer::No) == Answer::Yes;
         if (go) {
             if (SaveSetupFile(path)) {
                 labels.lblSetupFilename = Shown(path);
             } else {
-                ui::ErrorBox(QStringLiteral("Cannot save setup in operation file ") +
-                             Shown(path) +
-                             QLatin1Char('!'));
+                ui::ErrorBox(tr("Cannot save setup in operation file %1!").arg(Shown(path)));
                 labels.lblSetupFilename.clear();
             }
         }
@@ -476,7 +473,7 @@ void MainScreen::SaveSetupAsOperationFile() {
 
 void MainScreen::SaveSetupForNextRun() {
     if (!SaveSetupFile(env_.nextRunSetupPath)) {
-        ui::ErrorBox(QStringLiteral("Cannot save setup!"));
+        ui::ErrorBox(tr("Cannot save setup!"));
     }
     labels.saveMenuOpen = false;
     labels.setupFilenameVisible = true;
@@ -549,10 +546,8 @@ void MainScreen::ShowSideStatus(int side) {
         }
         labels.lblFiles[side] =
             folders.size() == 1
-                ? QStringLiteral("%1 files in %2").arg(setup.selection.size()).arg(Shown(folders[0]))
-                : QStringLiteral("%1 files in %2 folders")
-                      .arg(setup.selection.size())
-                      .arg(folders.size());
+                ? tr("%1 files in %2").arg(setup.selection.size()).arg(Shown(folders[0]))
+                : tr("%1 files in %2 folders").arg(setup.selection.size()).arg(folders.size());
         labels.lblFiles2[side].clear();
         labels.filesTip[side] = shown.join(QLatin1Char('\n'));
     }
@@ -613,7 +608,7 @@ bool MainScreen::TakeInput(const QStringList &hostPaths) {
     for (const QString &p : hostPaths) {
         const QString a = QDir::cleanPath(QFileInfo(p).absoluteFilePath());
         if (!QFileInfo::exists(a)) {
-            ui::ErrorBox(QStringLiteral("File or folder ") + a + QStringLiteral(" not found!"));
+            ui::ErrorBox(tr("File or folder %1 not found!").arg(a));
             return false;
         }
         absolute.append(a);
@@ -621,9 +616,9 @@ bool MainScreen::TakeInput(const QStringList &hostPaths) {
     // A name the drive form cannot hold, or a file name that would act as a
     // pattern, is never taken: the input would not be what was given.
     auto unusable = [](const QString &path) {
-        ui::ErrorBox(QStringLiteral("Vorlix cannot handle the name of ") + path +
-                     QStringLiteral(": it holds \":\", \"\\\", \"?\" or \"*\", or is not "
-                                    "valid UTF-8."));
+        ui::ErrorBox(tr("Vorlix cannot handle the name of %1: it holds \":\", \"\\\", \"?\" or "
+                        "\"*\", or is not valid UTF-8.")
+                         .arg(path));
         return false;
     };
     if (absolute.size() == 1 && !QFileInfo(absolute[0]).isDir()) {
@@ -682,8 +677,8 @@ bool MainScreen::TakeInput(const QStringList &hostPaths) {
         }
     }
     if (chosen.isEmpty()) {
-        ui::MsgBox(QStringLiteral("The input folder contains no files and no subfolders."),
-                   QStringLiteral("Empty folder"), Buttons::Ok, Answer::Ok, Icon::Exclamation);
+        ui::MsgBox(tr("The input folder contains no files and no subfolders."), tr("Empty folder"),
+                   Buttons::Ok, Answer::Ok, Icon::Exclamation);
         return false;
     }
     if (chosen.size() == 1) {
@@ -721,8 +716,8 @@ void MainScreen::UseSelection(const QStringList &drivePaths) {
         setup.astrFilespec[kOutput].clear();
     }
     setup.blnSubdirectories = false;
-    labels.lblSubdirectories = QStringLiteral("No");
-    labels.lblSubdirectories2 = kSubsSelection;
+    labels.lblSubdirectories = No();
+    labels.lblSubdirectories2 = SubsSelection();
     labels.lblSetupFilename.clear();
     ShowBothStatus();
 }

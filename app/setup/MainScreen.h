@@ -11,6 +11,7 @@
 #include "StartArguments.h"
 #include "StatusTexts.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -48,6 +49,8 @@ struct SpecDialogRequest {
 using SpecDialogRunner = std::function<std::optional<SpecChoice>(const SpecDialogRequest &)>;
 
 class MainScreen {
+    Q_DECLARE_TR_FUNCTIONS(MainScreen)
+
 public:
     struct Environment {
         QString version;          // e.g. "1.01"

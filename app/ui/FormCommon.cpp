@@ -15,6 +15,8 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace vorlix::ui {
 namespace {
 
@@ -107,7 +109,44 @@ int TwipsToPixels(int twips) {
     return int(double(twips) * dpi / 1440.0 + 0.5);
 }
 
+void CentreOnParent(QWidget &window) {
+    window.ensurePolished();
+    if (!window.testAttribute(Qt::WA_Resized)) {
+        window.adjustSize();
+    }
+    const QWidget *parent = window.parentWidget() != nullptr ? window.parentWidget()->window()
+                                                             : QApplication::activeWindow();
+    if (parent == &window || (parent != nullptr && !parent->isVisible())) {
+        parent = nullptr;
+    }
+    const QScreen *screen = parent != nullptr ? parent->screen() : window.screen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QRect over = parent != nullptr ? parent->frameGeometry() : area;
+    // Room for the frame the window manager adds (a title bar, borders).
+    const QMargins frame(4, 28, 4, 4);
+    const QSize size = window.size().boundedTo(area.size() - QSize(8, 32));
+    if (size != window.size()) {
+        window.resize(size);
+    }
+    QPoint at = over.center() - QPoint(size.width() / 2, size.height() / 2);
+    at.setX(std::clamp(at.x(), area.left() + frame.left(),
+                       std::max(area.left() + frame.left(), area.right() - frame.right() - size.width())));
+    at.setY(std::clamp(at.y(), area.top() + frame.top(),
+                       std::max(area.top() + frame.top(), area.bottom() - frame.bottom() - size.height())));
+    window.move(at);
+}
+
+int FitButtonWidth(const QPushButton *button, int preferred) {
+    return std::max(preferred, button->sizeHint().width());
+}
+
 int ShowModal(QDialog &dialog) {
+    if (!dialog.isVisible()) {
+        CentreOnParent(dialog);
+    }
     if (Interceptor()) {
         // Act once the dialog's own event loop runs.
         QTimer::singleShot(0, &dialog, [&dialog] { Interceptor()(dialog); });

@@ -8,6 +8,7 @@
 
 class QDialog;
 class QKeyEvent;
+class QPushButton;
 class QWidget;
 
 namespace vorlix::ui {
@@ -30,7 +31,16 @@ bool PressAccessKey(QWidget *menu, const QKeyEvent *event);
 // 1440 twips to the inch, at the screen's logical resolution.
 int TwipsToPixels(int twips);
 
-// Shows one of our own modal dialogs and returns its result. Tests set an
+// Places a window centred over its parent's window (or the active window),
+// wholly inside that screen's available area, shrunk to it when larger.
+void CentreOnParent(QWidget &window);
+
+// A button's width: preferred (a width in pixels that the design gives), or
+// wider when its caption needs more (a longer translation, a larger font).
+int FitButtonWidth(const QPushButton *button, int preferred);
+
+// Shows one of our own modal dialogs, centred on its parent, and returns its
+// result. Tests set an
 // interceptor that acts on the dialog while it is open (and may close it).
 int ShowModal(QDialog &dialog);
 using ModalInterceptor = std::function<void(QDialog &)>;

@@ -2,6 +2,7 @@
 // Vorlix - the adapter on Qt Widgets.
 #include "WidgetsUi.h"
 
+#include "DesktopNotification.h"
 #include "FormCommon.h"
 
 #include <QApplication>
@@ -158,6 +159,10 @@ void WidgetsUi::setClipboardText(const QString &text) {
     QClipboard *clipboard = QApplication::clipboard();
     clipboard->clear();
     clipboard->setText(text);
+}
+
+void WidgetsUi::notify(const QString &title, const QString &text) {
+    (void)SendDesktopNotification(QDBusConnection::sessionBus(), title, text);
 }
 
 void WidgetsUi::beep() {

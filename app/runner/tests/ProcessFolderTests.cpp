@@ -37,7 +37,7 @@ TEST_F(RunnerTest, GoldenReportOfNewOutputFiles) {
                              "Number of files encrypted: 2\n"
                              "Total KB encrypted: 1.25\n"
                              "\n"
-                             "12/16/26, 10:30\n"));
+                             "12/16/2026, 10:30\n"));
     EXPECT_EQ(report->buttons.lblPausedDone, "Done");
     EXPECT_TRUE(report->buttons.copyVisible);
     EXPECT_TRUE(report->buttons.closeVisible);

@@ -6,6 +6,7 @@
 #include "MainScreen.h"
 #include "WidgetsUi.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -16,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -137,8 +139,15 @@ void ReportWindow::PlaceOverMain() {
         return;
     }
     const QRect m = main_->frameGeometry();
-    move(m.left(), m.top() + TwipsToPixels(420));
     resize(main_->width(), height());
+    // 420 twips below the main window's top, and wholly on its screen.
+    QPoint at(m.left(), m.top() + TwipsToPixels(420));
+    if (const QScreen *screen = main_->screen()) {
+        const QRect area = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width())));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - height() - 28)));
+    }
+    move(at);
 }
 
 void ReportWindow::reportReset() {
@@ -165,16 +174,18 @@ void ReportWindow::stateChanged() {
     const ReportButtons &b = run_.buttons;
     setWindowTitle(run_.caption.isEmpty() ? QStringLiteral("Report") : run_.caption);
     cmdStop_->setText(ui::WithAccessKey(b.stopCaption, QStringLiteral("&Stop")));
-    cmdStop_->setFixedWidth(TwipsToPixels(b.stopWidth));
+    cmdStop_->setFixedWidth(ui::FitButtonWidth(cmdStop_, TwipsToPixels(b.stopWidth)));
     cmdStop_->setVisible(b.stopVisible);
     cmdPauseContinue_->setText(ui::WithAccessKey(
         ui::WithAccessKey(b.pauseCaption, QStringLiteral("&Pause")), QStringLiteral("C&ontinue")));
-    cmdPauseContinue_->setFixedWidth(TwipsToPixels(b.pauseWidth));
+    cmdPauseContinue_->setFixedWidth(
+        ui::FitButtonWidth(cmdPauseContinue_, TwipsToPixels(b.pauseWidth)));
     cmdPauseContinue_->setVisible(b.pauseVisible);
     cmdClose_->setVisible(b.closeVisible);
-    cmdClose_->setFixedWidth(TwipsToPixels(1200));
+    cmdClose_->setFixedWidth(ui::FitButtonWidth(cmdClose_, TwipsToPixels(1200)));
     cmdCopyToClipboard_->setText(ui::WithAccessKey(b.copyCaption, QStringLiteral("&Copy")));
-    cmdCopyToClipboard_->setFixedWidth(TwipsToPixels(b.copyWidth));
+    cmdCopyToClipboard_->setFixedWidth(
+        ui::FitButtonWidth(cmdCopyToClipboard_, TwipsToPixels(b.copyWidth)));
     cmdCopyToClipboard_->setVisible(b.copyVisible && !b.stopVisible);
     lblPausedDone_->setText(b.lblPausedDone);
     progressRow_->setVisible(run_.running() && run_.blnPerformingOperation &&
@@ -301,15 +312,7 @@ ConfirmOperationDialog::ConfirmOperationDialog(const QString &description,
         blnDoIt = false;
         reject();
     });
-    adjustSize();
-    if (mainWindow != nullptr) {
-        // Bottom edge 120 twips above the main window's, left edge 30 twips
-        // right of its menu frame.
-        const QRect m = mainWindow->frameGeometry();
-        const QWidget *menu = mainWindow->findChild<QWidget *>(QStringLiteral("fraMenu"));
-        const int left = m.left() + (menu != nullptr ? menu->x() : 0) + TwipsToPixels(30);
-        move(left, m.bottom() - TwipsToPixels(120) - frameGeometry().height());
-    }
+    adjustSize(); // shown centred over the main window (ui::ShowModal)
     cmdYes->setFocus();
 }
 
@@ -384,6 +387,7 @@ RunnerWindows::RunnerWindows(setup::MainScreen &model, QWidget *mainWindow,
                              ui::WidgetsUi &widgetsUi, std::function<void()> refreshMain)
     : run_(model.setup, &model.intNumFiles), main_(mainWindow), refreshMain_(std::move(refreshMain)) {
     window_ = new ReportWindow(run_, mainWindow);
+    windowActive = [] { return QApplication::activeWindow() != nullptr; };
     environment.main = &model;
     environment.report = &run_;
     environment.showReport = [this] { window_->showWindow(); };
@@ -398,12 +402,9 @@ RunnerWindows::RunnerWindows(setup::MainScreen &model, QWidget *mainWindow,
                                  ui::ShowModal(dialog);
                                  return dialog.blnDoIt ? ui::Answer::Yes : ui::Answer::No;
                              });
-    // The two purge forms stand over the report window.
-    const auto place = [this](QDialog &dialog) {
-        const QRect r = window_->frameGeometry();
-        dialog.adjustSize();
-        dialog.move(r.left() + TwipsToPixels(2400), r.top() + TwipsToPixels(1675));
-    };
+    // The two purge forms stand centred over the report window, their
+    // parent (ui::ShowModal).
+    const auto place = [](QDialog &dialog) { dialog.adjustSize(); };
     widgetsUi.setFormHandler(QStringLiteral("frmAntiVirusQuery"),
                              [this, place](const ui::MessageBoxRequest &r, bool *) {
                                  AntiVirusQueryDialog dialog(r.text, window_);
@@ -429,6 +430,20 @@ RunnerWindows::~RunnerWindows() {
     delete window_.data();
 }
 
+void RunnerWindows::Ran(double startSeconds, int64_t runsBefore) {
+    const double took = ui::current().monotonicSeconds() - startSeconds;
+    if (run_.runsFinished == runsBefore || took <= kNotifyAfterSeconds ||
+        (windowActive && windowActive())) {
+        return;
+    }
+    QString text = run_.buttons.lblPausedDone;
+    const QString totals = run_.TotalsSoFar();
+    if (!totals.isEmpty()) {
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + totals;
+    }
+    ui::current().notify(run_.caption, text);
+}
+
 void RunnerWindows::DoIt() {
     if (busy_) {
         return;
@@ -437,7 +452,10 @@ void RunnerWindows::DoIt() {
     if (refreshMain_) {
         refreshMain_();
     }
+    const double start = ui::current().monotonicSeconds();
+    const int64_t runs = run_.runsFinished;
     setup::DoIt(environment);
+    Ran(start, runs);
     busy_ = false;
     if (refreshMain_) {
         refreshMain_();
@@ -460,7 +478,10 @@ void RunnerWindows::RandomnessReport(const QString &folder, const QString &spec,
     run_.blnPerformingOperation = false;
     run_.blnRandomnessReport = true;
     window_->showWindow();
+    const double start = ui::current().monotonicSeconds();
+    const int64_t runs = run_.runsFinished;
     run_.ProcessFiles();
+    Ran(start, runs);
     busy_ = false;
     if (refreshMain_) {
         refreshMain_();

@@ -110,8 +110,15 @@ public:
     ReportRun &report() { return run_; }
     ReportWindow &window() { return *window_; }
     setup::OperationEnvironment environment;
+    // A window of the program has the keyboard focus (tests replace it).
+    std::function<bool()> windowActive;
+    // A run longer than this that ends while no window of the program is
+    // active is told by a desktop notification.
+    static constexpr double kNotifyAfterSeconds = 5.0;
 
 private:
+    // Around one run: the notification at its end.
+    void Ran(double startSeconds, int64_t runsBefore);
     ReportRun run_;
     QWidget *main_;
     // A child of the main window; whichever of the two goes first, the

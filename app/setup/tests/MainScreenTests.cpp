@@ -784,6 +784,35 @@ TEST_F(MainScreenTest, FileDialogsStartAtHomeThenWhereTheirPurposeWasLast) {
     qputenv("HOME", savedHome);
 }
 
+// Kept across runs: a new run that reads the store opens each dialog where
+// its purpose was last; a store that cannot be written keeps the run's own.
+TEST_F(MainScreenTest, DialogFoldersAreKeptAcrossRuns) {
+    const QString store = QString::fromStdString(d.host("state/vorlix/dialog-folders").string());
+    ui::ForgetDialogFolders();
+    ui::SetDialogFolderStore(store);
+    auto m = Start();
+    {
+        ui::ScriptedUi user;
+        user.chooseFile(QString::fromStdString(d.host("flat/report.txt").string()));
+        m->SingleFile();
+        user.chooseFolder(QString::fromStdString(d.host("in/sub").string()));
+        m->SpecifyDirectory(kInput);
+    }
+    ui::ForgetDialogFolders(); // the program ends
+    ui::SetDialogFolderStore(store);
+    {
+        ui::ScriptedUi user;
+        user.chooseFile(QString());
+        m->SingleFile();
+        user.chooseFolder(QString());
+        m->SpecifyDirectory(kInput);
+        EXPECT_EQ(user.startFolders(), (QStringList{QString::fromStdString(d.host("flat").string()),
+                                                    QString::fromStdString(d.host("in/sub").string())}));
+    }
+    ui::SetDialogFolderStore(QString());
+    ui::ForgetDialogFolders();
+}
+
 TEST_F(MainScreenTest, OperationFileNamedAtStartIsLoadedAfterTheNextRunSetup) {
     {
         auto m = Start();

@@ -405,6 +405,7 @@ void MainWindow::showEvent(QShowEvent *event) {
     if (!fitted_ && isWindow()) {
         fitted_ = true;
         ui::FitToScreen(this);
+        ui::CentreOnParent(*this); // in the middle of the screen, wholly on it
     }
 }
 
