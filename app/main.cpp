@@ -21,6 +21,9 @@
 #include <QApplication>
 
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QTimer>
 #include <memory>
 
@@ -51,8 +54,20 @@ int Print(const QString &text) {
     return 0;
 }
 
+// The numbered program texts shown to the user, as translations know them
+// (the program text file holds them in English).
+[[maybe_unused]] const char *const kProgramTexts[] = {
+    QT_TRANSLATE_NOOP("ProgramTexts", "Reliability test running"),
+    QT_TRANSLATE_NOOP("ProgramTexts", "Key:"),
+    QT_TRANSLATE_NOOP("ProgramTexts", "(not specified)"),
+};
+
+QString Translated(const QString &programText) {
+    return QCoreApplication::translate("ProgramTexts", programText.toUtf8().constData());
+}
+
 int Fatal(const QString &text) {
-    ui::MsgBox(text, QStringLiteral("Fatal error"), ui::Buttons::Ok, ui::Answer::Ok,
+    ui::MsgBox(text, QCoreApplication::translate("Main", "Fatal error"), ui::Buttons::Ok, ui::Answer::Ok,
                ui::Icon::Critical);
     return 1;
 }
@@ -83,6 +98,17 @@ int main(int argc, char **argv) {
     QApplication::setApplicationVersion(version);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlix.Vorlix"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.vorlix.Vorlix.png")));
+    // Qt's own texts (its dialogs, its buttons) and the program's in the
+    // user's language; English where there is no translation.
+    QTranslator qtTexts, programTexts;
+    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTexts);
+    }
+    if (programTexts.load(QLocale(), QStringLiteral("vorlix"), QStringLiteral("_"),
+                          files::ProgramFolder() + QStringLiteral("/translations"))) {
+        QApplication::installTranslator(&programTexts);
+    }
     // The window system's options are gone from argv now.
     const setup::StartArguments start = setup::ParseStartArguments(Arguments(argc, argv));
     if (start.action == setup::StartArguments::Action::Error) {
@@ -111,7 +137,7 @@ int main(int argc, char **argv) {
     setup::HelpWindow help;
     setup::MainScreen::Environment env;
     env.version = version;
-    env.notSpecified = files::ProgramText(7, false);
+    env.notSpecified = Translated(files::ProgramText(7, false));
     env.nextRunSetupPath =
         files::AppDataFilePath(QStringLiteral("vorlix.opn"), files::ProgramText(310, false));
     // Each file is measured once while it stays unchanged.
@@ -141,7 +167,7 @@ int main(int argc, char **argv) {
         keys::KeyMenuEnvironment k;
         k.typedAhead = typed;
         k.encrypting = model.setup.blnEncrypt;
-        k.keyLabel = files::ProgramText(6, true);
+        k.keyLabel = Translated(files::ProgramText(6, true));
         k.noKey = env.notSpecified;
         k.parent = owner;
         k.keyIsText = [](const uint8_t *b, int32_t n) { return operation::KeyIsText(b, n); };
@@ -165,10 +191,10 @@ int main(int argc, char **argv) {
         model, randomness::WindowEnvironment(window, model, *runs, env.randomness));
     randomnessMenuView = new randomness::RandomnessMenuView(window, *randomnessMenu);
     const std::unique_ptr<reltest::ReliabilityTest> reliabilityTest =
-        reltest::ConnectReliabilityTest(*runs, window, model, files::ProgramText(5, false));
+        reltest::ConnectReliabilityTest(*runs, window, model, Translated(files::ProgramText(5, false)));
     widgetsUi.setOwner(&window);
     if (!operation::AllocateBuffers()) {
-        return Fatal(QStringLiteral("Attempt to allocate buffers was unsuccessful!"));
+        return Fatal(QCoreApplication::translate("Main", "Attempt to allocate buffers was unsuccessful!"));
     }
     model.FinishStartup();
     window.Refresh();

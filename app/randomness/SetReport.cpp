@@ -2,6 +2,8 @@
 // Vorlix - the randomness report of a set of files.
 #include "SetReport.h"
 
+#include <QCoreApplication>
+
 #include "DrivePaths.h"
 #include "FileSpec.h"
 #include "Folders.h"
@@ -12,6 +14,12 @@
 #include <sys/stat.h>
 
 namespace vorlix::randomness {
+
+namespace {
+struct SetReportTr {
+    Q_DECLARE_TR_FUNCTIONS(SetReport)
+};
+} // namespace
 
 using operation::kMinFilesizeForRandomness;
 using operation::kMinVorlixRandomness;
@@ -34,7 +42,8 @@ int64_t LengthOf(const QString &hostFolder, const QString &name) {
 QString ListingLine(double r, int64_t length, const QString &name) {
     if (length < 0) {
         // A file that its name cannot reach: neither value nor size.
-        return QStringLiteral("[-11]   ") + name.toLower() + QStringLiteral(" (size unknown)   \n");
+        return QStringLiteral("[-11]   ") + SetReportTr::tr("%1 (size unknown)").arg(name.toLower()) +
+               QStringLiteral("   \n");
     }
     QString line;
     if (length < kMinFilesizeForRandomness) {
@@ -46,8 +55,8 @@ QString ListingLine(double r, int64_t length, const QString &name) {
         line = ValueText(r);
     }
     line += r > kMinVorlixRandomness ? QStringLiteral(" * ") : QStringLiteral("   ");
-    return line + name.toLower() + QStringLiteral(" (") + GroupedNumber(length) +
-           QStringLiteral(" bytes)   \n");
+    return line + SetReportTr::tr("%1 (%2 bytes)").arg(name.toLower(), GroupedNumber(length)) +
+           QStringLiteral("   \n");
 }
 
 void ListRandomness(runner::ReportRun &run, bool subfolders, QString folder, const QString &spec,
@@ -72,8 +81,9 @@ void ListRandomness(runner::ReportRun &run, bool subfolders, QString folder, con
     for (const QStringList *list : {&links, &specials}) {
         for (const QString &name : *list) {
             if (files::MatchesSpec(name, spec, false)) {
-                others << name + (list == &links ? QStringLiteral(" (a symbolic link, not followed)")
-                                                 : QStringLiteral(" (not a regular file)"));
+                others << (list == &links ? SetReportTr::tr("%1 (a symbolic link, not followed)")
+                                          : SetReportTr::tr("%1 (not a regular file)"))
+                              .arg(name);
             }
         }
     }

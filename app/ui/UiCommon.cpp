@@ -2,6 +2,7 @@
 // Vorlix - the user-interface adapter.
 #include "UiCommon.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QElapsedTimer>
@@ -113,7 +114,8 @@ Answer MsgBox(const QString &text, const QString &title, Buttons buttons, Answer
 }
 
 void ErrorBox(const QString &text) {
-    MsgBox(text, QStringLiteral("Error"), Buttons::Ok, Answer::Ok, Icon::Exclamation);
+    MsgBox(text, QCoreApplication::translate("UiCommon", "Error"), Buttons::Ok, Answer::Ok,
+           Icon::Exclamation);
 }
 
 QString DialogStartFolder(const QString &purpose) {

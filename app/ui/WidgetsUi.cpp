@@ -76,7 +76,7 @@ Answer WidgetsUi::messageBox(const MessageBoxRequest &r) {
         break;
     case Buttons::YesNoDontKnow:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Ignore);
-        box.button(QMessageBox::Ignore)->setText(QStringLiteral("Don't know"));
+        box.button(QMessageBox::Ignore)->setText(QCoreApplication::translate("WidgetsUi", "Don't know"));
         break;
     }
     box.setDefaultButton(toQt(r.defaultButton));

@@ -136,13 +136,13 @@ GraphicWindow::GraphicWindow(const GraphicSetup &setup, QWidget *parent)
     progressBar_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     v->addWidget(progressBar_);
     auto *row = new QHBoxLayout;
-    shaded_ = new QCheckBox("S&hade by pair count", this);
+    shaded_ = new QCheckBox(tr("S&hade by pair count"), this);
     shaded_->setObjectName("chkShaded");
-    shaded_->setToolTip("Shades each point by the logarithm of how often its pair occurs");
+    shaded_->setToolTip(tr("Shades each point by the logarithm of how often its pair occurs"));
     connect(shaded_, &QCheckBox::toggled, this, [this] { Show(); });
     row->addWidget(shaded_);
     row->addStretch(1);
-    cmdDisplay_ = new QPushButton("&Display", this);
+    cmdDisplay_ = new QPushButton(tr("&Display"), this);
     cmdDisplay_->setObjectName("cmdDisplay");
     // Enter presses it wherever the focus is in the window.
     cmdDisplay_->setDefault(true);

@@ -73,22 +73,21 @@ ReportWindow::ReportWindow(ReportRun &run, QWidget *mainWindow)
     auto *progress = new QGridLayout(progressRow_);
     progress->setContentsMargins(0, 0, 0, 0);
     progress->addWidget(lblProgress_, 0, 0, 1, 2);
-    progress->addWidget(new QLabel(QStringLiteral("File:"), progressRow_), 1, 0);
+    progress->addWidget(new QLabel(ReportWindow::tr("File:"), progressRow_), 1, 0);
     progress->addWidget(fileBar_, 1, 1);
-    progress->addWidget(new QLabel(QStringLiteral("All:"), progressRow_), 2, 0);
+    progress->addWidget(new QLabel(ReportWindow::tr("All:"), progressRow_), 2, 0);
     progress->addWidget(runBar_, 2, 1);
 
-    cmdStop_ = NewButton(QStringLiteral("Stop at next file"), "cmdStop", this);
+    cmdStop_ = NewButton(ReportRun::tr("Stop at next file"), "cmdStop", this);
     cmdCopyToClipboard_ =
-        NewButton(QStringLiteral("Copy to clipboard"), "cmdCopyToClipboard", this);
-    cmdPauseContinue_ = NewButton(QStringLiteral("Pause at next file"), "cmdPauseContinue", this);
-    cmdClose_ = NewButton(QStringLiteral("Close"), "cmdClose", this);
+        NewButton(ReportRun::tr("Copy to clipboard"), "cmdCopyToClipboard", this);
+    cmdPauseContinue_ = NewButton(ReportRun::tr("Pause at next file"), "cmdPauseContinue", this);
+    cmdClose_ = NewButton(tr("C&lose"), "cmdClose", this);
     lblPausedDone_ = new QLabel(this);
     lblPausedDone_->setObjectName("lblPausedDone");
     lblPausedDone_->setAlignment(Qt::AlignCenter);
     // Access keys that leave the captions' words as they are; Escape closes
     // the window as Close does.
-    cmdClose_->setText(QStringLiteral("C&lose"));
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] {
         if (cmdClose_->isVisible()) {
@@ -172,18 +171,19 @@ void ReportWindow::reportCut(const QString &removed) {
 
 void ReportWindow::stateChanged() {
     const ReportButtons &b = run_.buttons;
-    setWindowTitle(run_.caption.isEmpty() ? QStringLiteral("Report") : run_.caption);
-    cmdStop_->setText(ui::WithAccessKey(b.stopCaption, QStringLiteral("&Stop")));
+    setWindowTitle(run_.caption.isEmpty() ? tr("Report") : run_.caption);
+    cmdStop_->setText(ui::WithAccessKey(b.stopCaption, tr("&Stop", "access key in \"Stop at next file\" and \"Stop\"")));
     cmdStop_->setFixedWidth(ui::FitButtonWidth(cmdStop_, TwipsToPixels(b.stopWidth)));
     cmdStop_->setVisible(b.stopVisible);
     cmdPauseContinue_->setText(ui::WithAccessKey(
-        ui::WithAccessKey(b.pauseCaption, QStringLiteral("&Pause")), QStringLiteral("C&ontinue")));
+        ui::WithAccessKey(b.pauseCaption, tr("&Pause", "access key in \"Pause at next file\"")),
+        tr("C&ontinue", "access key in \"Continue\"")));
     cmdPauseContinue_->setFixedWidth(
         ui::FitButtonWidth(cmdPauseContinue_, TwipsToPixels(b.pauseWidth)));
     cmdPauseContinue_->setVisible(b.pauseVisible);
     cmdClose_->setVisible(b.closeVisible);
     cmdClose_->setFixedWidth(ui::FitButtonWidth(cmdClose_, TwipsToPixels(1200)));
-    cmdCopyToClipboard_->setText(ui::WithAccessKey(b.copyCaption, QStringLiteral("&Copy")));
+    cmdCopyToClipboard_->setText(ui::WithAccessKey(b.copyCaption, tr("&Copy", "access key in \"Copy to clipboard\"")));
     cmdCopyToClipboard_->setFixedWidth(
         ui::FitButtonWidth(cmdCopyToClipboard_, TwipsToPixels(b.copyWidth)));
     cmdCopyToClipboard_->setVisible(b.copyVisible && !b.stopVisible);
@@ -274,15 +274,15 @@ ConfirmOperationDialog::ConfirmOperationDialog(const QString &description,
                                                const QString &question, QWidget *mainWindow)
     : QDialog(mainWindow) {
     setObjectName("frmConfirmOperation");
-    setWindowTitle(QStringLiteral("Confirm operation"));
+    setWindowTitle(tr("Confirm operation"));
     auto *lblDescr = new QLabel(description, this);
     lblDescr->setObjectName("lblDescr");
     lblDescr->setTextFormat(Qt::PlainText);
     lblDescr->setWordWrap(true);
     auto *lblPerformOperation = new QLabel(question, this);
     lblPerformOperation->setObjectName("lblPerformOperation");
-    auto *cmdYes = NewButton(QStringLiteral("&Yes"), "cmdYes", this);
-    auto *cmdNo = NewButton(QStringLiteral("&No"), "cmdNo", this);
+    auto *cmdYes = NewButton(tr("&Yes"), "cmdYes", this);
+    auto *cmdNo = NewButton(tr("&No"), "cmdNo", this);
     cmdYes->setDefault(true);
     cmdYes->setAutoDefault(true);
 
@@ -319,14 +319,14 @@ ConfirmOperationDialog::ConfirmOperationDialog(const QString &description,
 AntiVirusQueryDialog::AntiVirusQueryDialog(const QString &question, QWidget *parent)
     : QDialog(parent) {
     setObjectName("frmAntiVirusQuery");
-    setWindowTitle(QStringLiteral("Antivirus software query"));
+    setWindowTitle(ReportRun::tr("Antivirus software query"));
     auto *label = new QLabel(question, this);
     label->setObjectName("lblQuestion");
     label->setWordWrap(true);
     label->setFixedWidth(TwipsToPixels(5200));
-    auto *cmdYes = NewButton(QStringLiteral("&Yes"), "cmdYes", this);
-    auto *cmdNo = NewButton(QStringLiteral("&No"), "cmdNo", this);
-    auto *cmdDontKnow = NewButton(QStringLiteral("&Don't know"), "cmdDontKnow", this);
+    auto *cmdYes = NewButton(ConfirmOperationDialog::tr("&Yes"), "cmdYes", this);
+    auto *cmdNo = NewButton(ConfirmOperationDialog::tr("&No"), "cmdNo", this);
+    auto *cmdDontKnow = NewButton(tr("&Don't know"), "cmdDontKnow", this);
     cmdDontKnow->setAutoDefault(true);
     cmdDontKnow->setDefault(true);
     auto *buttons = new QHBoxLayout;
@@ -352,7 +352,7 @@ PurgeWarningDialog::PurgeWarningDialog(const QString &message, const QString &ch
                                        bool checked, QWidget *parent)
     : QDialog(parent) {
     setObjectName("frmPurgeWarning");
-    setWindowTitle(QStringLiteral("Purge advice"));
+    setWindowTitle(ReportRun::tr("Purge advice"));
     auto *lblMessage = new QLabel(message.trimmed(), this);
     lblMessage->setObjectName("lblMessage");
     lblMessage->setTextFormat(Qt::PlainText);
@@ -361,7 +361,7 @@ PurgeWarningDialog::PurgeWarningDialog(const QString &message, const QString &ch
     chkDontShowAgain = new QCheckBox(checkCaption, this);
     chkDontShowAgain->setObjectName("chkDontShowAgain");
     chkDontShowAgain->setChecked(checked);
-    auto *cmdOK = NewButton(QStringLiteral("OK"), "cmdOK", this);
+    auto *cmdOK = NewButton(tr("OK"), "cmdOK", this);
     cmdOK->setDefault(true);
     cmdOK->setAutoDefault(true);
     auto *row = new QHBoxLayout;
@@ -501,7 +501,7 @@ void RunnerWindows::StopForQuit() {
     run_.quitting = true;
     run_.blnStop = true;
     run_.buttons.lblPausedDone =
-        QStringLiteral("Quitting after the file in work is finished ...");
+        ReportWindow::tr("Quitting after the file in work is finished ...");
     run_.changed();
 }
 

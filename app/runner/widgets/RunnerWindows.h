@@ -9,6 +9,7 @@
 #include "ReportRun.h"
 #include "UiCommon.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QPointer>
 #include <QTimer>
@@ -30,6 +31,8 @@ namespace vorlix::runner {
 
 // frmReport: a view of a ReportRun.
 class ReportWindow : public QWidget, public ReportObserver {
+    Q_DECLARE_TR_FUNCTIONS(ReportWindow)
+
 public:
     ReportWindow(ReportRun &run, QWidget *mainWindow);
     ~ReportWindow() override;
@@ -66,6 +69,8 @@ private:
 
 // frmConfirmOperation.
 class ConfirmOperationDialog : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(ConfirmOperationDialog)
+
 public:
     ConfirmOperationDialog(const QString &description, const QString &question,
                            QWidget *mainWindow);
@@ -74,6 +79,8 @@ public:
 
 // frmAntiVirusQuery: Yes, No or Don't know.
 class AntiVirusQueryDialog : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(AntiVirusQueryDialog)
+
 public:
     AntiVirusQueryDialog(const QString &question, QWidget *parent);
     ui::Answer answer = ui::Answer::DontKnow;
@@ -81,6 +88,8 @@ public:
 
 // frmPurgeWarning.
 class PurgeWarningDialog : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(PurgeWarningDialog)
+
 public:
     PurgeWarningDialog(const QString &message, const QString &checkCaption, bool checked,
                        QWidget *parent);

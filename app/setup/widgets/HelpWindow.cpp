@@ -18,7 +18,7 @@ namespace vorlix::setup {
 
 HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     setObjectName("frmHelp");
-    setWindowTitle("Vorlix help");
+    setWindowTitle(tr("Vorlix help"));
     auto *v = new QVBoxLayout(this);
     browser_ = new QTextBrowser(this);
     browser_->setObjectName("txbHelp");
@@ -29,7 +29,7 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     v->addWidget(browser_);
     auto *row = new QHBoxLayout;
     row->addStretch();
-    auto *close = new QPushButton("&Close", this);
+    auto *close = new QPushButton(tr("&Close"), this);
     close->setObjectName("cmdClose");
     row->addWidget(close);
     v->addLayout(row);

@@ -5,6 +5,7 @@
 #include "FormCommon.h"
 #include "MainScreen.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QWidget>
 
@@ -38,6 +39,8 @@ protected:
 };
 
 class MainWindow : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(MainWindow)
+
 public:
     struct Services {
         std::function<void(int heading)> openHelp;
