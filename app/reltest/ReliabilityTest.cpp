@@ -269,9 +269,9 @@ bool ReliabilityTest::Pause(bool inPlace) {
     runner::ReportRun &report = *env_.report;
     report.buttons.stopVisible = true;
     report.buttons.closeVisible = false;
-    report.buttons.lblPausedDone = runner::ReportRun::tr("Paused");
+    report.buttons.lblPausedDone = QCoreApplication::translate("ReportRun", "Paused");
     if (!inPlace) {
-        report.buttons.stopCaption = runner::ReportRun::tr("Stop");
+        report.buttons.stopCaption = QCoreApplication::translate("ReportRun", "Stop");
         report.buttons.stopWidth = 1000;
     }
     report.changed();
@@ -290,7 +290,7 @@ bool ReliabilityTest::Pause(bool inPlace) {
         return false;
     }
     if (!inPlace) {
-        report.buttons.stopCaption = runner::ReportRun::tr("Stop at next file");
+        report.buttons.stopCaption = QCoreApplication::translate("ReportRun", "Stop at next file");
         report.buttons.stopWidth = 2300;
         report.changed();
         operation::SetupRecord &s = env_.main->setup;

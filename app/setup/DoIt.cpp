@@ -49,7 +49,7 @@ void DoIt(const OperationEnvironment &env) {
         env.showReport();
     }
     report.ProcessFiles();
-    report.buttons.copyCaption = runner::ReportRun::tr("Copy to clipboard");
+    report.buttons.copyCaption = QCoreApplication::translate("ReportRun", "Copy to clipboard");
     report.buttons.copyWidth = 2115;
     report.changed();
 }

@@ -26,13 +26,25 @@ ModalInterceptor &Interceptor() {
 }
 
 // Enter on a focused push button presses it as Space does: the same press
-// and release, so that buttons acting on release act alike.
+// and release, so that buttons acting on release act alike. Also keeps the
+// focus visible in every window.
 class EnterPressesButton : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Show || event->type() == QEvent::MouseButtonRelease) {
+            // The focus is always shown, not only once a key moved it (the
+            // style draws the focus frame only in windows marked so; a click
+            // takes the mark away).
+            if (auto *w = qobject_cast<QWidget *>(watched); w != nullptr && w->isWindow()) {
+                w->setAttribute(Qt::WA_KeyboardFocusChange);
+            } else if (w != nullptr) {
+                w->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+            }
+            return false;
+        }
         if (event->type() != QEvent::KeyPress) {
             return false;
         }
