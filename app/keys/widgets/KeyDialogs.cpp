@@ -151,6 +151,7 @@ RandomKeyDialog::RandomKeyDialog(QWidget *parent) : QDialog(parent) {
                                           "randomly within and across this window."));
     label1->setWordWrap(true);
     progress_ = Label(this, "lblProgressBar");
+    progress_->setAccessibleName(KeyDialogsTr::tr("Bytes of the key collected"));
     progress_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     v->addWidget(label1);
     v->addWidget(progress_);
@@ -235,6 +236,7 @@ InspectKeyDialog::InspectKeyDialog(const KeyCandidate &key, const QString &kindL
         lines_[i]->setTextFormat(Qt::PlainText);
         lines_[i]->setMinimumSize(metrics.horizontalAdvance(QString(64, QLatin1Char('0'))),
                                   metrics.height());
+        lines_[i]->setAccessibleDescription(KeyDialogsTr::tr("Line %1 of the key").arg(i + 1));
         grid->addWidget(lines_[i], 2 + i, 0, 1, 3);
     }
     auto *ascii = new QRadioButton(KeyDialogsTr::tr("&ASCII"), this);
@@ -302,6 +304,7 @@ KeyboardWithDisplayDialog::KeyboardWithDisplayDialog(bool encrypting, QWidget *p
                                           "ignored, case not significant):")),
                     0, 0, 1, 5);
     txbKey = new KeyLineEdit("txbKey", this);
+    findChild<QLabel *>("lblEntertheKey")->setBuddy(txbKey); // its name for screen readers
     grid->addWidget(txbKey, 1, 0, 1, 5);
     lblNotice_ = Label(this, "lblNotice");
     grid->addWidget(lblNotice_, 2, 0, 1, 5);
@@ -394,6 +397,10 @@ KeyboardWithoutDisplayDialog::KeyboardWithoutDisplayDialog(bool encrypting, QWid
         txbKey[i]->onRefused = NoticeOnce(lblNotice_);
         connect(txbKey[i], &QLineEdit::textChanged, this, [this, i] { Changed(i); });
     }
+    // Their names for screen readers; the boxes are password fields, whose
+    // text is never read aloud.
+    findChild<QLabel *>("lblEntertheKey")->setBuddy(txbKey[0]);
+    lblReEnterTheKey_->setBuddy(txbKey[1]);
     v->addWidget(txbKey[0]);
     v->addWidget(lblReEnterTheKey_);
     v->addWidget(txbKey[1]);

@@ -130,9 +130,17 @@ GraphicWindow::GraphicWindow(const GraphicSetup &setup, QWidget *parent)
     v->addWidget(label("lblFilesize", setup.filesize));
     v->addWidget(label("lblRandomness", setup.randomness));
     picture_ = new PlotArea(this);
+    picture_->setObjectName("Picture1");
+    picture_->setAccessibleName(tr("Byte-pair plot"));
+    picture_->setAccessibleDescription(
+        tr("Each pair of neighbouring bytes of the file is a point: the first byte across, the "
+           "second down. An encrypted file fills the square evenly; text and other structured "
+           "files leave it mostly dark, with bright lines and blocks. %1. %2.")
+            .arg(setup.filesize, setup.randomness));
     picture_->clicked = [this] { cmdDisplay_->setFocus(); };
     v->addWidget(picture_, 1);
     progressBar_ = label("lblProgressBar", GraphicModel::EmptyBar());
+    progressBar_->setAccessibleName(tr("Progress of the plot"));
     progressBar_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     v->addWidget(progressBar_);
     auto *row = new QHBoxLayout;

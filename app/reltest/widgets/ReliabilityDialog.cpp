@@ -61,6 +61,7 @@ ReliabilityDialog::ReliabilityDialog(bool inPlace, QWidget *parent) : QDialog(pa
     lblMultipleTimes_->setWordWrap(false);
     txbNumTests = new QLineEdit(LastCount(), this);
     txbNumTests->setObjectName("txbNumTests");
+    lblMultipleTimes_->setBuddy(txbNumTests); // its name for screen readers
     // Digits only, also when pasted; copy, cut and paste work as usual.
     txbNumTests->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), this));

@@ -50,6 +50,7 @@ ReportWindow::ReportWindow(ReportRun &run, QWidget *mainWindow)
     setObjectName("frmReport");
     txbText_ = new QPlainTextEdit(this);
     txbText_->setObjectName("txbText");
+    txbText_->setAccessibleName(tr("Report"));
     txbText_->setReadOnly(true);
     txbText_->setLineWrapMode(QPlainTextEdit::NoWrap);
     txbText_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -73,9 +74,15 @@ ReportWindow::ReportWindow(ReportRun &run, QWidget *mainWindow)
     auto *progress = new QGridLayout(progressRow_);
     progress->setContentsMargins(0, 0, 0, 0);
     progress->addWidget(lblProgress_, 0, 0, 1, 2);
-    progress->addWidget(new QLabel(ReportWindow::tr("File:"), progressRow_), 1, 0);
+    auto *fileLabel = new QLabel(ReportWindow::tr("File:"), progressRow_);
+    auto *runLabel = new QLabel(ReportWindow::tr("All:"), progressRow_);
+    fileLabel->setBuddy(fileBar_);
+    runLabel->setBuddy(runBar_);
+    fileBar_->setAccessibleName(tr("Progress of the file"));
+    runBar_->setAccessibleName(tr("Progress of the run"));
+    progress->addWidget(fileLabel, 1, 0);
     progress->addWidget(fileBar_, 1, 1);
-    progress->addWidget(new QLabel(ReportWindow::tr("All:"), progressRow_), 2, 0);
+    progress->addWidget(runLabel, 2, 0);
     progress->addWidget(runBar_, 2, 1);
 
     cmdStop_ = NewButton(ReportRun::tr("Stop at next file"), "cmdStop", this);

@@ -98,6 +98,7 @@ MainWindow::MainWindow(MainScreen &model, Services services, const QString &capt
         grid->addWidget(b, row, 0);
         if (value != nullptr) {
             ui::ElidedLabel *v = Label(value, mode);
+            valueOf_[v] = b; // named after its row's button for screen readers
             if (remark != nullptr) {
                 v->setFixedWidth(ui::TwipsToPixels(kValueColumnTwips));
             }
@@ -286,7 +287,13 @@ ui::ElidedLabel *MainWindow::Label(const char *name, Qt::TextElideMode mode) {
 void MainWindow::Refresh() {
     const MainLabels &l = model_.labels;
     auto set = [this](const char *name, const QString &text, const QString &tip = QString()) {
-        labels_.at(QString::fromLatin1(name))->SetText(text, tip);
+        ui::ElidedLabel *label = labels_.at(QString::fromLatin1(name));
+        label->SetText(text, tip);
+        // A value is read with its row's caption ("Input folder: /home/ann/").
+        if (const auto row = valueOf_.find(label); row != valueOf_.end()) {
+            label->setAccessibleName(ui::WithoutAccessKey(row->second->text()) + QStringLiteral(": ") +
+                                     (tip.isEmpty() ? text : tip));
+        }
     };
     set("lblFunction", l.lblFunction);
     set("lblFunction2", l.lblFunction2);

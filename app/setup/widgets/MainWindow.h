@@ -96,6 +96,7 @@ private:
     bool fitted_ = false;
     bool quitAfterRun_ = false;
     std::map<QString, ui::ElidedLabel *> labels_;
+    std::map<const ui::ElidedLabel *, const MainButton *> valueOf_; // value label -> its row
     void OpenKeyMenu();
     void KeyMenuChoice(int choice, const QString &typedAhead = QString());
 

@@ -50,6 +50,7 @@ SpecifyFilesDialog::SpecifyFilesDialog(int side, QWidget *parent) : QDialog(pare
     }
     file_ = new QListWidget(this);
     file_->setObjectName("File");
+    file_->setAccessibleName(tr("Files of the folder"));
     file_->setMinimumHeight(ui::TwipsToPixels(1500));
     grid->addWidget(file_, row++, 0, 1, 2);
     if (!input) {
@@ -133,6 +134,14 @@ void SpecifyFilesDialog::Activate(const QString &folder, int numFiles, bool encr
     optMultipleFiles_->setText(WithAccessKey(
         c.optMultipleFiles, tr("s&pecification", "access key in \"... satisfying a file specification\"")));
     lblFilespec_->setText(c.lblFilespec);
+    // Each box is named for screen readers by the option it belongs to.
+    txbExtension_->setAccessibleName(ui::WithoutAccessKey(optExtension_->text()));
+    txbExtension_->setAccessibleDescription(c.lblExtension);
+    txbFilespec_->setAccessibleName(ui::WithoutAccessKey(optMultipleFiles_->text()));
+    txbFilespec_->setAccessibleDescription(c.lblFilespec);
+    if (txbNewFile_ != nullptr) {
+        txbNewFile_->setAccessibleName(ui::WithoutAccessKey(optNewFile_->text()));
+    }
 
     const bool withFiles = numFiles != 0;
     optSingleFile_->setEnabled(withFiles);
