@@ -60,6 +60,18 @@
         <source>&amp;Display</source>
         <translation>&amp;Anzeigen</translation>
     </message>
+    <message>
+        <source>Byte-pair plot</source>
+        <translation>Bytepaar-Diagramm</translation>
+    </message>
+    <message>
+        <source>Each pair of neighbouring bytes of the file is a point: the first byte across, the second down. An encrypted file fills the square evenly; text and other structured files leave it mostly dark, with bright lines and blocks. %1. %2.</source>
+        <translation>Jedes Paar benachbarter Bytes der Datei ist ein Punkt: das erste Byte waagerecht, das zweite senkrecht. Eine verschlüsselte Datei füllt das Quadrat gleichmäßig; Text und andere gegliederte Dateien lassen es meist dunkel, mit hellen Linien und Blöcken. %1. %2.</translation>
+    </message>
+    <message>
+        <source>Progress of the plot</source>
+        <translation>Fortschritt des Diagramms</translation>
+    </message>
 </context>
 <context>
     <name>HelpWindow</name>
@@ -185,6 +197,14 @@
     <message>
         <source>Key entered at keyboard</source>
         <translation>Über die Tastatur eingegebener Schlüssel</translation>
+    </message>
+    <message>
+        <source>Bytes of the key collected</source>
+        <translation>Gesammelte Bytes des Schlüssels</translation>
+    </message>
+    <message>
+        <source>Line %1 of the key</source>
+        <translation>Zeile %1 des Schlüssels</translation>
     </message>
 </context>
 <context>
@@ -1058,6 +1078,14 @@ und andere nicht.  Richten Sie die .tst-Dateien am besten neu ein.</translation>
         <source>Quitting after the file in work is finished ...</source>
         <translation>Das Programm endet, sobald die Datei in Arbeit fertig ist ...</translation>
     </message>
+    <message>
+        <source>Progress of the file</source>
+        <translation>Fortschritt der Datei</translation>
+    </message>
+    <message>
+        <source>Progress of the run</source>
+        <translation>Fortschritt des Vorgangs</translation>
+    </message>
 </context>
 <context>
     <name>SetReport</name>
@@ -1228,6 +1256,10 @@ und andere nicht.  Richten Sie die .tst-Dateien am besten neu ein.</translation>
     <message>
         <source>Error</source>
         <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Files of the folder</source>
+        <translation>Dateien des Ordners</translation>
     </message>
 </context>
 <context>
