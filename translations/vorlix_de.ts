@@ -487,14 +487,6 @@
         <translation>Die Einstellungen können nicht gespeichert werden!</translation>
     </message>
     <message>
-        <source>%1 files in %2</source>
-        <translation>%1 Dateien in %2</translation>
-    </message>
-    <message>
-        <source>%1 files in %2 folders</source>
-        <translation>%1 Dateien in %2 Ordnern</translation>
-    </message>
-    <message>
         <source>File or folder %1 not found!</source>
         <translation>Datei oder Ordner %1 nicht gefunden!</translation>
     </message>
@@ -509,6 +501,18 @@
     <message>
         <source>Empty folder</source>
         <translation>Leerer Ordner</translation>
+    </message>
+    <message>
+        <source>%1 chosen files</source>
+        <translation>%1 gewählte Dateien</translation>
+    </message>
+    <message>
+        <source>(%1 files in %2.)</source>
+        <translation>(%1 Dateien in %2.)</translation>
+    </message>
+    <message>
+        <source>(%1 files in %2 folders.)</source>
+        <translation>(%1 Dateien in %2 Ordnern.)</translation>
     </message>
 </context>
 <context>

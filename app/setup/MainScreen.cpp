@@ -534,8 +534,8 @@ void MainScreen::ShowSideStatus(int side) {
     labels.remarkOffset[side] = s.remarkOffset;
     labels.filesTip[side].clear();
     if (side == kInput && !setup.selection.isEmpty()) {
-        // "3 files in /home/ann/letters/" (or "in 2 folders"); the files
-        // themselves in the tooltip.
+        // "3 files in letters" (or "in 2 folders"); the files themselves in
+        // the tooltip.
         QStringList folders, shown;
         for (const QString &path : setup.selection) {
             const QString folder = files::FolderOf(path, false);
@@ -544,11 +544,16 @@ void MainScreen::ShowSideStatus(int side) {
             }
             shown.append(Shown(path));
         }
-        labels.lblFiles[side] =
+        // The folder by its name: the line above shows its whole path. The
+        // count stands in the value column, where it fits; the remark says
+        // where the files are.
+        QString folderName = folders[0].chopped(1);
+        folderName = folderName.mid(folderName.lastIndexOf(QLatin1Char('\\')) + 1);
+        labels.lblFiles[side] = tr("%1 chosen files").arg(setup.selection.size());
+        labels.lblFiles2[side] =
             folders.size() == 1
-                ? tr("%1 files in %2").arg(setup.selection.size()).arg(Shown(folders[0]))
-                : tr("%1 files in %2 folders").arg(setup.selection.size()).arg(folders.size());
-        labels.lblFiles2[side].clear();
+                ? tr("(%1 files in %2.)").arg(setup.selection.size()).arg(files::PrintableName(folderName))
+                : tr("(%1 files in %2 folders.)").arg(setup.selection.size()).arg(folders.size());
         labels.filesTip[side] = shown.join(QLatin1Char('\n'));
     }
     if (!s.currentFilePath.isEmpty()) {

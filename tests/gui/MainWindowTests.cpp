@@ -487,7 +487,8 @@ TEST_F(Gui, DroppedFilesAndFoldersBecomeTheInput) {
 
     // Files of two folders: exactly these two, listed in the tooltip.
     ASSERT_TRUE(drop({"docs/report.txt", "other/x.txt"}));
-    QTRY_COMPARE(label("lblFiles_0"), QString("2 files in 2 folders"));
+    QTRY_COMPARE(label("lblFiles_0"), QString("2 chosen files"));
+    EXPECT_EQ(label("lblFiles2_0"), "(2 files in 2 folders.)");
     EXPECT_EQ(window->findChild<QLabel *>("lblFiles_0")->toolTip(),
               d.shown("docs\\report.txt") + "\n" + d.shown("other\\x.txt"));
     EXPECT_EQ(model->setup.selection,
@@ -496,7 +497,7 @@ TEST_F(Gui, DroppedFilesAndFoldersBecomeTheInput) {
     QTest::keyClick(button("cmdSetup"), Qt::Key_Space);
     EXPECT_FALSE(drop({"docs/report.txt"})) << "the setup menu is open";
     QApplication::processEvents();
-    EXPECT_EQ(label("lblFiles_0"), "2 files in 2 folders");
+    EXPECT_EQ(label("lblFiles_0"), "2 chosen files");
 }
 
 } // namespace

@@ -194,15 +194,15 @@ TEST_F(TakeInputTest, SeveralFilesAreExactlyASelection) {
         {{host("in/a.txt"), host("in/b.txt")},
          {d.drive("in\\a.txt"), d.drive("in\\b.txt")},
          d.drive("in\\"),
-         "2 files in " + d.shown("in\\")},
+         "(2 files in in.)"},
         {{host("flat/report.txt"), host("in/a.txt"), host("in/sub")},
          {d.drive("flat\\report.txt"), d.drive("in\\a.txt"), d.drive("in\\sub\\c.txt")},
          d.drive(""),
-         "3 files in 3 folders"},
+         "(3 files in 3 folders.)"},
         {{host("in/a.txt"), host("in/sub/c.txt"), host("in/a.txt")},
          {d.drive("in\\a.txt"), d.drive("in\\sub\\c.txt")},
          d.drive("in\\"),
-         "2 files in 2 folders"},
+         "(2 files in 2 folders.)"},
     };
     for (const auto &c : cases) {
         m->ClearSetup();
@@ -212,13 +212,13 @@ TEST_F(TakeInputTest, SeveralFilesAreExactlyASelection) {
         EXPECT_EQ(m->setup.selection, c.selection);
         EXPECT_EQ(m->setup.astrDirpath[kInput], c.folder);
         EXPECT_EQ(m->setup.astrFilespec[kInput], "*.*");
-        EXPECT_EQ(m->labels.lblFiles[kInput], c.label);
+        EXPECT_EQ(m->labels.lblFiles[kInput], QString("%1 chosen files").arg(c.selection.size()));
+        EXPECT_EQ(m->labels.lblFiles2[kInput], c.label);
         QStringList shown;
         for (const QString &p : c.selection) {
             shown.append(d.shown(p.mid(3)));
         }
         EXPECT_EQ(m->labels.filesTip[kInput], shown.join('\n'));
-        EXPECT_EQ(m->labels.lblFiles2[kInput], "");
         // Not in place: a pattern for new names is kept, beside the files.
         EXPECT_FALSE(m->setup.blnOutputFilesSame);
         EXPECT_EQ(m->setup.astrDirpath[kOutput], c.folder);

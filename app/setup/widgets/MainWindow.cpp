@@ -308,7 +308,7 @@ void MainWindow::Refresh() {
     }
     set("lblFiles_0", l.lblFiles[0], l.filesTip[0]);
     set("lblFiles_1", l.lblFiles[1], l.filesTip[1]);
-    set("lblFiles2_0", l.lblFiles2[0]);
+    set("lblFiles2_0", l.lblFiles2[0], l.filesTip[0]);
     set("lblFiles2_1", l.lblFiles2[1]);
     set("lblSubdirectories", l.lblSubdirectories);
     set("lblSubdirectories2", l.lblSubdirectories2);
