@@ -504,15 +504,15 @@
     </message>
     <message>
         <source>%1 chosen files</source>
-        <translation>%1 gewählte Dateien</translation>
+        <translation>%1 Dateien</translation>
     </message>
     <message>
         <source>(%1 files in %2.)</source>
-        <translation>(%1 Dateien in %2.)</translation>
+        <translation>(%1 gewählte Dateien in %2.)</translation>
     </message>
     <message>
         <source>(%1 files in %2 folders.)</source>
-        <translation>(%1 Dateien in %2 Ordnern.)</translation>
+        <translation>(%1 gewählte Dateien in %2 Ordnern.)</translation>
     </message>
 </context>
 <context>
