@@ -5,6 +5,7 @@
 #include "CompanionLibraries.h"
 #include "DrivePaths.h"
 #include "EngineBinding.h"
+#include "EraseMedium.h"
 #include "FileSpec.h"
 #include "Folders.h"
 #include "InPlaceCheck.h"
@@ -552,6 +553,13 @@ bool OperationCore::runFolder(Folder &folder, OperationEvents &events, RunSummar
     }
     if (folder.entries.empty()) {
         return true;
+    }
+    if (op_.inPlace && !op_.checkOnly) {
+        // Said once per folder, before its first purge.
+        if (const QString w = files::OverwriteWarning(files::MediumOfFolder(folder.fd));
+            !w.isEmpty()) {
+            events.note(w, false);
+        }
     }
     if (folder.outMissing && !op_.inPlace) {
         // A mirrored folder is made when it first gets a file.
