@@ -216,26 +216,30 @@ Medium OfFolder(int fd, const MediumProbe &probe, int depth) {
     if (::fstat(fd, &st) != 0) {
         return Erasable();
     }
-    const std::optional<Mount> mount = MountOf(st.st_dev, probe);
-    if (*type == kFuse && mount && mount->type.startsWith("fuse.")) {
-        const QByteArray sub = mount->type.mid(5);
-        for (const char *name : kNetworkFuse) {
-            if (sub == name) {
-                Medium m;
-                m.kind = MediumKind::Network;
-                m.name = QString::fromLatin1(name);
-                m.what = kNetwork;
-                return m;
-            }
-        }
-        return Erasable(); // what it does with a write cannot be told
-    }
-    // The folder's own device, or (where that is no block device, as with
-    // fuseblk) the device that its mount names.
     QByteArray device = DeviceDir(st.st_dev, probe);
-    if (device.isEmpty() && mount && mount->source.startsWith("/dev/")) {
+    if (*type == kFuse || device.isEmpty()) {
+        // No block device of its own (FUSE, or a device number of the file
+        // system's own): the mount tells what it is and what it lies on.
+        const std::optional<Mount> mount = MountOf(st.st_dev, probe);
+        if (!mount) {
+            return Erasable();
+        }
+        if (mount->type.startsWith("fuse.")) {
+            const QByteArray sub = mount->type.mid(5);
+            for (const char *name : kNetworkFuse) {
+                if (sub == name) {
+                    Medium m;
+                    m.kind = MediumKind::Network;
+                    m.name = QString::fromLatin1(name);
+                    m.what = kNetwork;
+                    return m;
+                }
+            }
+            return Erasable(); // what it does with a write cannot be told
+        }
         struct stat source;
-        if (::stat(mount->source.constData(), &source) == 0 && S_ISBLK(source.st_mode)) {
+        if (mount->source.startsWith("/dev/") && ::stat(mount->source.constData(), &source) == 0 &&
+            S_ISBLK(source.st_mode)) {
             device = DeviceDir(source.st_rdev, probe);
         }
     }

@@ -3,6 +3,7 @@
 #include "InPlaceCheck.h"
 
 #include "StopSignals.h"
+#include "secure_wipe.h"
 
 #include <atomic>
 #include <cerrno>
@@ -21,6 +22,35 @@
 namespace vorlix::runner {
 namespace {
 
+// Room for plaintext (the decrypted result and the input it is compared
+// with), wiped before it is released.
+class WipedBuffer {
+public:
+    WipedBuffer() = default;
+    WipedBuffer(const WipedBuffer &) = delete;
+    WipedBuffer &operator=(const WipedBuffer &) = delete;
+    ~WipedBuffer() { release(); }
+
+    // At least n bytes (what was in them is gone).
+    char *room(size_t n) {
+        if (n > size_) {
+            release();
+            data_.reset(new char[n]);
+            size_ = n;
+        }
+        return data_.get();
+    }
+
+private:
+    void release() {
+        secure_wipe(data_.get(), size_);
+        data_.reset();
+        size_ = 0;
+    }
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0;
+};
+
 // Reads what the engine has written so far, compares it with the input and
 // releases the memory behind it, until the engine is done.
 class Follower {
@@ -34,8 +64,7 @@ public:
     void run(const std::atomic<bool> &engineDone) {
         // Buffers as large as the first read needs, not filled beforehand:
         // most results are small, and each is checked once.
-        std::unique_ptr<char[]> got, want;
-        size_t capacity = 0;
+        WipedBuffer gotRoom, wantRoom;
         for (;;) {
             const bool last = engineDone.load(std::memory_order_acquire);
             struct stat st;
@@ -47,18 +76,13 @@ public:
             bool progressed = false;
             while (offset_ < size && !differs_) {
                 const size_t n = size_t(std::min<int64_t>(kChunk, size - offset_));
-                if (compare_ && n > capacity) {
-                    capacity = n;
-                    got.reset(new char[capacity]);
-                    want.reset(new char[capacity]);
-                }
                 if (compare_) {
-                    if (!ReadAt(memory_, got.get(), n, offset_) ||
-                        !ReadAt(input_, want.get(), n, offset_)) {
+                    char *got = gotRoom.room(n), *want = wantRoom.room(n);
+                    if (!ReadAt(memory_, got, n, offset_) || !ReadAt(input_, want, n, offset_)) {
                         differs_ = true; // the input is shorter than the result
                         break;
                     }
-                    if (std::memcmp(got.get(), want.get(), n) != 0) {
+                    if (std::memcmp(got, want, n) != 0) {
                         differs_ = true;
                         break;
                     }
