@@ -26,7 +26,7 @@ const QString kLogStructured = QStringLiteral("a log-structured file system");
 const QString kLayered = QStringLiteral("a layered file system");
 const QString kNetwork = QStringLiteral("a network file system");
 const QString kFlash = QStringLiteral("flash storage");
-const QString kMemory = QStringLiteral("in memory that may have gone to swap");
+const QString kMemory = QStringLiteral("in memory that may be swapped out");
 
 struct KnownType {
     uint32_t magic;
@@ -266,7 +266,7 @@ QString OverwriteWarning(const Medium &medium) {
     if (medium.kind == MediumKind::Erasable) {
         return QString();
     }
-    return QStringLiteral("Overwriting cannot erase the old data on this medium (%1, %2).")
+    return QStringLiteral("Overwriting cannot erase the old data here (%1, %2).")
         .arg(medium.name, medium.what);
 }
 

@@ -79,14 +79,13 @@ TEST_F(EraseMedium, FileSystemTypesThatNeverOverwriteInPlace) {
         uint32_t type;
         const char *sentence; // empty: overwriting can erase
     } cases[] = {
-        {kBtrfs, "Overwriting cannot erase the old data on this medium (btrfs, a copy-on-write "
-                 "file system)."},
-        {kTmpfs, "Overwriting cannot erase the old data on this medium (tmpfs, in memory that "
-                 "may have gone to swap)."},
-        {kNfs, "Overwriting cannot erase the old data on this medium (nfs, a network file "
-               "system)."},
-        {kOverlay, "Overwriting cannot erase the old data on this medium (overlay, a layered "
-                   "file system)."},
+        {kBtrfs, "Overwriting cannot erase the old data here (btrfs, a copy-on-write file "
+                 "system)."},
+        {kTmpfs, "Overwriting cannot erase the old data here (tmpfs, in memory that may be "
+                 "swapped out)."},
+        {kNfs, "Overwriting cannot erase the old data here (nfs, a network file system)."},
+        {kOverlay, "Overwriting cannot erase the old data here (overlay, a layered file "
+                   "system)."},
         {kExt4, ""}, // on the rotating disk
     };
     for (const auto &c : cases) {
@@ -118,7 +117,7 @@ TEST_F(EraseMedium, Ext4ByTheDiskUnderIt) {
     }
     DeviceIs("devices/pci0000:00/block/nvme0n1/nvme0n1p1");
     EXPECT_EQ(OverwriteWarning(Of(kExt4)),
-              "Overwriting cannot erase the old data on this medium (nvme0n1, flash storage).");
+              "Overwriting cannot erase the old data here (nvme0n1, flash storage).");
 }
 
 TEST_F(EraseMedium, LoopDeviceIsTheMediumOfItsImage) {
@@ -171,8 +170,8 @@ TEST(EraseMediumHere, ShippedProbeTellsTmpfs) {
         GTEST_SKIP() << "/dev/shm is no tmpfs here";
     }
     EXPECT_EQ(OverwriteWarning(MediumOfHostFolder("/dev/shm")),
-              "Overwriting cannot erase the old data on this medium (tmpfs, in memory that may "
-              "have gone to swap).");
+              "Overwriting cannot erase the old data here (tmpfs, in memory that may be "
+              "swapped out).");
     EXPECT_EQ(OverwriteWarning(MediumOfHostFolder("/no/such/folder")), QString());
 }
 

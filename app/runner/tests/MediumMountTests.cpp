@@ -21,9 +21,9 @@ namespace fs = std::filesystem;
 using ui::Answer;
 
 const QString kBtrfs = QStringLiteral(
-    "Overwriting cannot erase the old data on this medium (btrfs, a copy-on-write file system).");
-const QString kTmpfs = QStringLiteral("Overwriting cannot erase the old data on this medium "
-                                      "(tmpfs, in memory that may have gone to swap).");
+    "Overwriting cannot erase the old data here (btrfs, a copy-on-write file system).");
+const QString kTmpfs = QStringLiteral("Overwriting cannot erase the old data here "
+                                      "(tmpfs, in memory that may be swapped out).");
 
 bool Shell(const std::string &command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
