@@ -14,7 +14,7 @@
 #include "OperationFile.h"
 #include "TextHelpers.h"
 #include "UiCommon.h"
-#include "Operation.h"
+#include "Preflight.h"
 #include "Output.h"
 #include "ReportRun.h"
 #include "SetReport.h"
@@ -41,8 +41,8 @@
 namespace vorlix::cli {
 namespace {
 
-using setup::kInput;
-using setup::kOutput;
+using operation::kInput;
+using operation::kOutput;
 
 QString Version() {
     // Major, ".", minor, then the digit 1 (1.0 gives 1.01), as the program.
@@ -124,10 +124,10 @@ QString NamesShown(const QStringList &names) {
 
 // The report line of a named file that cannot be processed at all.
 QString UnhandledLine(const QString &name, int result, bool encrypting) {
-    runner::ResultDetails d;
+    operation::ResultDetails d;
     d.encrypting = encrypting;
-    return files::PrintableName(name).leftJustified(runner::kNameColumn, QLatin1Char(' '), false) +
-           QStringLiteral("  ") + runner::ResultText(result, d) + runner::kLineEnd;
+    return files::PrintableName(name).leftJustified(operation::kNameColumn, QLatin1Char(' '), false) +
+           QStringLiteral("  ") + operation::ResultText(result, d) + operation::kLineEnd;
 }
 
 // The PATHs as groups, in the order given; the refusal, else empty. A file
@@ -152,14 +152,14 @@ QString GroupPaths(const Options &o, std::vector<Group> &groups, QStringList &un
             !S_ISREG(st.st_mode)) {
             // Named, but never followed nor read: a link, a FIFO, a device.
             unhandled << UnhandledLine(fileName,
-                                       S_ISLNK(st.st_mode) ? runner::kLinkNotFollowed
-                                                           : runner::kSpecialFile,
+                                       S_ISLNK(st.st_mode) ? operation::kLinkNotFollowed
+                                                           : operation::kSpecialFile,
                                        encrypting);
             continue;
         }
         if (!folderPath && (!files::IsDriveFormName(QFile::encodeName(fileName)) ||
                             files::HasWildcards(fileName))) {
-            unhandled << UnhandledLine(fileName, runner::kUnusableName, encrypting);
+            unhandled << UnhandledLine(fileName, operation::kUnusableName, encrypting);
             continue;
         }
         Group g;
@@ -210,7 +210,7 @@ QString GroupPaths(const Options &o, std::vector<Group> &groups, QStringList &un
 
 // The setup of encrypt, decrypt and check for one group; the refusal, else
 // empty.
-QString SetUp(const Options &o, const Group &g, setup::SetupRecord &s) {
+QString SetUp(const Options &o, const Group &g, operation::SetupRecord &s) {
     const bool check = o.command == Command::Check;
     const QString outputFolder = o.outputFolder ? Absolute(*o.outputFolder) : g.folder;
     s.astrDirpath[kInput] = DriveFolder(g.folder);
@@ -348,7 +348,7 @@ QString GetKey(const Options &o, bool encrypting, Output &output, TextUi &textUi
         textUi.setKeyfile(readFrom);
         keys::KeyfileServices k;
         k.encrypting = encrypting;
-        k.keyIsText = [](const uint8_t *b, int32_t n) { return runner::KeyIsText(b, n); };
+        k.keyIsText = [](const uint8_t *b, int32_t n) { return operation::KeyIsText(b, n); };
         k.randomness = [](const uint8_t *b, int32_t n) { return files::RandomnessMeasure(b, n); };
         k.randomKeyWindow = [] { return std::optional<keys::KeyText>(); };
         k.inspect = [](const keys::KeyCandidate &, const QString &, const QString &) {
@@ -374,13 +374,13 @@ QString GetKey(const Options &o, bool encrypting, Output &output, TextUi &textUi
 bool Start(bool engine, Output &output) {
     QString fatal = files::CheckCompanionLibraries();
     if (fatal.isEmpty() && engine) {
-        fatal = runner::LoadEngine();
+        fatal = operation::LoadEngine();
     }
     const QString texts = files::ProgramFolder() + QStringLiteral("/vorlix.dat");
     if (const int32_t n = fatal.isEmpty() ? files::LoadProgramTexts(texts) : 1; n <= 0) {
         fatal = files::ProgramTextLoadError(n, texts);
     }
-    if (fatal.isEmpty() && engine && !runner::AllocateBuffers()) {
+    if (fatal.isEmpty() && engine && !operation::AllocateBuffers()) {
         fatal = QStringLiteral("Attempt to allocate buffers was unsuccessful!");
     }
     if (!fatal.isEmpty()) {
@@ -426,7 +426,7 @@ int RunRandomness(const Options &o, Output &output, TextUi &textUi) {
             return kRefused;
         }
     }
-    setup::SetupRecord setup;
+    operation::SetupRecord setup;
     runner::ReportRun report(setup);
     report.setCapacity(100'000'000);
     ReportPrinter printer(report, output, true);
@@ -435,7 +435,7 @@ int RunRandomness(const Options &o, Output &output, TextUi &textUi) {
         randomness::ListRandomness(report, o.subfolders, f, s, files::Fr);
     };
     report.services.onYield = [&report] {
-        if (runner::StopSignalled() && !report.blnStop) {
+        if (operation::StopSignalled() && !report.blnStop) {
             report.StopClicked();
         }
     };
@@ -458,7 +458,7 @@ int RunRandomness(const Options &o, Output &output, TextUi &textUi) {
 // The command line as a front end of the operation core: every report line
 // goes out as soon as it is complete, the questions get the fixed answers
 // of the options, and each failure is told on standard error as well.
-class CliEvents final : public runner::OperationEvents {
+class CliEvents final : public operation::OperationEvents {
 public:
     CliEvents(Output &output, const Options &o, bool encrypting)
         : output_(output), options_(o), encrypting_(encrypting) {}
@@ -474,15 +474,15 @@ public:
         output_.reportLines((options_.command == Command::Check
                                  ? QStringLiteral("Checking") + header.mid(verb)
                                  : header) +
-                            runner::kLineEnd);
+                            operation::kLineEnd);
     }
-    void fileStarted(const runner::FileStart &file) override {
+    void fileStarted(const operation::FileStart &file) override {
         name_ = file.name;
-        pending_ = file.name.leftJustified(runner::kNameColumn, QLatin1Char(' '), false) +
+        pending_ = file.name.leftJustified(operation::kNameColumn, QLatin1Char(' '), false) +
                    QStringLiteral("  ");
         length_ = std::max<int64_t>(0, file.length);
         if (file.length >= 0) {
-            pending_ += runner::BytesText(file.length) + QStringLiteral("   ");
+            pending_ += operation::BytesText(file.length) + QStringLiteral("   ");
         }
     }
     void working(bool on) override {
@@ -499,56 +499,56 @@ public:
         progress_.fileTotal = total;
         ShowProgress();
     }
-    void fileFinished(const runner::FileResult &r) override {
+    void fileFinished(const operation::FileResult &r) override {
         ++listed;
         if (r.done) {
             ++done;
             bytes += r.length;
-        } else if (r.code == runner::kOutputExists) {
+        } else if (r.code == operation::kOutputExists) {
             ++leftAlone; // asked for with --no-clobber: its line says so
         } else {
             ++failures;
             output_.message(QStringLiteral("vorlix-cli: ") + folder_ + name_ +
                             QStringLiteral(": ") + r.text.section(QLatin1Char('\n'), 0, 0));
         }
-        output_.reportLines(pending_ + r.text + runner::kLineEnd);
+        output_.reportLines(pending_ + r.text + operation::kLineEnd);
         pending_.clear();
     }
     void note(const QString &line, bool failure) override {
         failures += failure ? 1 : 0;
         output_.message(QStringLiteral("vorlix-cli: ") + line);
-        output_.reportLines(line + runner::kLineEnd + runner::kLineEnd);
+        output_.reportLines(line + operation::kLineEnd + operation::kLineEnd);
     }
     void folderFinished(const QStringList &, const QStringList &) override {
-        output_.reportLines(runner::kLineEnd);
+        output_.reportLines(operation::kLineEnd);
     }
-    bool ask(runner::Question q, const QString &) override {
+    bool ask(operation::Question q, const QString &) override {
         if (options_.command == Command::Check) {
             // Nothing to ask: a file that does not look encrypted fails the
             // check, with its line.
             return false;
         }
         switch (q) {
-        case runner::Question::Anomaly: {
+        case operation::Question::Anomaly: {
             const bool yes = options_.decryptAnyway;
             output_.info(QStringLiteral("Anomaly: This file appears NOT to be encrypted?\n"
                                         "Attempt to decrypt it anyway? ") +
                          (yes ? QStringLiteral("Yes") : QStringLiteral("No")));
             return yes;
         }
-        case runner::Question::Abort:
+        case operation::Question::Abort:
             output_.info(QStringLiteral("Abort?: Abort this ") +
                          files::TxtEncDec(QStringLiteral("encryption"), encrypting_) +
                          QStringLiteral(" operation? No"));
             return false;
-        case runner::Question::PurgeAdvice:
+        case operation::Question::PurgeAdvice:
             return false; // no advice on a command line; the purge goes on
         }
         return false;
     }
     bool stopRequested() override {
         QCoreApplication::processEvents();
-        return runner::StopSignalled();
+        return operation::StopSignalled();
     }
 
     int64_t listed = 0, done = 0, bytes = 0, failures = 0, leftAlone = 0;
@@ -570,7 +570,7 @@ private:
 
 // The setup of an operation file, as the program loads it; the refusal
 // (already said) is false.
-bool LoadOperationFile(const QString &hostPath, setup::SetupRecord &s) {
+bool LoadOperationFile(const QString &hostPath, operation::SetupRecord &s) {
     const QString absolute = Absolute(hostPath);
     const QString path = files::FromHost(absolute);
     if (path.isEmpty()) {
@@ -584,19 +584,13 @@ bool LoadOperationFile(const QString &hostPath, setup::SetupRecord &s) {
                    ui::Answer::Ok, ui::Icon::Exclamation);
         return false;
     }
-    const std::optional<setup::OperationFile> file = setup::ReadSetupFile(absolute);
+    const std::optional<operation::OperationFile> file = operation::ReadSetupFile(absolute);
     if (!file) {
         ui::ErrorBox(QStringLiteral("Error when attempting to load setup from file ") +
                      files::ShownPath(path) + QLatin1Char('!'));
         return false;
     }
-    s.blnEncrypt = file->flags[0] == 1;
-    s.blnOutputFilesSame = file->flags[2] == 1;
-    s.blnSubdirectories = file->flags[3] == 1;
-    for (int side = 0; side < 2; ++side) {
-        s.astrDirpath[side] = file->folder[side];
-        s.astrFilespec[side] = file->spec[side];
-    }
+    s = operation::SetupOf(*file);
     if (s.blnOutputFilesSame) {
         s.astrDirpath[kOutput] = s.astrDirpath[kInput];
         s.astrFilespec[kOutput] = s.astrFilespec[kInput];
@@ -607,9 +601,9 @@ bool LoadOperationFile(const QString &hostPath, setup::SetupRecord &s) {
 // Where two operations would write one output file: the program's
 // duplicate message, else empty. Only new files into one output folder can
 // meet (each PATH reaches its own files).
-QString SharedOutput(const std::vector<runner::Operation> &ops) {
+QString SharedOutput(const std::vector<operation::Operation> &ops) {
     QMap<QString, QString> seen; // output name in lower case -> input shown
-    for (const runner::Operation &op : ops) {
+    for (const operation::Operation &op : ops) {
         QStringList names = op.inputNames;
         if (names.isEmpty()) {
             QStringList all, folders;
@@ -647,7 +641,7 @@ int RunOperation(const Options &o, Output &output, TextUi &textUi) {
     // The setups of this command only: no setup saved for the next run.
     std::vector<Group> groups;
     QStringList unhandled; // report lines of named files that cannot be processed
-    std::vector<setup::SetupRecord> setups;
+    std::vector<operation::SetupRecord> setups;
     if (o.command == Command::Run) {
         setups.resize(1);
         if (!LoadOperationFile(o.paths.first(), setups[0])) {
@@ -705,16 +699,16 @@ int RunOperation(const Options &o, Output &output, TextUi &textUi) {
     }
 
     // The checks of "Do it!" for each, then one confirmation for all.
-    std::vector<runner::Operation> ops;
+    std::vector<operation::Operation> ops;
     QStringList descriptions;
     textUi.deferConfirmations(true);
     for (size_t i = 0; i < setups.size(); ++i) {
-        runner::PreflightEnvironment preflight;
+        operation::PreflightEnvironment preflight;
         preflight.setup = &setups[i];
         preflight.noClobber = o.noClobber;
-        runner::Operation op;
-        runner::PlanFacts facts;
-        if (runner::CheckOperation(preflight, op, facts) != runner::Preflight::Run) {
+        operation::Operation op;
+        operation::PlanFacts facts;
+        if (operation::CheckOperation(preflight, op, facts) != operation::Preflight::Run) {
             textUi.deferConfirmations(false);
             return refuse();
         }
@@ -726,7 +720,7 @@ int RunOperation(const Options &o, Output &output, TextUi &textUi) {
             if (names.size() > 1) {
                 // Checked by the first name; planned, described and refused
                 // for duplicates as the whole set.
-                runner::OperationCore planner(op);
+                operation::OperationCore planner(op);
                 facts = planner.plan();
                 if (!facts.duplicateA.isEmpty()) {
                     textUi.deferConfirmations(false);
@@ -735,16 +729,16 @@ int RunOperation(const Options &o, Output &output, TextUi &textUi) {
                                  facts.duplicateA + QStringLiteral("\n") + facts.duplicateB);
                     return refuse();
                 }
-                runner::OperationArgs args;
+                operation::OperationArgs args;
                 args.inputFolder = files::ShownPath(op.inputFolder);
                 args.inputSpec = op.inputSpec;
                 args.outputFolder = files::ShownPath(op.outputFolder);
                 args.outputSpec = op.outputSpec;
                 args.encrypting = op.encrypting;
                 args.inPlace = op.inPlace;
-                QString text = runner::DescribeOperation(args, int64_t(names.size()));
+                QString text = operation::DescribeOperation(args, int64_t(names.size()));
                 if (facts.replacedFiles > 0 && !op.inPlace && !op.noClobber) {
-                    text += QStringLiteral("\n\n") + runner::ReplacedFilesText(facts.replacedFiles);
+                    text += QStringLiteral("\n\n") + operation::ReplacedFilesText(facts.replacedFiles);
                 }
                 if (op.inPlace) {
                     if (const QString w = files::OverwriteWarningForFolder(op.inputFolder);
@@ -775,7 +769,7 @@ int RunOperation(const Options &o, Output &output, TextUi &textUi) {
         r.form = QStringLiteral("frmConfirmOperation");
         r.title = QStringLiteral("Confirm operation");
         r.text = descriptions.join(QLatin1Char('\n'));
-        r.informative = runner::PerformQuestion(encrypting);
+        r.informative = operation::PerformQuestion(encrypting);
         r.buttons = ui::Buttons::YesNo;
         r.defaultButton = ui::Answer::Yes;
         if (ui::current().form(r, nullptr) != ui::Answer::Yes) {
@@ -788,11 +782,11 @@ int RunOperation(const Options &o, Output &output, TextUi &textUi) {
     bool stopped = false, refusedLater = false;
     const double t0 = ui::current().monotonicSeconds();
     {
-        const runner::ProtectedFilesScope protectedFiles;
+        const operation::ProtectedFilesScope protectedFiles;
         for (size_t i = 0; i < ops.size() && !stopped; ++i) {
             events.setSpec(ops[i].inputSpec);
-            runner::OperationCore core(ops[i]);
-            const runner::RunSummary summary = core.run(events);
+            operation::OperationCore core(ops[i]);
+            const operation::RunSummary summary = core.run(events);
             if (summary.refused) {
                 output.message(summary.message);
                 if (i == 0) {
@@ -801,18 +795,18 @@ int RunOperation(const Options &o, Output &output, TextUi &textUi) {
                 }
                 refusedLater = true;
             }
-            stopped = summary.stopped || runner::StopSignalled();
+            stopped = summary.stopped || operation::StopSignalled();
         }
     }
     output.progress(QString());
     int lines = 0;
-    output.reportLines(runner::SummaryText({true, encrypting, events.listed, events.done,
+    output.reportLines(operation::SummaryText({true, encrypting, events.listed, events.done,
                                             events.bytes, ui::current().monotonicSeconds() - t0},
                                            &lines));
     const QDateTime now = ui::current().now();
-    output.reportLines(runner::kLineEnd + QLocale().toString(now.date(), QLocale::ShortFormat) +
+    output.reportLines(operation::kLineEnd + QLocale().toString(now.date(), QLocale::ShortFormat) +
                        QStringLiteral(", ") + now.time().toString(QStringLiteral("hh:mm")) +
-                       runner::kLineEnd);
+                       operation::kLineEnd);
     if (stopped) {
         output.message(QStringLiteral("Stopped"));
         return kNotAll;
@@ -1046,7 +1040,7 @@ QString HelpText() {
 }
 
 int Main(int argc, char **argv) {
-    runner::InstallStopSignals("vorlix-cli");
+    operation::InstallStopSignals("vorlix-cli");
     QCoreApplication app(argc, argv);
     QString error;
     const std::optional<Options> options =
@@ -1091,7 +1085,7 @@ int Main(int argc, char **argv) {
     const int status = options->command == Command::Randomness
                            ? RunRandomness(*options, output, textUi)
                            : RunOperation(*options, output, textUi);
-    runner::ForgetKeyAndReleaseEngine(); // as the program quits
+    operation::ForgetKeyAndReleaseEngine(); // as the program quits
     ui::setCurrent(nullptr);
     return status;
 }

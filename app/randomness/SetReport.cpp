@@ -5,7 +5,7 @@
 #include "DrivePaths.h"
 #include "FileSpec.h"
 #include "Folders.h"
-#include "RandomnessReport.h"
+#include "RandomnessTexts.h"
 #include "ReportRun.h"
 
 #include <cmath>
@@ -13,8 +13,8 @@
 
 namespace vorlix::randomness {
 
-using setup::kMinFilesizeForRandomness;
-using setup::kMinVorlixRandomness;
+using operation::kMinFilesizeForRandomness;
+using operation::kMinVorlixRandomness;
 
 namespace {
 
@@ -51,7 +51,7 @@ QString ListingLine(double r, int64_t length, const QString &name) {
 }
 
 void ListRandomness(runner::ReportRun &run, bool subfolders, QString folder, const QString &spec,
-                    const setup::RandomnessOf &fr) {
+                    const files::RandomnessOf &fr) {
     folder = files::AddTrailingBackslash(folder);
     QString error;
     int64_t total = 0;

@@ -5,7 +5,7 @@
 // its size.
 #pragma once
 
-#include "StatusTexts.h"
+#include "CompanionLibraries.h"
 
 #include <QString>
 
@@ -25,6 +25,6 @@ QString ListingLine(double r, int64_t length, const QString &name);
 // into the run's report, with a pause/stop point after every file. fr gives
 // the randomness values.
 void ListRandomness(runner::ReportRun &run, bool subfolders, QString folder, const QString &spec,
-                    const setup::RandomnessOf &fr);
+                    const files::RandomnessOf &fr);
 
 } // namespace vorlix::randomness

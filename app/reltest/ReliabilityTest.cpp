@@ -7,6 +7,7 @@
 #include "FileSpec.h"
 #include "Folders.h"
 #include "KeyState.h"
+#include "DoIt.h"
 #include "MainScreen.h"
 #include "ReportRun.h"
 #include "UiCommon.h"
@@ -20,8 +21,8 @@
 
 namespace vorlix::reltest {
 
-using setup::kInput;
-using setup::kOutput;
+using operation::kInput;
+using operation::kOutput;
 
 namespace {
 
@@ -161,12 +162,12 @@ void ReliabilityTest::ShowSettings() {
 }
 
 bool ReliabilityTest::DoIt() {
-    runner::ReliabilityFlags &flags = runner::TheReliabilityTest();
+    operation::ReliabilityFlags &flags = operation::TheReliabilityTest();
     runner::ReportRun &report = *env_.report;
     flags.blnRunRefused = false;
     report.blnPerformingOperation = false;
     report.blnStop = false;
-    runner::DoIt(*env_.operation);
+    setup::DoIt(*env_.operation);
     // A check that refused the run before it set out counts as a refusal
     // too: the runner has said why.
     if (flags.blnRunRefused || !report.blnPerformingOperation) {
@@ -181,7 +182,7 @@ bool ReliabilityTest::DoIt() {
 }
 
 ReliabilityTest::RunOutcome ReliabilityTest::InPlaceRun(int run) {
-    setup::SetupRecord &s = env_.main->setup;
+    operation::SetupRecord &s = env_.main->setup;
     const QString folder = s.astrDirpath[kInput], spec = s.astrFilespec[kInput];
     // Each run sets its own output side: in place, in the test folder.
     s.astrDirpath[kOutput] = folder;
@@ -211,13 +212,13 @@ ReliabilityTest::RunOutcome ReliabilityTest::InPlaceRun(int run) {
         stoppedMessage();
         return RunOutcome::Ended;
     }
-    runner::TheReliabilityTest().intReliabilityTestNum = run;
+    operation::TheReliabilityTest().intReliabilityTestNum = run;
     FileComparison(QStringLiteral("bak"));
     return RunOutcome::Done;
 }
 
 ReliabilityTest::RunOutcome ReliabilityTest::SeparateRun(int run) {
-    setup::SetupRecord &s = env_.main->setup;
+    operation::SetupRecord &s = env_.main->setup;
     const QString tst = s.astrFilespec[kInput];
     // Each run sets its own output side: new files in the test folder.
     s.astrDirpath[kOutput] = s.astrDirpath[kInput];
@@ -234,7 +235,7 @@ ReliabilityTest::RunOutcome ReliabilityTest::SeparateRun(int run) {
     if (!DoIt()) {
         return RunOutcome::Ended;
     }
-    runner::TheReliabilityTest().intReliabilityTestNum = run;
+    operation::TheReliabilityTest().intReliabilityTestNum = run;
     FileComparison(QStringLiteral("tst"));
     return RunOutcome::Done;
 }
@@ -267,7 +268,7 @@ bool ReliabilityTest::Pause(bool inPlace) {
         report.buttons.stopCaption = QStringLiteral("Stop at next file");
         report.buttons.stopWidth = 2300;
         report.changed();
-        setup::SetupRecord &s = env_.main->setup;
+        operation::SetupRecord &s = env_.main->setup;
         const QString tst = WithExtension(s.astrFilespec[kInput], QStringLiteral("tst"));
         s.astrFilespec[kInput] = tst;
         s.astrFilespec[kOutput] = WithExtension(tst, QStringLiteral("enc"));
@@ -278,9 +279,9 @@ bool ReliabilityTest::Pause(bool inPlace) {
 
 void ReliabilityTest::Run() {
     setup::MainScreen &main = *env_.main;
-    setup::SetupRecord &s = main.setup;
+    operation::SetupRecord &s = main.setup;
     runner::ReportRun &report = *env_.report;
-    runner::ReliabilityFlags &flags = runner::TheReliabilityTest();
+    operation::ReliabilityFlags &flags = operation::TheReliabilityTest();
 
     main.TakeRestorePoint(); // restored at the end, as "Restore setup" does
     s.astrDirpath[kOutput] = s.astrDirpath[kInput];
@@ -348,7 +349,7 @@ void ReliabilityTest::Run() {
 }
 
 void ReliabilityTest::WriteTestHeader() {
-    const runner::ReliabilityFlags &flags = runner::TheReliabilityTest();
+    const operation::ReliabilityFlags &flags = operation::TheReliabilityTest();
     const setup::MainScreen &main = *env_.main;
     QString header;
     if (flags.intNumReliabilityTests > 1) {
@@ -379,7 +380,7 @@ void ReliabilityTest::WriteTestHeader() {
 
 void ReliabilityTest::FileComparison(const QString &extension) {
     runner::ReportRun &report = *env_.report;
-    runner::ReliabilityFlags &flags = runner::TheReliabilityTest();
+    operation::ReliabilityFlags &flags = operation::TheReliabilityTest();
     report.caption = QStringLiteral("Comparison of decrypted files with original files");
     report.buttons.lblPausedDone.clear();
     report.ClearReport();

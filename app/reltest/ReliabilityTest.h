@@ -7,7 +7,7 @@
 #pragma once
 
 #include "KernelRandom.h"
-#include "Operation.h"
+#include "Preflight.h"
 
 #include <QString>
 #include <QTimer>
@@ -18,6 +18,7 @@
 
 namespace vorlix::setup {
 class MainScreen;
+struct OperationEnvironment;
 }
 namespace vorlix::runner {
 class ReportRun;
@@ -53,7 +54,7 @@ struct ReliabilityEnvironment {
     setup::MainScreen *main = nullptr;
     runner::ReportRun *report = nullptr;
     // "Do it!" as the main screen runs it; its report run is report.
-    const runner::OperationEnvironment *operation = nullptr;
+    const setup::OperationEnvironment *operation = nullptr;
     QString performingText; // program text 5, shown while the test runs
     // lblPerformingReliabilityTest on the main screen; empty hides it.
     std::function<void(const QString &text)> showStatus;
@@ -69,7 +70,7 @@ class ReliabilityTest {
 public:
     explicit ReliabilityTest(ReliabilityEnvironment env);
 
-    // RunReliabilityTest, with the flags of runner::TheReliabilityTest().
+    // RunReliabilityTest, with the flags of operation::TheReliabilityTest().
     void Run();
 
     // Compares each output file of the last operation with the file named

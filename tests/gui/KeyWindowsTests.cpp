@@ -29,7 +29,7 @@ using ui::Answer;
 class KeyWindows : public ::testing::Test {
 protected:
     KeyWindows() {
-        EXPECT_EQ(runner::LoadEngine(), QString());
+        EXPECT_EQ(operation::LoadEngine(), QString());
         TheKey() = KeyState{};
     }
     ~KeyWindows() override { ui::SetModalInterceptor(nullptr); }
@@ -405,7 +405,7 @@ TEST_F(KeyWindows, RandomKeyWindowCancelEndsTheAttemptAsClosingDoes) {
         QTest::mouseClick(dialog.findChild<QPushButton *>("cmdCancel"), Qt::LeftButton);
     });
     KeyMenuEnvironment env;
-    env.keyIsText = [](const uint8_t *b, int32_t n) { return runner::KeyIsText(b, n); };
+    env.keyIsText = [](const uint8_t *b, int32_t n) { return operation::KeyIsText(b, n); };
     env.randomness = [](const uint8_t *b, int32_t n) { return files::RandomnessMeasure(b, n); };
     env.noKey = "(none)";
     EXPECT_EQ(ApplyKeyChoice(KeyChoice::RandomKey, "before", env), "(none)");

@@ -9,7 +9,7 @@
 #include "KeyInput.h"
 #include "KeyState.h"
 #include "MainScreen.h"
-#include "Operation.h"
+#include "Preflight.h"
 #include "OperationFile.h"
 #include "Output.h"
 #include "ReportRun.h"
@@ -409,14 +409,14 @@ TEST_F(CliTest, OperationFileSavedByTheProgram_runs) {
     file("set/a.txt", Prose(900));
     file("set/b.log", Prose(300));
     file("key.txt", kKeyfileText);
-    setup::SetupRecord s;
+    operation::SetupRecord s;
     s.blnEncrypt = true;
     s.blnOutputFilesSame = false;
     s.blnSubdirectories = false;
-    s.astrDirpath[setup::kInput] = s.astrDirpath[setup::kOutput] = drive("set");
-    s.astrFilespec[setup::kInput] = QStringLiteral("*.txt");
-    s.astrFilespec[setup::kOutput] = QStringLiteral("*.vx");
-    ASSERT_TRUE(setup::SaveSetupFile(arg("enc.opn"), QStringLiteral("1.01"), s));
+    s.astrDirpath[operation::kInput] = s.astrDirpath[operation::kOutput] = drive("set");
+    s.astrFilespec[operation::kInput] = QStringLiteral("*.txt");
+    s.astrFilespec[operation::kOutput] = QStringLiteral("*.vx");
+    ASSERT_TRUE(operation::SaveSetupFile(arg("enc.opn"), QStringLiteral("1.01"), s));
 
     const Result r = cli({"run", "--keyfile", "key.txt", "--yes", "enc.opn"});
     ASSERT_EQ(r.status, kAllDone) << r.err;
@@ -883,7 +883,7 @@ class WithProgramRunner : public CliTest {
 protected:
     WithProgramRunner() {
         static const bool loaded = [] {
-            return runner::LoadEngine().isEmpty() && runner::AllocateBuffers();
+            return operation::LoadEngine().isEmpty() && operation::AllocateBuffers();
         }();
         EXPECT_TRUE(loaded);
         setup::MainScreen::Environment env;
@@ -893,22 +893,22 @@ protected:
         env.eraseKey = [] {};
         main = std::make_unique<setup::MainScreen>(env);
         main->InitialiseSetup();
-        report = std::make_unique<runner::ReportRun>(*main);
+        report = std::make_unique<runner::ReportRun>(main->setup, &main->intNumFiles);
         // The typed key, held as the typing dialog holds it.
         TypedText typed;
         typed.assign(reinterpret_cast<const uint8_t *>(kTypedKey), sizeof kTypedKey - 1);
         EXPECT_EQ(TakeTypedKey(typed), QString());
-        runner::ExtendKeyTo64();
+        operation::ExtendKeyTo64();
     }
     ~WithProgramRunner() override { keys::ForgetKey(); }
 
     // The program's run of an operation, as "Do it!" starts it.
     QString Run(const std::string &folder, const QString &inSpec, const QString &outSpec,
                 bool encrypt) {
-        setup::SetupRecord &s = main->setup;
-        s.astrDirpath[setup::kInput] = s.astrDirpath[setup::kOutput] = drive(folder);
-        s.astrFilespec[setup::kInput] = inSpec;
-        s.astrFilespec[setup::kOutput] = outSpec;
+        operation::SetupRecord &s = main->setup;
+        s.astrDirpath[operation::kInput] = s.astrDirpath[operation::kOutput] = drive(folder);
+        s.astrFilespec[operation::kInput] = inSpec;
+        s.astrFilespec[operation::kOutput] = outSpec;
         s.blnEncrypt = encrypt;
         s.blnOutputFilesSame = false;
         s.blnSubdirectories = false;

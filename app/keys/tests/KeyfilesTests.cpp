@@ -27,9 +27,9 @@ using ui::Answer;
 class Keyfiles : public ::testing::Test {
 protected:
     Keyfiles() {
-        EXPECT_EQ(runner::LoadEngine(), QString());
+        EXPECT_EQ(operation::LoadEngine(), QString());
         TheKey() = KeyState{};
-        services.keyIsText = [](const uint8_t *b, int32_t n) { return runner::KeyIsText(b, n); };
+        services.keyIsText = [](const uint8_t *b, int32_t n) { return operation::KeyIsText(b, n); };
         services.randomness = [](const uint8_t *b, int32_t n) {
             return files::RandomnessMeasure(b, n);
         };

@@ -4,7 +4,7 @@
 #include "RunnerTestSupport.h"
 
 #include "CompanionLibraries.h"
-#include "Operation.h"
+#include "Preflight.h"
 #include "ReliabilityTest.h"
 
 #include <QRegularExpression>
@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 using files::test::TempDrive;
 using runner::test::Prose;
 using runner::test::ReadAll;
-using setup::kInput;
-using setup::kOutput;
+using operation::kInput;
+using operation::kOutput;
 using ui::Answer;
 
 // Everything the report window was ever given, across its clearings.
@@ -39,7 +39,7 @@ class ReliabilityTestTest : public ::testing::Test {
 protected:
     ReliabilityTestTest() {
         static const bool loaded = [] {
-            return runner::LoadEngine().isEmpty() && runner::AllocateBuffers();
+            return operation::LoadEngine().isEmpty() && operation::AllocateBuffers();
         }();
         EXPECT_TRUE(loaded);
         SetPauseForTesting(5, 5);
@@ -55,14 +55,14 @@ protected:
         main = std::make_unique<setup::MainScreen>(env);
         main->InitialiseSetup();
         main->FinishStartup();
-        report = std::make_unique<runner::ReportRun>(*main);
+        report = std::make_unique<runner::ReportRun>(main->setup, &main->intNumFiles);
         report->setObserver(&transcript);
 
         operation.main = main.get();
         operation.report = report.get();
         operation.offerReliabilityTest = [this] {
             ++offers;
-            runner::ReliabilityFlags &f = runner::TheReliabilityTest();
+            operation::ReliabilityFlags &f = operation::TheReliabilityTest();
             f.blnCancel = false;
             f.blnPerformingReliabilityTest = true;
             f.intNumReliabilityTests = runs;
@@ -74,7 +74,7 @@ protected:
         e.operation = &operation;
         e.performingText = "Reliability test running";
         e.showStatus = [this](const QString &text) { statuses << text; };
-        e.keyIsText = [](const uint8_t *k, int32_t n) { return runner::KeyIsText(k, n); };
+        e.keyIsText = [](const uint8_t *k, int32_t n) { return operation::KeyIsText(k, n); };
         e.beforeComparison = [this](int run) {
             compared.push_back(run);
             if (beforeComparison) {
@@ -107,7 +107,7 @@ protected:
 
     // The marked set with the user's key, in place or not; then "Do it!".
     void Start(bool inPlace, int count) {
-        setup::SetupRecord &s = main->setup;
+        operation::SetupRecord &s = main->setup;
         s.blnEncrypt = true;
         s.blnSubdirectories = false;
         s.blnOutputFilesSame = inPlace;
@@ -120,7 +120,7 @@ protected:
         typed.KeyBytes.assign(reinterpret_cast<const uint8_t *>(kUserKey.data()), kUserKey.size());
         keys::CommitKey(typed);
         runs = count;
-        runner::DoIt(operation);
+        setup::DoIt(operation);
         EXPECT_EQ(offers, 1);
     }
 
@@ -139,7 +139,7 @@ protected:
             EXPECT_EQ(ReadAll(d.host("data/vorlixtest/" + name)), content) << name;
         }
         EXPECT_EQ(ReadAll(d.host("data/vorlixtest/notes.txt")), "not a test file");
-        const setup::SetupRecord &s = main->setup;
+        const operation::SetupRecord &s = main->setup;
         for (int side : {kInput, kOutput}) {
             EXPECT_EQ(s.astrDirpath[side], before.astrDirpath[side]);
             EXPECT_EQ(s.astrFilespec[side], before.astrFilespec[side]);
@@ -155,7 +155,7 @@ protected:
         EXPECT_EQ(main->labels.lblKeyFrom, "(not specified)");
         EXPECT_TRUE(main->labels.menuEnabled);
         EXPECT_EQ(statuses, QStringList({"Reliability test running", ""}));
-        EXPECT_FALSE(runner::TheReliabilityTest().blnPerformingReliabilityTest);
+        EXPECT_FALSE(operation::TheReliabilityTest().blnPerformingReliabilityTest);
         EXPECT_FALSE(transcript.all.contains(QString::fromStdString(kUserKey)));
         EXPECT_FALSE(transcript.all.contains("CORRECTHORSE"));
     }
@@ -164,11 +164,11 @@ protected:
     ui::ScriptedUi user;
     std::unique_ptr<setup::MainScreen> main;
     std::unique_ptr<runner::ReportRun> report;
-    runner::OperationEnvironment operation;
+    setup::OperationEnvironment operation;
     std::unique_ptr<ReliabilityTest> test;
     Transcript transcript;
     std::map<std::string, std::string> originals;
-    setup::SetupRecord before;
+    operation::SetupRecord before;
     QStringList statuses;
     std::vector<int> compared;
     std::function<void(int run)> beforeComparison;
@@ -306,7 +306,7 @@ TEST_F(ReliabilityTestTest, AChangedFileFailsTheTest) {
                 EXPECT_LE(v.toInt(), 255);
             }
         }
-        EXPECT_TRUE(runner::TheReliabilityTest().blnReliabilityTestFailed);
+        EXPECT_TRUE(operation::TheReliabilityTest().blnReliabilityTestFailed);
         EXPECT_EQ(report->buttons.lblPausedDone, "Stopped");
         // In place the changed file is the test file itself: put it back
         // before looking at the rest.
@@ -387,7 +387,7 @@ TEST_F(ReliabilityTestTest, EmptyTestFilesCompareIdentical) {
     originals["t21.tst"] = "";
     Start(true, 1);
     EXPECT_TRUE(transcript.all.contains("t21.bak, t21.tst: identical\n")) << transcript.all.toStdString();
-    EXPECT_FALSE(runner::TheReliabilityTest().blnReliabilityTestFailed);
+    EXPECT_FALSE(operation::TheReliabilityTest().blnReliabilityTestFailed);
     ExpectRestored();
 }
 
@@ -414,7 +414,7 @@ TEST_F(ReliabilityTestTest, CopiesThatFailOrARefusedRunEndTheTest) {
     ASSERT_EQ(user.boxes().size(), 2u);
     EXPECT_EQ(user.boxes()[1].title, "Insufficient disk space");
     EXPECT_TRUE(compared.empty());
-    EXPECT_FALSE(runner::TheReliabilityTest().blnReliabilityTestFailed);
+    EXPECT_FALSE(operation::TheReliabilityTest().blnReliabilityTestFailed);
     EXPECT_FALSE(fs::exists(d.host("data/vorlixtest/t01.enc")));
     ExpectRestored();
 }

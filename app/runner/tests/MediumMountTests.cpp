@@ -5,7 +5,7 @@
 #include "RunnerTestSupport.h"
 
 #include "EraseMedium.h"
-#include "Operation.h"
+#include "Preflight.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -121,7 +121,7 @@ protected:
         std::ofstream(w / "b.txt") << Prose(5000);
         return files::FromHost(QString::fromStdString(w.string() + "/"));
     }
-    OperationEnvironment env;
+    setup::OperationEnvironment env;
 };
 
 // Before the run the confirmation says it, after it the report, once for
@@ -133,7 +133,7 @@ TEST_F(MediumRun, ConfirmationAndReportSayItOnBtrfs) {
     for (const bool encrypting : {true, false}) {
         Set(folder, "*.txt", folder, "*.txt", encrypting, true);
         user.answerBox(Answer::Yes);
-        DoIt(env);
+        setup::DoIt(env);
         ASSERT_FALSE(user.boxes().empty());
         EXPECT_TRUE(user.boxes().back().text.endsWith("(so the input files will be overwritten)"
                                                       "\n\n" + kBtrfs))
@@ -145,7 +145,7 @@ TEST_F(MediumRun, ConfirmationAndReportSayItOnBtrfs) {
     }
     Set(folder, "*.txt", folder, "*.enc", true, false);
     user.answerBox(Answer::Yes);
-    DoIt(env);
+    setup::DoIt(env);
     EXPECT_FALSE(user.boxes().back().text.contains(kBtrfs));
     EXPECT_FALSE(report->text().contains(kBtrfs));
     EXPECT_EQ(report->intNumFilesDone, 2);
@@ -155,7 +155,7 @@ TEST_F(MediumRun, ReportSaysItForTmpfs) {
     const QString folder = Folder(g_mounts->tmpfs);
     Set(folder, "*.txt", folder, "*.txt", true, true);
     user.answerBox(Answer::Yes);
-    DoIt(env);
+    setup::DoIt(env);
     EXPECT_TRUE(user.boxes().back().text.endsWith("\n\n" + kTmpfs));
     EXPECT_EQ(report->text().count(kTmpfs), 1) << report->text();
 }

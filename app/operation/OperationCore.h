@@ -40,7 +40,7 @@
 #include <memory>
 #include <vector>
 
-namespace vorlix::runner {
+namespace vorlix::operation {
 
 struct Operation {
     bool encrypting = true;
@@ -190,4 +190,4 @@ private:
     EngineLanes *lanes_ = nullptr; // during a run, where there are two
 };
 
-} // namespace vorlix::runner
+} // namespace vorlix::operation

@@ -11,7 +11,7 @@
 #include "InPlaceCheck.h"
 #include "ProtectedFiles.h"
 #include "Purge.h"
-#include "StatusTexts.h"
+#include "SetupRecord.h"
 #include "StopSignals.h"
 #include "TextHelpers.h"
 
@@ -31,10 +31,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace vorlix::runner {
+namespace vorlix::operation {
 
-using setup::kMinFilesizeForRandomness;
-using setup::kMinVorlixRandomness;
 
 namespace {
 
@@ -1172,4 +1170,4 @@ int OperationCore::newFile(const Folder &folder, const Entry &e, OperationEvents
     return kDone;
 }
 
-} // namespace vorlix::runner
+} // namespace vorlix::operation

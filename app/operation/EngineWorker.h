@@ -17,7 +17,7 @@
 #include <functional>
 #include <memory>
 
-namespace vorlix::runner {
+namespace vorlix::operation {
 
 // The engine's six exports as vorlixcore.h declares them, bound by
 // LoadEngine (EngineBinding.h): the program loads the library by name and
@@ -95,4 +95,4 @@ private:
     int fd_ = -1;
 };
 
-} // namespace vorlix::runner
+} // namespace vorlix::operation

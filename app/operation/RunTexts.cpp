@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-namespace vorlix::runner {
+namespace vorlix::operation {
 namespace {
 
 QString Verb(const char *word, bool encrypting) {
@@ -285,4 +285,4 @@ QString SummaryText(const RunTotals &t, int *lines) {
     return s;
 }
 
-} // namespace vorlix::runner
+} // namespace vorlix::operation

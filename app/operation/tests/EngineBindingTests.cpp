@@ -27,7 +27,7 @@
 #include <sanitizer/allocator_interface.h>
 #endif
 
-namespace vorlix::runner {
+namespace vorlix::operation {
 namespace {
 
 // Whether [begin, end) holds wanted. A plain loop, not checked by the
@@ -145,4 +145,4 @@ TEST(EngineBinding, QuitWipesTheKeyAndReleasesTheEngine) {
 }
 
 } // namespace
-} // namespace vorlix::runner
+} // namespace vorlix::operation

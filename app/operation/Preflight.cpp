@@ -1,21 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Vorlix - the "Do it!" button.
-#include "Operation.h"
+// Vorlix - the checks before an operation.
+#include "Preflight.h"
 
 #include "DrivePaths.h"
 #include "EraseMedium.h"
 #include "FileSpec.h"
 #include "Folders.h"
 #include "KeyState.h"
-#include "MainScreen.h"
-#include "ReportRun.h"
 #include "TextHelpers.h"
 #include "UiCommon.h"
 
-namespace vorlix::runner {
+namespace vorlix::operation {
 
-using setup::kInput;
-using setup::kOutput;
 using ui::Answer;
 using ui::Buttons;
 using ui::Icon;
@@ -33,7 +29,12 @@ bool SystemFreeSpace(const QString &drive, double &freeBytes) {
 
 } // namespace
 
-bool MarksReliabilityTest(const setup::SetupRecord &s) {
+ReliabilityFlags &TheReliabilityTest() {
+    static ReliabilityFlags flags;
+    return flags;
+}
+
+bool MarksReliabilityTest(const SetupRecord &s) {
     const QString &folder = s.astrDirpath[kInput];
     const QString &spec = s.astrFilespec[kInput];
     const qsizetype dot = spec.lastIndexOf(QLatin1Char('.'));
@@ -43,8 +44,26 @@ bool MarksReliabilityTest(const setup::SetupRecord &s) {
            spec.mid(dot + 1).compare(QLatin1String("tst"), Qt::CaseInsensitive) == 0;
 }
 
-bool CheckInputFolder(const setup::SetupRecord &setup, const QString &spec) {
-    return setup::CheckInputFolderOf(setup, spec);
+bool CheckInputFolder(const SetupRecord &setup, const QString &spec) {
+    QString error;
+    int64_t total = 0;
+    const int32_t count =
+        files::CountFiles(setup.astrDirpath[kInput], spec, false, error, total);
+    const int32_t subs = files::CountSubfolders(setup.astrDirpath[kInput], false, false, error);
+    if (count == -1 || subs == -1) {
+        ui::MsgBox(QStringLiteral("Cannot access the input folder."), QStringLiteral("Error"),
+                   Buttons::Ok, Answer::Ok, Icon::Critical);
+        return false;
+    }
+    if (count != 0 || subs != 0) {
+        return true;
+    }
+    ui::MsgBox(
+        spec == QLatin1String("*.*")
+            ? QStringLiteral("The input folder contains no files and no subfolders.")
+            : QStringLiteral("The input folder contains no matching files and no subfolders."),
+        QStringLiteral("Empty folder"), Buttons::Ok, Answer::Ok, Icon::Exclamation);
+    return false;
 }
 
 void ExtendKeyTo64() {
@@ -81,7 +100,7 @@ int64_t TotalInputBytes(const QString &folder, const QString &spec, bool subfold
     return total;
 }
 
-bool ConfirmOperation(const setup::SetupRecord &s, int64_t replaced) {
+bool ConfirmOperation(const SetupRecord &s, int64_t replaced) {
     QString error;
     int64_t size = 0;
     const int32_t n =
@@ -119,7 +138,7 @@ bool ConfirmOperation(const setup::SetupRecord &s, int64_t replaced) {
 }
 
 Preflight CheckOperation(const PreflightEnvironment &env, Operation &op, PlanFacts &facts) {
-    setup::SetupRecord &s = *env.setup;
+    SetupRecord &s = *env.setup;
     ReliabilityFlags &test = TheReliabilityTest();
     const auto verb = [&s](const char *w) {
         return files::TxtEncDec(QLatin1String(w), s.blnEncrypt);
@@ -255,46 +274,4 @@ Preflight CheckOperation(const PreflightEnvironment &env, Operation &op, PlanFac
     return Preflight::Run;
 }
 
-void DoIt(const OperationEnvironment &env) {
-    setup::MainScreen &main = *env.main;
-    ReportRun &report = *env.report;
-    setup::SetupRecord &s = main.setup;
-
-    PreflightEnvironment p;
-    p.setup = &s;
-    p.checkInputFolder = [&main](const QString &spec) { return main.CheckInputFolder(spec); };
-    p.switchToInPlace = [&main] { main.OutputFilesSame(); };
-    p.freeSpace = env.freeSpace;
-    p.offerReliabilityTest = env.offerReliabilityTest;
-    p.runReliabilityTest = env.runReliabilityTest;
-    p.repaintMain = env.repaintMain;
-    p.argumentsSet = [&] {
-        report.strInputDirpath = s.astrDirpath[kInput];
-        report.strOutputDirpath = s.astrDirpath[kOutput];
-        report.strInputFilespec = s.astrFilespec[kInput];
-        report.strOutputFilespec = s.astrFilespec[kOutput];
-        report.caption = files::TxtEncDec(QStringLiteral("Encrypting"), s.blnEncrypt) +
-                         QLatin1Char(' ') + report.strInputFilespec;
-        report.changed();
-    };
-    Operation op;
-    PlanFacts facts;
-    if (CheckOperation(p, op, facts) != Preflight::Run) {
-        return;
-    }
-    report.blnPerformingOperation = true;
-    report.blnRandomnessReport = false;
-    report.blnGettingInputFilesizes = false;
-    report.progress.runTotal = facts.totalBytes;
-    report.progress.runDone = 0;
-    report.changed();
-    if (env.showReport) {
-        env.showReport();
-    }
-    report.ProcessFiles();
-    report.buttons.copyCaption = QStringLiteral("Copy to clipboard");
-    report.buttons.copyWidth = 2115;
-    report.changed();
-}
-
-} // namespace vorlix::runner
+} // namespace vorlix::operation

@@ -9,7 +9,7 @@
 
 #include <sys/types.h>
 
-namespace vorlix::runner {
+namespace vorlix::operation {
 
 // The extensions (lower case, no dot) never encrypted or decrypted in place.
 const QStringList &excluded_extensions();
@@ -42,4 +42,4 @@ public:
     ProtectedFilesScope &operator=(const ProtectedFilesScope &) = delete;
 };
 
-} // namespace vorlix::runner
+} // namespace vorlix::operation

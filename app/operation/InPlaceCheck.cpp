@@ -19,7 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace vorlix::runner {
+namespace vorlix::operation {
 namespace {
 
 // Room for plaintext (the decrypted result and the input it is compared
@@ -230,4 +230,4 @@ int32_t DecryptIntoNothing(const QByteArray &hostPath, int64_t length, const Eng
     return code;
 }
 
-} // namespace vorlix::runner
+} // namespace vorlix::operation

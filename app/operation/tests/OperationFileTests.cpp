@@ -8,7 +8,7 @@
 
 #include <sys/stat.h>
 
-namespace vorlix::setup {
+namespace vorlix::operation {
 namespace {
 
 using files::test::TempDrive;
@@ -144,4 +144,4 @@ TEST(OperationFile, LinksAreReadAsTheirFileAndNeverWrittenThrough) {
 }
 
 } // namespace
-} // namespace vorlix::setup
+} // namespace vorlix::operation

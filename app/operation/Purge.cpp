@@ -8,7 +8,7 @@
 
 #include <sys/stat.h>
 
-namespace vorlix::runner {
+namespace vorlix::operation {
 
 bool IsAntivirusWatchedType(const QString &path) {
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
@@ -66,4 +66,4 @@ bool PurgeFile(const QString &path, int32_t purgeValue) {
     return files::PurgeFile(path, purgeValue) >= -3;
 }
 
-} // namespace vorlix::runner
+} // namespace vorlix::operation

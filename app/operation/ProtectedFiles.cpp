@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace vorlix::runner {
+namespace vorlix::operation {
 namespace {
 
 QStringList &OwnFiles() {
@@ -167,4 +167,4 @@ int check_in_place_input(const QString &path, dev_t device, ino_t inode) {
     return ExcludedExtension(path);
 }
 
-} // namespace vorlix::runner
+} // namespace vorlix::operation

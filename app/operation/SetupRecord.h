@@ -4,10 +4,15 @@
 
 #include <QString>
 
-namespace vorlix::setup {
+namespace vorlix::operation {
 
 inline constexpr int kInput = 0;
 inline constexpr int kOutput = 1;
+
+// Fixed values: files shorter than this have no randomness value, and a
+// file above this value seems encrypted or compressed.
+inline constexpr int kMinFilesizeForRandomness = 256;
+inline constexpr double kMinVorlixRandomness = 0.89;
 
 struct SetupRecord {
     bool blnEncrypt = true;
@@ -20,4 +25,4 @@ struct SetupRecord {
     bool operator==(const SetupRecord &) const = default;
 };
 
-} // namespace vorlix::setup
+} // namespace vorlix::operation

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace vorlix::runner {
+namespace vorlix::operation {
 
 // True for extensions that antivirus software watches: three characters,
 // beginning with XL or OV, or one of SHS RTF PPT MSO MDB DOT CPL CLA CBT ADT
@@ -26,4 +26,4 @@ inline const QString kDontShowAgain =
 // purge failed.
 bool PurgeFile(const QString &path, int32_t purgeValue);
 
-} // namespace vorlix::runner
+} // namespace vorlix::operation

@@ -21,7 +21,7 @@
 
 #include <cstddef>
 
-namespace vorlix::runner {
+namespace vorlix::operation {
 
 // Once, at start. name is how the process calls itself in its messages.
 void InstallStopSignals(const char *name);
@@ -73,4 +73,4 @@ void FileReported(size_t order, const QByteArray &shownName);
 // The main thread's file is done: FileWorkEnded, then ExitIfAsked.
 void FileDone();
 
-} // namespace vorlix::runner
+} // namespace vorlix::operation

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Vorlix - the "Do it!" button: the checks before an operation, its
-// confirmation, the space estimate, the key extension and the run.
+// Vorlix - the checks before an operation ("Do it!"), its confirmation, the
+// space estimate and the key extension, shared by every front end.
 #pragma once
 
 #include "OperationCore.h"
@@ -11,39 +11,29 @@
 
 #include <functional>
 
-namespace vorlix::setup {
-class MainScreen;
-}
+namespace vorlix::operation {
 
-namespace vorlix::runner {
-
-class ReportRun;
-
-struct OperationEnvironment {
-    setup::MainScreen *main = nullptr;
-    ReportRun *report = nullptr;
-    // Free bytes of a drive ("D:"); false when it cannot be queried. Empty:
-    // the file system's own figure.
-    std::function<bool(const QString &drive, double &freeBytes)> freeSpace;
-    // The reliability test: its dialog, and the test itself. Without them
-    // the test is not offered and a marked set is an ordinary operation.
-    std::function<void()> offerReliabilityTest;
-    std::function<void()> runReliabilityTest;
-    // Shows the report window (not modal) before the run.
-    std::function<void()> showReport;
-    // Repaints the main screen after a dialog.
-    std::function<void()> repaintMain;
+// The reliability test's flags, which the checks before an operation, the
+// run and the report window read (the test's dialog owns them).
+struct ReliabilityFlags {
+    bool blnCancel = false;
+    bool blnPerformingReliabilityTest = false;
+    bool blnReliabilityTestFailed = false;
+    int intReliabilityTestNum = 0;
+    int intNumReliabilityTests = 1;
+    bool blnRunRefused = false; // the operation of a test run did not start
 };
+ReliabilityFlags &TheReliabilityTest();
 
 // True when the setup marks a reliability test: encrypting *.tst files (by
 // extension) in a folder ending in "vorlixtest\" on a fixed drive, without
 // subfolders, while no test is running.
-bool MarksReliabilityTest(const setup::SetupRecord &setup);
+bool MarksReliabilityTest(const SetupRecord &setup);
 
 // What the checks of "Do it!" need besides the setup record; the main
 // screen, the command line and the reliability test each give their own.
 struct PreflightEnvironment {
-    setup::SetupRecord *setup = nullptr;
+    SetupRecord *setup = nullptr;
     // The input-folder check with its messages; empty: the plain check.
     std::function<bool(const QString &spec)> checkInputFolder;
     // Switches in-place output on (the main screen's button); empty: the
@@ -70,16 +60,12 @@ enum class Preflight { Run, Refused, TestHandled };
 Preflight CheckOperation(const PreflightEnvironment &env, Operation &op, PlanFacts &facts);
 
 // The checks of the input folder with their messages, on the record alone.
-bool CheckInputFolder(const setup::SetupRecord &setup, const QString &spec);
-
-// The handler of "Do it!". Every refusal is a message box before any file is
-// touched.
-void DoIt(const OperationEnvironment &env);
+bool CheckInputFolder(const SetupRecord &setup, const QString &spec);
 
 // The confirmation: counts the matching files, describes the operation in
 // frmConfirmOperation and returns the answer (false when counting failed).
 // replaced: the number of existing files that new outputs would replace.
-bool ConfirmOperation(const setup::SetupRecord &setup, int64_t replaced);
+bool ConfirmOperation(const SetupRecord &setup, int64_t replaced);
 
 // A key shorter than 64 characters becomes the first 64 characters of four
 // copies of itself.
@@ -89,5 +75,5 @@ void ExtendKeyTo64();
 // when the setup says so), for the progress of the whole run.
 int64_t TotalInputBytes(const QString &folder, const QString &spec, bool subfolders);
 
-} // namespace vorlix::runner
+} // namespace vorlix::operation
 

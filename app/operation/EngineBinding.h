@@ -18,7 +18,7 @@
 #include <sys/types.h>
 #include <functional>
 
-namespace vorlix::runner {
+namespace vorlix::operation {
 
 // Loads libvorlixcore.so from the program's folder and binds its six
 // exports. Empty on success; otherwise the text of the "Fatal error" box
@@ -46,4 +46,4 @@ using EngineProgress = std::function<void(int64_t done, int64_t total)>;
 int16_t process_file_with_engine(const QString &input, const QString &output, bool encrypting,
                                  bool inPlace, const EngineProgress &progress = {});
 
-} // namespace vorlix::runner
+} // namespace vorlix::operation

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace vorlix::runner {
+namespace vorlix::operation {
 
 // Result codes of one file beyond the engine's own (which are negative).
 enum ResultCode : int {
@@ -92,4 +92,4 @@ struct RunTotals {
 };
 QString SummaryText(const RunTotals &t, int *lines);
 
-} // namespace vorlix::runner
+} // namespace vorlix::operation

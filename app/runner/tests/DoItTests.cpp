@@ -3,7 +3,7 @@
 // estimate and the key extension.
 #include "RunnerTestSupport.h"
 
-#include "Operation.h"
+#include "Preflight.h"
 
 namespace vorlix::runner::test {
 namespace {
@@ -27,7 +27,7 @@ protected:
             return true;
         };
     }
-    OperationEnvironment env;
+    setup::OperationEnvironment env;
     double freeBytes = 1e12;
     QString queriedDrive;
 };
@@ -69,7 +69,7 @@ TEST_F(DoItTest, ChecksInTheirOrder) {
         c.prepare();
         const size_t before = user.boxes().size();
         user.answerBox(Answer::Ok);
-        DoIt(env);
+        setup::DoIt(env);
         ASSERT_EQ(user.boxes().size(), before + 1) << c.name;
         const ui::MessageBoxRequest &box = user.boxes().back();
         EXPECT_EQ(box.title, c.title) << c.name;
@@ -81,7 +81,7 @@ TEST_F(DoItTest, ChecksInTheirOrder) {
     Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "*.dec", false, false);
     keys::TheKey().Source = keys::KeySource::None;
     user.answerBox(Answer::Ok);
-    DoIt(env);
+    setup::DoIt(env);
     EXPECT_EQ(user.boxes().back().title, "Decryption key not specified");
     EXPECT_EQ(user.boxes().back().text, "Please specify the decryption key.");
 }
@@ -89,7 +89,7 @@ TEST_F(DoItTest, ChecksInTheirOrder) {
 TEST_F(DoItTest, SameAsInputBecomesInPlaceBeforeTheSubfolderCheck) {
     Set(d.drive("in\\"), "*.TXT", d.drive("IN\\"), "*.txt", true, false, true);
     user.answerBox(Answer::No); // the confirmation
-    DoIt(env);
+    setup::DoIt(env);
     EXPECT_TRUE(main->setup.blnOutputFilesSame);
     ASSERT_EQ(user.boxes().size(), 1u);
     EXPECT_EQ(user.boxes()[0].form, "frmConfirmOperation");
@@ -98,7 +98,7 @@ TEST_F(DoItTest, SameAsInputBecomesInPlaceBeforeTheSubfolderCheck) {
 TEST_F(DoItTest, ConfirmationDescribesTheOperation) {
     Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "*.enc", true, false);
     user.answerBox(Answer::No);
-    DoIt(env);
+    setup::DoIt(env);
     ASSERT_EQ(user.boxes().size(), 1u);
     const ui::MessageBoxRequest &box = user.boxes()[0];
     EXPECT_EQ(box.title, "Confirm operation");
@@ -117,7 +117,7 @@ TEST_F(DoItTest, RunsAndExtendsTheKey) {
     bool shown = false;
     env.showReport = [&] { shown = true; };
     user.answerBox(Answer::Yes);
-    DoIt(env);
+    setup::DoIt(env);
     EXPECT_TRUE(shown);
     const keys::KeyText &key = keys::TheKey().Key;
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(key.data()), key.size()),
@@ -128,7 +128,7 @@ TEST_F(DoItTest, RunsAndExtendsTheKey) {
     // A 64-character key stays as it is, and a decryption with it restores.
     Set(d.drive("out\\"), "*.enc", d.drive("out\\"), "*.txt", false, false);
     user.answerBox(Answer::Yes);
-    DoIt(env);
+    setup::DoIt(env);
     EXPECT_EQ(ReadAll(d.host("out/a.txt")), Prose(3000));
 }
 
@@ -136,7 +136,7 @@ TEST_F(DoItTest, SpaceEstimate) {
     Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "*.enc", true, false);
     freeBytes = 7000;       // 7000 bytes needed: 6.8 KB against 7 KB
     user.answerBox(Answer::Yes);
-    DoIt(env);
+    setup::DoIt(env);
     EXPECT_EQ(report->intNumFilesDone, 2);
 
     fs::remove_all(d.host("out"));
@@ -144,7 +144,7 @@ TEST_F(DoItTest, SpaceEstimate) {
     freeBytes = 6000;
     user.answerBox(Answer::Yes);
     user.answerBox(Answer::Ok);
-    DoIt(env);
+    setup::DoIt(env);
     EXPECT_EQ(user.boxes().back().title, "Insufficient disk space");
     EXPECT_EQ(user.boxes().back().text, "Estimated space required on drive " + Shown("out/") +
                                         " is 6 KB, but there is only  6 KB available.");
@@ -154,7 +154,7 @@ TEST_F(DoItTest, SpaceEstimate) {
     queriedDrive.clear();
     Set(d.drive("in\\"), "*.txt", d.drive("in\\"), "*.txt", true, true);
     user.answerBox(Answer::Yes);
-    DoIt(env);
+    setup::DoIt(env);
     EXPECT_EQ(queriedDrive, "");
     EXPECT_EQ(report->intNumFilesDone, 2);
 }
@@ -166,7 +166,7 @@ TEST_F(DoItTest, FoldersDifferingOnlyInCaseStaySeparate) {
     d.folder("Docs");
     Set(d.drive("docs\\"), "*.txt", d.drive("Docs\\"), "*.txt", true, false);
     user.answerBox(Answer::Yes);
-    DoIt(env);
+    setup::DoIt(env);
     EXPECT_FALSE(main->setup.blnOutputFilesSame);
     EXPECT_EQ(ReadAll(d.host("docs/a.txt")), Prose(500));
     EXPECT_TRUE(fs::exists(d.host("Docs/a.txt")));
@@ -182,7 +182,7 @@ TEST_F(DoItTest, InPlaceOnAFloppyEstimatesTheLargestFileOnTheFloppy) {
     freeBytes = 4000; // enough for the sum of neither, and not for the largest
     user.answerBox(Answer::Yes);
     user.answerBox(Answer::Ok);
-    DoIt(env);
+    setup::DoIt(env);
     EXPECT_EQ(queriedDrive, floppy.drive("f\\"));
     EXPECT_EQ(user.boxes().back().text, "Estimated space required on drive " +
                                             floppy.shown("f\\") +
@@ -193,7 +193,7 @@ TEST_F(DoItTest, DuplicateNamesEndTheHandlerAfterTheEstimate) {
     Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "x.enc", true, false);
     user.answerBox(Answer::Yes);
     user.answerBox(Answer::Ok);
-    DoIt(env);
+    setup::DoIt(env);
     // The message names the two files that clash.
     EXPECT_EQ(user.boxes().back().text,
               "Output file specification \"x.enc\" produces duplicate output filenames!\n\n" +

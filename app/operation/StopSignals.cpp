@@ -9,7 +9,7 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace vorlix::runner {
+namespace vorlix::operation {
 namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -283,4 +283,4 @@ void FileDone() {
     ExitIfAsked();
 }
 
-} // namespace vorlix::runner
+} // namespace vorlix::operation

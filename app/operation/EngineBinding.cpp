@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace vorlix::runner {
+namespace vorlix::operation {
 namespace {
 
 // The held key as the engine takes it (exactly 64 characters by now).
@@ -134,4 +134,4 @@ int16_t process_file_with_engine(const QString &input, const QString &output, bo
     return int16_t(result);
 }
 
-} // namespace vorlix::runner
+} // namespace vorlix::operation

@@ -21,7 +21,7 @@
 
 #include <optional>
 
-namespace vorlix::setup {
+namespace vorlix::operation {
 
 // The fields as read from an operation file.
 struct OperationFile {
@@ -30,6 +30,10 @@ struct OperationFile {
     QString folder[2];
     QString spec[2];
 };
+
+// The setup that a file holds, as it was saved (blnConfirmFiles is not
+// taken from it).
+SetupRecord SetupOf(const OperationFile &file);
 
 // The bytes of an operation file holding the setup.
 QByteArray SetupFileBytes(const QString &version, const SetupRecord &setup);
@@ -47,4 +51,4 @@ std::optional<OperationFile> ReadSetupFile(const QString &hostPath);
 // The same for the bytes of a file already read.
 std::optional<OperationFile> ParseSetupFile(const QByteArray &data);
 
-} // namespace vorlix::setup
+} // namespace vorlix::operation

@@ -24,7 +24,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace vorlix::runner {
+namespace vorlix::operation {
 namespace {
 
 // True on a thread that calls the engine itself (the engine's thread and
@@ -338,4 +338,4 @@ int InputPosition::Find() const {
     return found;
 }
 
-} // namespace vorlix::runner
+} // namespace vorlix::operation

@@ -3,10 +3,10 @@
 #include "OperationFile.h"
 
 #include "DrivePaths.h"
-#include "SpecDialogs.h"
+#include "FileSpec.h"
 #include "safe_file.h"
 
-namespace vorlix::setup {
+namespace vorlix::operation {
 namespace {
 
 // Free-field reading: fields end at a comma or a line end; blanks around an
@@ -167,10 +167,22 @@ std::optional<OperationFile> ParseSetupFile(const QByteArray &data) {
     }
     // An output specification naming a file outside its folder is refused
     // as a bad flag is: the file does not load.
-    if (LeavesItsFolder(file.spec[kOutput])) {
+    if (files::LeavesItsFolder(file.spec[kOutput])) {
         return std::nullopt;
     }
     return file;
 }
 
-} // namespace vorlix::setup
+SetupRecord SetupOf(const OperationFile &file) {
+    SetupRecord s;
+    s.blnEncrypt = file.flags[0] == 1;
+    s.blnOutputFilesSame = file.flags[2] == 1;
+    s.blnSubdirectories = file.flags[3] == 1;
+    for (int side = 0; side < 2; ++side) {
+        s.astrDirpath[side] = file.folder[side];
+        s.astrFilespec[side] = file.spec[side];
+    }
+    return s;
+}
+
+} // namespace vorlix::operation

@@ -5,7 +5,7 @@
 #include "Purge.h"
 #include "RunTexts.h"
 
-namespace vorlix::runner {
+namespace vorlix::operation {
 namespace {
 
 TEST(RunTexts, FormatDurationKeepsAtMostTwoUnits) {
@@ -155,4 +155,4 @@ TEST(Purge, AntivirusWatchedTypes) {
 }
 
 } // namespace
-} // namespace vorlix::runner
+} // namespace vorlix::operation

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace vorlix::runner {
+namespace vorlix::operation {
 
 enum class CheckOutcome {
     Proven,     // the result restores the input
@@ -45,4 +45,4 @@ CheckOutcome ProveInPlace(const CheckRequest &request, const EngineKey &key, QSt
 int32_t DecryptIntoNothing(const QByteArray &hostPath, int64_t length, const EngineKey &key,
                            const std::function<void()> &tick = {});
 
-} // namespace vorlix::runner
+} // namespace vorlix::operation
