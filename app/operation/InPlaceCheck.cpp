@@ -5,7 +5,9 @@
 #include "StopSignals.h"
 #include "secure_wipe.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -55,7 +57,10 @@ private:
 // releases the memory behind it, until the engine is done.
 class Follower {
 public:
-    Follower(int memory, int input, bool compare) : memory_(memory), input_(input), compare_(compare) {}
+    // Compares the first limit bytes of what the engine writes with the
+    // input, when compare is set.
+    Follower(int memory, int input, bool compare, int64_t limit = INT64_MAX)
+        : memory_(memory), input_(input), compare_(compare), limit_(limit) {}
 
     // Small results are read once the engine is done; large ones as they
     // grow, so that the memory behind the reading is released.
@@ -76,13 +81,16 @@ public:
             bool progressed = false;
             while (offset_ < size && !differs_) {
                 const size_t n = size_t(std::min<int64_t>(kChunk, size - offset_));
-                if (compare_) {
-                    char *got = gotRoom.room(n), *want = wantRoom.room(n);
-                    if (!ReadAt(memory_, got, n, offset_) || !ReadAt(input_, want, n, offset_)) {
+                const size_t compared =
+                    compare_ ? size_t(std::clamp<int64_t>(limit_ - offset_, 0, int64_t(n))) : 0;
+                if (compared > 0) {
+                    char *got = gotRoom.room(compared), *want = wantRoom.room(compared);
+                    if (!ReadAt(memory_, got, compared, offset_) ||
+                        !ReadAt(input_, want, compared, offset_)) {
                         differs_ = true; // the input is shorter than the result
                         break;
                     }
-                    if (std::memcmp(got, want, n) != 0) {
+                    if (std::memcmp(got, want, compared) != 0) {
                         differs_ = true;
                         break;
                     }
@@ -141,6 +149,7 @@ private:
 
     int memory_, input_;
     bool compare_;
+    int64_t limit_;
     std::mutex mutex_;
     std::condition_variable wake_;
     int64_t offset_ = 0, released_ = 0, finalSize_ = -1;
@@ -209,6 +218,36 @@ CheckOutcome ProveInPlace(const CheckRequest &request, const EngineKey &key, QSt
     const bool same = code == 0 && !follower.differs() &&
                       follower.finalSize() == request.inputLength;
     return same ? CheckOutcome::Proven : CheckOutcome::Failed;
+}
+
+Relation CompareTransform(bool encrypt, const QByteArray &source, int otherFd,
+                          const EngineKey &key) {
+    struct stat sourceStat, otherStat;
+    if (::stat(source.constData(), &sourceStat) != 0 || ::fstat(otherFd, &otherStat) != 0) {
+        return Relation::NotChecked;
+    }
+    const int memory = ::memfd_create("vorlix-check", MFD_CLOEXEC);
+    if (memory < 0) {
+        return Relation::NotChecked;
+    }
+    EngineJob job;
+    job.encrypt = encrypt;
+    job.input = source;
+    job.output = "/proc/self/fd/" + QByteArray::number(memory);
+    job.key = key;
+    job.inputLength = int64_t(sourceStat.st_size);
+    std::atomic<bool> engineDone{false};
+    const int64_t otherLength = int64_t(otherStat.st_size);
+    Follower follower(memory, otherFd, true, otherLength);
+    const int32_t code = FollowEngine(job, follower, engineDone, {});
+    ::close(memory);
+    if (code == kEngineUnavailable || follower.ioError() || IsWriteFailure(code)) {
+        return Relation::NotChecked;
+    }
+    if (code != 0 || follower.differs() || follower.finalSize() < otherLength) {
+        return Relation::Differs;
+    }
+    return follower.finalSize() == otherLength ? Relation::Same : Relation::Prefix;
 }
 
 int32_t DecryptIntoNothing(const QByteArray &hostPath, int64_t length, const EngineKey &key,
