@@ -4,6 +4,7 @@
 
 #include "CompanionLibraries.h"
 #include "DrivePaths.h"
+#include "EraseMedium.h"
 #include "EngineBinding.h"
 #include "FileSpec.h"
 #include "Folders.h"
@@ -738,6 +739,12 @@ int RunOperation(const Options &o, Output &output, TextUi &textUi) {
                 QString text = operation::DescribeOperation(args, int64_t(names.size()));
                 if (facts.replacedFiles > 0 && !op.inPlace && !op.noClobber) {
                     text += QStringLiteral("\n\n") + operation::ReplacedFilesText(facts.replacedFiles);
+                }
+                if (op.inPlace) {
+                    if (const QString w = files::OverwriteWarningForFolder(op.inputFolder);
+                        !w.isEmpty()) {
+                        text += QStringLiteral("\n\n") + w;
+                    }
                 }
                 said = QStringList{text};
             }
