@@ -208,7 +208,7 @@ QString ReportRun::TotalsSoFar() const {
 }
 
 ui::Answer ReportRun::AskAboutFile(const QString &text, const QString &shownPath,
-                                   const QString &title, ui::Buttons buttons,
+                                   const QString &title, ui::Buttons buttonSet,
                                    ui::Answer defaultButton) {
     if (observer_ != nullptr) {
         observer_->raiseWindow();
@@ -217,7 +217,7 @@ ui::Answer ReportRun::AskAboutFile(const QString &text, const QString &shownPath
     ui::MessageBoxRequest r;
     r.text = shownPath.isEmpty() ? text : text + kLineEnd + kLineEnd + shownPath;
     r.title = title;
-    r.buttons = buttons;
+    r.buttons = buttonSet;
     r.defaultButton = defaultButton;
     r.owner = QStringLiteral("frmReport");
     return ui::current().messageBox(r);

@@ -209,7 +209,7 @@ private:
     // A question about a file: the report in front, at the file's line; the
     // file named on a line of its own.
     ui::Answer AskAboutFile(const QString &text, const QString &shownPath, const QString &title,
-                            ui::Buttons buttons, ui::Answer defaultButton);
+                            ui::Buttons buttonSet, ui::Answer defaultButton);
     bool ReliabilityTestRunning() const;
     QString Shown(const QString &path) const;
 

@@ -120,7 +120,7 @@ TEST_F(KeyWindows, TypedAheadStartsTheKey) {
         EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
         EXPECT_TRUE(box->hasFocus());
         QTest::keyClicks(box, "c");
-        seen = box->text();
+        seen = QString(box->text().constData(), box->text().size()); // a copy of its own: the box is wiped
         d.reject();
     });
     EnterKeyWithDisplay(true, nullptr, "ab");
