@@ -189,6 +189,28 @@ TEST_F(Gui, KeysActRightAfterAFileDialog) {
 // Enter presses the focused button as Space does: on the main screen, in
 // its menus and in dialogs (there not the default button, when another
 // button has the focus); a letter typed into an open menu is its access key.
+// The manual in the user's language where it has one, with the same
+// numbered sections (the buttons open them by number).
+TEST(Help, ManualInTheUsersLanguage) {
+    const auto headings = [](HelpWindow &help) {
+        QStringList found;
+        for (QTextBlock b = help.browser()->document()->begin(); b.isValid(); b = b.next()) {
+            if (b.blockFormat().headingLevel() == 2) {
+                found << b.text().section(QLatin1Char(' '), 0, 0);
+            }
+        }
+        return found;
+    };
+    HelpWindow english;
+    EXPECT_TRUE(english.browser()->toPlainText().startsWith("Vorlix user manual"));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    HelpWindow german;
+    QLocale::setDefault(QLocale::c());
+    EXPECT_TRUE(german.browser()->toPlainText().startsWith("Vorlix-Benutzerhandbuch"));
+    EXPECT_EQ(headings(german), headings(english));
+    EXPECT_EQ(headings(english).size(), 15);
+}
+
 TEST_F(Gui, EnterPressesTheFocusedButtonAndLettersChooseInOpenMenus) {
     button("cmdFunction")->setFocus();
     QTest::keyClick(button("cmdFunction"), Qt::Key_Return);

@@ -7,6 +7,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -23,7 +24,12 @@ HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     browser_ = new QTextBrowser(this);
     browser_->setObjectName("txbHelp");
     browser_->setOpenExternalLinks(false);
-    QFile manual(":/help/manual.md");
+    // The manual in the user's language where there is one (manual_de.md),
+    // else in English.
+    QFile manual(QStringLiteral(":/help/manual_%1.md").arg(QLocale().name().section('_', 0, 0)));
+    if (!manual.exists()) {
+        manual.setFileName(QStringLiteral(":/help/manual.md"));
+    }
     manual.open(QIODevice::ReadOnly);
     browser_->setMarkdown(QString::fromUtf8(manual.readAll()));
     v->addWidget(browser_);
