@@ -47,6 +47,81 @@
     </message>
 </context>
 <context>
+    <name>Files</name>
+    <message>
+        <source>The library %1 cannot be loaded from %2.</source>
+        <translation>Die Bibliothek %1 lässt sich nicht aus %2 laden.</translation>
+    </message>
+    <message>
+        <source>The library %1 has no function %2.</source>
+        <translation>Die Bibliothek %1 hat keine Funktion %2.</translation>
+    </message>
+    <message>
+        <source>No program text was read.</source>
+        <translation>Es wurde kein Programmtext gelesen.</translation>
+    </message>
+    <message>
+        <source>Cannot open file containing program text.</source>
+        <translation>Die Datei mit dem Programmtext lässt sich nicht öffnen.</translation>
+    </message>
+    <message>
+        <source>Particular memory allocation error.</source>
+        <translation>Besonderer Fehler beim Anlegen von Speicher.</translation>
+    </message>
+    <message>
+        <source>Too much program text.</source>
+        <translation>Zu viel Programmtext.</translation>
+    </message>
+    <message>
+        <source>Text not recovered.</source>
+        <translation>Text nicht wiederhergestellt.</translation>
+    </message>
+    <message>
+        <source>File is empty.</source>
+        <translation>Die Datei ist leer.</translation>
+    </message>
+    <message>
+        <source>Error reading file.</source>
+        <translation>Fehler beim Lesen der Datei.</translation>
+    </message>
+    <message>
+        <source>General memory allocation error.</source>
+        <translation>Allgemeiner Fehler beim Anlegen von Speicher.</translation>
+    </message>
+    <message>
+        <source>Duplicate in program text at line %1.</source>
+        <translation>Doppelter Eintrag im Programmtext in Zeile %1.</translation>
+    </message>
+    <message>
+        <source>String too long at line %1.</source>
+        <translation>Zu langer Text in Zeile %1.</translation>
+    </message>
+    <message>
+        <source>Missing string at line %1.</source>
+        <translation>Fehlender Text in Zeile %1.</translation>
+    </message>
+    <message>
+        <source>The program text file %1 is damaged at line %2.</source>
+        <translation>Die Programmtextdatei %1 ist in Zeile %2 beschädigt.</translation>
+    </message>
+    <message>
+        <source>Error %1</source>
+        <translation>Fehler %1</translation>
+    </message>
+    <message>
+        <source>Path not found</source>
+        <translation>Pfad nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>Zugriff verweigert</translation>
+    </message>
+    <message>
+        <source>A symbolic link, which is not followed</source>
+        <translation>Ein symbolischer Link, dem nicht gefolgt wird</translation>
+    </message>
+</context>
+<context>
     <name>GraphicWindow</name>
     <message>
         <source>S&amp;hade by pair count</source>
