@@ -251,6 +251,12 @@ QString ReadTypedKey(bool encrypting, Output &output) {
     return QString();
 }
 
+int PipeKeyfileWaitMs() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("VORLIX_CLI_TEST_PIPE_WAIT_MS", &ok);
+    return ok && ms > 0 ? ms : kPipeKeyfileWaitMs;
+}
+
 bool IsPipe(const QByteArray &hostPath) {
     struct stat st;
     return ::stat(hostPath.constData(), &st) == 0 && S_ISFIFO(st.st_mode);

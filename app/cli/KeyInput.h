@@ -39,8 +39,11 @@ bool ReadKeyLine(int fd, TypedText &line);
 QString ReadTypedKey(bool encrypting, Output &output);
 
 // How long a keyfile that is a pipe (--keyfile <(...)) may take to give
-// its bytes before the command gives up on it.
+// its bytes before the command gives up on it: kPipeKeyfileWaitMs, or the
+// milliseconds of VORLIX_CLI_TEST_PIPE_WAIT_MS (set by tests only, so that
+// they need not wait the full time).
 inline constexpr int kPipeKeyfileWaitMs = 5000;
+int PipeKeyfileWaitMs();
 
 // True when path (followed through links) is a FIFO or a pipe.
 bool IsPipe(const QByteArray &hostPath);

@@ -770,7 +770,7 @@ bool OperationCore::onLane(const Folder &folder, const Entry &e) {
 
 void OperationCore::work(const Folder &folder, const Entry &e, OperationEvents &events, Work &w) {
     if (op_.checkOnly) {
-        w.code = checkOnly(folder, e);
+        w.code = checkOnly(folder, e, w.outputLength);
     } else if (op_.inPlace) {
         bool asked = false;
         w.code = inPlace(folder, e, events, w.note, w.temporaryShown, asked);
@@ -860,6 +860,10 @@ void OperationCore::finishFile(Folder &folder, const Work &w, OperationEvents &e
         folder.renamed = true; // a new name to flush with the folder
     }
     d.outputLength = w.outputLength;
+    if (r.code == kDone) {
+        r.outputName = op_.inPlace || op_.checkOnly ? QString() : d.outputName;
+        r.outputLength = w.outputLength;
+    }
     d.temporaryPath = w.temporaryShown;
     d.reason = w.note;
     if (op_.checkOnly && r.code == kDone) {
@@ -882,13 +886,13 @@ void OperationCore::finishFile(Folder &folder, const Work &w, OperationEvents &e
     events.fileFinished(r);
 }
 
-int OperationCore::checkOnly(const Folder &folder, const Entry &e) {
+int OperationCore::checkOnly(const Folder &folder, const Entry &e, int64_t &plainLength) {
     const QByteArray inputHost = ProcPath(folder.fd, e.host);
     if (inputHost.size() > VORLIX_MAX_INPUT_PATH) {
         return kPathTooLong;
     }
     FileInWork(QByteArray(), SignalName(folder, e));
-    return DecryptIntoNothing(inputHost, e.size, op_.key);
+    return DecryptIntoNothing(inputHost, e.size, op_.key, {}, &plainLength);
 }
 
 int OperationCore::inPlace(const Folder &folder, const Entry &e, OperationEvents &events,

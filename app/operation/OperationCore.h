@@ -82,6 +82,8 @@ struct FileResult {
     bool skipped = false;   // left alone after the Anomaly question
     bool done = false;      // counts as processed
     int64_t length = 0;     // input bytes
+    QString outputName;     // printable; empty in place and for a check
+    int64_t outputLength = -1; // bytes of the output (a check: of the plaintext); -1 when none
 };
 
 class OperationEvents {
@@ -179,7 +181,7 @@ private:
                 QString &temporaryShown, bool &purgeAsked);
     int newFile(const Folder &folder, const Entry &e, OperationEvents &events, QString &note,
                 QString &temporaryShown, int64_t &outputLength);
-    int checkOnly(const Folder &folder, const Entry &e);
+    int checkOnly(const Folder &folder, const Entry &e, int64_t &plainLength);
 
     Operation op_;
     CoreSeams seams_;

@@ -110,9 +110,10 @@ bool ConfirmOperation(const SetupRecord &s, int64_t replaced) {
         return false;
     }
     OperationArgs args;
-    args.inputFolder = files::ShownPath(s.astrDirpath[kInput]);
+    // Folder names are shown escaped, as in the report.
+    args.inputFolder = files::PrintableName(files::ShownPath(s.astrDirpath[kInput]));
     args.inputSpec = s.astrFilespec[kInput];
-    args.outputFolder = files::ShownPath(s.astrDirpath[kOutput]);
+    args.outputFolder = files::PrintableName(files::ShownPath(s.astrDirpath[kOutput]));
     args.outputSpec = s.astrFilespec[kOutput];
     args.encrypting = s.blnEncrypt;
     args.subfolders = s.blnSubdirectories;
