@@ -215,6 +215,7 @@ int32_t RunEngineJob(const EngineJob &job, const std::function<void()> &tick) {
 struct EngineLanes::Lanes {
     std::unique_ptr<Worker> second;
     Wakeup wakeup;
+    std::atomic<uint64_t> finished{0};
 };
 
 EngineLanes::EngineLanes(bool evenOnOneCore) {
@@ -258,9 +259,11 @@ EngineLanes::~EngineLanes() {
 
 void EngineLanes::post(int lane, std::function<void()> work, std::atomic<bool> &done) {
     Wakeup *wakeup = &lanes_->wakeup;
-    auto job = [work = std::move(work), &done, wakeup] {
+    std::atomic<uint64_t> *finished = &lanes_->finished;
+    auto job = [work = std::move(work), &done, wakeup, finished] {
         work();
         done.store(true, std::memory_order_release);
+        finished->fetch_add(1, std::memory_order_acq_rel);
         wakeup->wake();
     };
     Worker &worker = lane == 0 ? Worker::instance() : *lanes_->second;
@@ -269,6 +272,10 @@ void EngineLanes::post(int lane, std::function<void()> work, std::atomic<bool> &
         return;
     }
     wakeup->expect();
+}
+
+uint64_t EngineLanes::finished() const {
+    return lanes_->finished.load(std::memory_order_acquire);
 }
 
 void EngineLanes::waitUntil(const std::function<bool()> &ready) {

@@ -65,8 +65,13 @@ public:
     // False when there are no two cores or no second engine instance.
     bool available() const { return lanes_ != nullptr; }
     // Runs work on lane 0 or 1, one work per lane at a time, then stores
-    // done (release).
+    // done (release): the last it touches of the caller's, so the caller
+    // may destroy done's owner once it reads true.
     void post(int lane, std::function<void()> work, std::atomic<bool> &done);
+    // How many works have finished so far: it grows after each done is
+    // stored, before the calling thread is woken, so a waiter that took
+    // this count before looking at its done flags misses no finish.
+    uint64_t finished() const;
     // Serves this thread's events until ready() (asked again after each
     // post has stored its done).
     void waitUntil(const std::function<bool()> &ready);

@@ -4,7 +4,9 @@
 
 #include "StopSignals.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -25,7 +27,10 @@ namespace {
 // releases the memory behind it, until the engine is done.
 class Follower {
 public:
-    Follower(int memory, int input, bool compare) : memory_(memory), input_(input), compare_(compare) {}
+    // Compares the first limit bytes of what the engine writes with the
+    // input, when compare is set.
+    Follower(int memory, int input, bool compare, int64_t limit = INT64_MAX)
+        : memory_(memory), input_(input), compare_(compare), limit_(limit) {}
 
     // Small results are read once the engine is done; large ones as they
     // grow, so that the memory behind the reading is released.
@@ -47,18 +52,20 @@ public:
             bool progressed = false;
             while (offset_ < size && !differs_) {
                 const size_t n = size_t(std::min<int64_t>(kChunk, size - offset_));
-                if (compare_ && n > capacity) {
-                    capacity = n;
+                const size_t compared =
+                    compare_ ? size_t(std::clamp<int64_t>(limit_ - offset_, 0, int64_t(n))) : 0;
+                if (compared > capacity) {
+                    capacity = compared;
                     got.reset(new char[capacity]);
                     want.reset(new char[capacity]);
                 }
-                if (compare_) {
-                    if (!ReadAt(memory_, got.get(), n, offset_) ||
-                        !ReadAt(input_, want.get(), n, offset_)) {
+                if (compared > 0) {
+                    if (!ReadAt(memory_, got.get(), compared, offset_) ||
+                        !ReadAt(input_, want.get(), compared, offset_)) {
                         differs_ = true; // the input is shorter than the result
                         break;
                     }
-                    if (std::memcmp(got.get(), want.get(), n) != 0) {
+                    if (std::memcmp(got.get(), want.get(), compared) != 0) {
                         differs_ = true;
                         break;
                     }
@@ -117,6 +124,7 @@ private:
 
     int memory_, input_;
     bool compare_;
+    int64_t limit_;
     std::mutex mutex_;
     std::condition_variable wake_;
     int64_t offset_ = 0, released_ = 0, finalSize_ = -1;
@@ -185,6 +193,36 @@ CheckOutcome ProveInPlace(const CheckRequest &request, const EngineKey &key, QSt
     const bool same = code == 0 && !follower.differs() &&
                       follower.finalSize() == request.inputLength;
     return same ? CheckOutcome::Proven : CheckOutcome::Failed;
+}
+
+Relation CompareTransform(bool encrypt, const QByteArray &source, int otherFd,
+                          const EngineKey &key) {
+    struct stat sourceStat, otherStat;
+    if (::stat(source.constData(), &sourceStat) != 0 || ::fstat(otherFd, &otherStat) != 0) {
+        return Relation::NotChecked;
+    }
+    const int memory = ::memfd_create("vorlix-check", MFD_CLOEXEC);
+    if (memory < 0) {
+        return Relation::NotChecked;
+    }
+    EngineJob job;
+    job.encrypt = encrypt;
+    job.input = source;
+    job.output = "/proc/self/fd/" + QByteArray::number(memory);
+    job.key = key;
+    job.inputLength = int64_t(sourceStat.st_size);
+    std::atomic<bool> engineDone{false};
+    const int64_t otherLength = int64_t(otherStat.st_size);
+    Follower follower(memory, otherFd, true, otherLength);
+    const int32_t code = FollowEngine(job, follower, engineDone, {});
+    ::close(memory);
+    if (code == kEngineUnavailable || follower.ioError() || IsWriteFailure(code)) {
+        return Relation::NotChecked;
+    }
+    if (code != 0 || follower.differs() || follower.finalSize() < otherLength) {
+        return Relation::Differs;
+    }
+    return follower.finalSize() == otherLength ? Relation::Same : Relation::Prefix;
 }
 
 int32_t DecryptIntoNothing(const QByteArray &hostPath, int64_t length, const EngineKey &key,

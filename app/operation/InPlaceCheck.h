@@ -39,6 +39,15 @@ struct CheckRequest {
 // bytes themselves are not compared).
 CheckOutcome ProveInPlace(const CheckRequest &request, const EngineKey &key, QString &reason);
 
+// How the file open at otherFd stands to what the engine makes of source
+// (host path) under key: the same bytes, or a proper beginning of them (an
+// unfinished write of that very result: the engine's output is the same
+// for the same key and input), or neither. NotChecked when it could not be
+// told (no memory, unreadable).
+enum class Relation { Same, Prefix, Differs, NotChecked };
+Relation CompareTransform(bool encrypt, const QByteArray &source, int otherFd,
+                          const EngineKey &key);
+
 // Decrypts the file at hostPath into anonymous memory released as it fills:
 // nothing is written anywhere. The engine's result code (-5 when there is no
 // memory for it); plainLength, when given, gets the bytes the decryption

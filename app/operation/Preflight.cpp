@@ -103,7 +103,9 @@ bool ConfirmOperation(const SetupRecord &s, int64_t replaced) {
     QString error;
     int64_t size = 0;
     const int32_t n =
-        files::CountFiles(s.astrDirpath[kInput], s.astrFilespec[kInput], false, error, size);
+        !s.selection.isEmpty()
+            ? int32_t(s.selection.size())
+            : files::CountFiles(s.astrDirpath[kInput], s.astrFilespec[kInput], false, error, size);
     if (n < 0) {
         ui::ErrorBox(QStringLiteral("Error when attempting to count files in ") +
                      files::ShownPath(s.astrDirpath[kInput]) + QLatin1Char('.'));
@@ -149,15 +151,20 @@ Preflight CheckOperation(const PreflightEnvironment &env, Operation &op, PlanFac
         ui::ErrorBox(QStringLiteral("Input file(s) not specified."));
         return Preflight::Refused;
     }
-    const bool inputUsable = env.checkInputFolder ? env.checkInputFolder(s.astrFilespec[kInput])
-                                                  : CheckInputFolder(s, s.astrFilespec[kInput]);
+    // A selection names its files itself: the plan below tells what of it
+    // is there.
+    const bool selection = !s.selection.isEmpty();
+    const bool inputUsable =
+        selection || (env.checkInputFolder ? env.checkInputFolder(s.astrFilespec[kInput])
+                                           : CheckInputFolder(s, s.astrFilespec[kInput]));
     if (!inputUsable) {
         return Preflight::Refused;
     }
     QString error;
     int64_t size = 0;
-    if (files::CountFiles(s.astrDirpath[kInput], s.astrFilespec[kInput], false, error,
-                          size) == 0 &&
+    if (!selection &&
+        files::CountFiles(s.astrDirpath[kInput], s.astrFilespec[kInput], false, error, size) ==
+            0 &&
         !s.blnSubdirectories) {
         ui::MsgBox(QStringLiteral("The input folder contains no matching files."),
                    QStringLiteral("Nothing to do"), Buttons::Ok, Answer::Ok, Icon::Exclamation);
@@ -213,11 +220,21 @@ Preflight CheckOperation(const PreflightEnvironment &env, Operation &op, PlanFac
     op.subfolders = s.blnSubdirectories;
     op.mirrorTree = op.subfolders && !op.inPlace;
     op.noClobber = env.noClobber && !op.inPlace;
+    op.inputFiles = s.selection;
     {
         // Listed, not touched: the estimate, the duplicates and what would
         // be replaced.
         OperationCore planner(op);
         facts = planner.plan();
+    }
+    if (!facts.overlap.isEmpty()) {
+        ui::ErrorBox(facts.overlap);
+        return refused();
+    }
+    if (selection && facts.matchingFiles == 0) {
+        ui::MsgBox(QStringLiteral("None of the chosen files is there any more."),
+                   QStringLiteral("Nothing to do"), Buttons::Ok, Answer::Ok, Icon::Exclamation);
+        return Preflight::Refused;
     }
     if (env.argumentsSet) {
         env.argumentsSet();

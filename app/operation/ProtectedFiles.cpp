@@ -8,7 +8,11 @@
 #include "Folders.h"
 #include "KeyState.h"
 
+#include "RunTexts.h"
+
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <unistd.h>
 #include <vector>
 
@@ -97,19 +101,61 @@ std::vector<Protected> &KeptProtected() {
     static std::vector<Protected> kept;
     return kept;
 }
+// The held keyfile's bytes, for a keyfile that came through a pipe and has
+// no name to compare; empty when the key was typed.
+keys::KeyText &KeptKeyfileBytes() {
+    static keys::KeyText bytes;
+    return bytes;
+}
+
+void CollectKeyfileBytes(keys::KeyText &to) {
+    const keys::KeyState &k = keys::TheKey();
+    to.clear();
+    if (k.Source == keys::KeySource::Keyfile && k.KeyBytes.size() > 0) {
+        to.assign(k.KeyBytes.data(), k.KeyBytes.size());
+    }
+}
 
 } // namespace
 
 ProtectedFilesScope::ProtectedFilesScope() {
     if (g_protectedScopes++ == 0) {
         KeptProtected() = CollectProtected();
+        CollectKeyfileBytes(KeptKeyfileBytes());
     }
 }
 
 ProtectedFilesScope::~ProtectedFilesScope() {
     if (--g_protectedScopes == 0) {
         KeptProtected().clear();
+        KeptKeyfileBytes().clear();
     }
+}
+
+int check_keyfile_content(int fd) {
+    keys::KeyText collected;
+    const keys::KeyText &key =
+        g_protectedScopes > 0 ? KeptKeyfileBytes() : (CollectKeyfileBytes(collected), collected);
+    const size_t n = key.size();
+    if (n == 0) {
+        return 0;
+    }
+    uint8_t buffer[keys::KeyText::capacity()];
+    keys::KeyText head; // wiped when it goes
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::pread(fd, buffer + got, n - got, off_t(got));
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
+        if (r <= 0) {
+            return 0;
+        }
+        got += size_t(r);
+    }
+    head.assign(buffer, n);
+    secure_wipe(buffer, sizeof buffer);
+    return key.equals(head.data(), head.size()) ? kCurrentKeyfile : 0;
 }
 
 // A path names a protected file by its text (letter case aside), or by the

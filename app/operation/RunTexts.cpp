@@ -150,6 +150,13 @@ QString ResultText(int result, const ResultDetails &d) {
         return QStringLiteral("The output file ") + d.outputName +
                QStringLiteral(" exists already and was left alone.  ") + Verb("Encryption", e) +
                QStringLiteral(" not performed.");
+    case kSetAsideFailed:
+        return QStringLiteral("The original could not be set aside (") + d.reason +
+               QStringLiteral(").  ") + Verb("Encryption", e) +
+               QStringLiteral(" not performed; the input file was kept.");
+    case kVanished:
+        return QStringLiteral("This entry could not be looked at (") + d.reason +
+               QStringLiteral(").  ") + Verb("Encryption", e) + QStringLiteral(" not performed.");
     case -3:
         return QStringLiteral("Input file not found.");
     case -4:

@@ -31,6 +31,8 @@ enum ResultCode : int {
     kLinkNotFollowed = 16,    // a symbolic link: never followed, never processed
     kSpecialFile = 17,        // a FIFO, socket or device
     kOutputExists = 18,       // no-clobber: an existing output is left alone
+    kSetAsideFailed = 19,     // in place: the original could not be set aside; kept
+    kVanished = 20,           // listed, then gone or unreadable before it was looked at
 };
 
 // Columns of a report line: the name padded to 12, two spaces; every
@@ -57,7 +59,8 @@ struct ResultDetails {
     QString temporaryPath;      // shown form (results 6, 8)
     QString extension;          // lower case, without the dot (result 7)
     QChar drive;                // of the input (result 8)
-    QString reason;             // why the check could not run (result 12)
+    QString reason;             // why the check could not run (result 12), why the
+                                // original could not be set aside (19), what went (20)
 };
 // The text appended after a file's size (or after its name when there is no
 // size column), possibly with continuation lines.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace vorlix::operation {
 
@@ -21,6 +22,10 @@ struct SetupRecord {
     bool blnOutputFilesSame = false;
     bool blnSubdirectories = false;
     bool blnConfirmFiles = false; // kept and saved; nothing else reads it
+    // Exactly these files (drive-form paths, possibly in several folders),
+    // when the input is a selection; empty: the input folder and its
+    // specification. Never saved in an operation file.
+    QStringList selection;
 
     bool operator==(const SetupRecord &) const = default;
 };

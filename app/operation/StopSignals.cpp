@@ -18,8 +18,10 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // lanes). Its texts are written only while it is idle; leaving
 // "abandonable" is a compare-and-swap, so that the handler (or the main
 // thread) that claims a file for abandoning and the thread that begins to
-// commit it never both win.
-enum Phase : int { kIdle = 0, kAbandonable = 1, kCommitting = 2, kAbandoned = 3 };
+// commit it never both win. A reserved slot is making its temporary file:
+// a second signal then waits for it as for a commit, since until the slot
+// names the file the handler could not remove it.
+enum Phase : int { kIdle = 0, kAbandonable = 1, kCommitting = 2, kAbandoned = 3, kReserved = 4 };
 
 struct Slot {
     std::atomic<int> phase{kIdle};
@@ -79,11 +81,21 @@ void SayUnreported() {
 
 bool AnyCommitting() {
     for (const Slot &s : g_slots) {
-        if (s.phase.load() == kCommitting) {
+        const int phase = s.phase.load();
+        if (phase == kCommitting || phase == kReserved) {
             return true;
         }
     }
     return false;
+}
+
+void BlockStopSignals(sigset_t &previous) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : kStopSignals) {
+        sigaddset(&set, signal);
+    }
+    ::pthread_sigmask(SIG_BLOCK, &set, &previous);
 }
 
 // Claims every file in work that is not being committed, removes its
@@ -196,23 +208,39 @@ int WorkSlotOfThisThread() {
     return t_slot;
 }
 
-void FileInWork(const QByteArray &temporaryHostPath, const QByteArray &shownName) {
+void ReserveFile(const QByteArray &shownName) {
     Slot &s = g_slots[t_slot];
     // The main thread's own handler must not see the texts half written.
-    sigset_t set, previous;
-    sigemptyset(&set);
-    for (int signal : kStopSignals) {
-        sigaddset(&set, signal);
-    }
-    ::pthread_sigmask(SIG_BLOCK, &set, &previous);
+    sigset_t previous;
+    BlockStopSignals(previous);
     if (s.phase.load() == kAbandoned) {
         Park();
     }
     s.phase = kIdle;
+    s.temporary[0] = '\0';
+    Copy(s.file, sizeof s.file, shownName);
+    s.phase = kReserved;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void FileInWork(const QByteArray &temporaryHostPath, const QByteArray &shownName) {
+    Slot &s = g_slots[t_slot];
+    sigset_t previous;
+    BlockStopSignals(previous);
+    if (s.phase.load() == kAbandoned) {
+        Park();
+    }
+    // Idle or reserved: no handler reads the texts of such a slot.
+    const int was = s.phase.load();
     Copy(s.temporary, sizeof s.temporary, temporaryHostPath);
     Copy(s.file, sizeof s.file, shownName);
     s.phase = kAbandonable;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (was == kReserved && g_exitAfterFile.load() != 0) {
+        // A second signal came while the temporary was being made: it is
+        // named now, so the abandoning it waited for happens.
+        ExitIfAsked();
+    }
 }
 
 void CommittingFile() {

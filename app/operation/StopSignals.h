@@ -41,8 +41,13 @@ bool StopSignalled();
 void UseWorkSlotInThisThread(int slot);
 int WorkSlotOfThisThread();
 
+// A file's work begins and its temporary file is about to be made: until
+// FileInWork names it, a second signal waits (as during a commit), so no
+// temporary is ever left behind unnamed. WorkSlot.h holds the order.
+void ReserveFile(const QByteArray &shownName);
 // The file in work, around the engine and the proof: a second signal
-// removes temporaryHostPath and exits. shownName is what the message names.
+// removes temporaryHostPath (empty: nothing to remove) and exits. shownName
+// is what the message names.
 void FileInWork(const QByteArray &temporaryHostPath, const QByteArray &shownName);
 // The result is about to be committed (the original set aside, the result
 // renamed, the original purged): a second signal now waits for the file's

@@ -572,9 +572,12 @@ TEST_F(CliTest, TreeIntoAnotherFolder_andBack_sameBytesAndFolders) {
         }
         return names;
     }());
-    for (const char *folder : {"usb", "usb/backup", "usb/backup/sub", "usb/backup/sub/deeper"}) {
+    for (const char *folder : {"usb", "usb/backup"}) {
         EXPECT_EQ(ModeOf(host(folder)), 0700u) << folder;
     }
+    // Mirrored folders take their input folders' modes once they are filled.
+    EXPECT_EQ(ModeOf(host("usb/backup/sub")), ModeOf(host("docs/sub")));
+    EXPECT_EQ(ModeOf(host("usb/backup/sub/deeper")), ModeOf(host("docs/sub/deeper")));
     EXPECT_EQ(tree("docs"), original);
 
     const Result dec =

@@ -280,28 +280,42 @@ TEST_F(RunnerTest, NamesThatPrintBadlyAreEscaped) {
 namespace vorlix::runner::test {
 namespace {
 
-// A folder tree into another folder and back: the same folders (made 0700),
-// every byte restored.
+// A folder tree into another folder and back: the same folders (levels
+// without files of their own included), with their input folders' modes,
+// files with their inputs' modes and times, every byte restored.
 TEST_F(RunnerTest, TreeIntoAnotherFolderAndBack) {
     d.file("docs/a.txt", Prose(5000));
     d.file("docs/sub/b.txt", Prose(700));
     d.file("docs/sub/deeper/c.txt", std::string("\0\1\2 binary", 11));
+    d.file("docs/only/levels/deep.txt", Prose(300)); // nothing in docs/only itself
     d.folder("docs/empty");
     d.folder("usb");
     d.folder("back");
+    fs::permissions(d.host("docs/sub"), fs::perms(0750));
+    fs::permissions(d.host("docs/a.txt"), fs::perms(0640));
+    const struct timespec old[2] = {{1000000000, 0}, {1200000000, 500}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, d.host("docs/a.txt").c_str(), old, 0), 0);
     const auto before = Tree("docs");
     Set(d.drive("docs\\"), "*.txt", d.drive("usb\\"), "*.enc", true, false, true);
     QString text = Run();
-    EXPECT_EQ(report->intNumFilesDone, 3) << text.toStdString();
+    EXPECT_EQ(report->intNumFilesDone, 4) << text.toStdString();
     EXPECT_TRUE(fs::exists(d.host("usb/sub/deeper/c.enc")));
-    EXPECT_EQ(Mode(d.host("usb/sub")), 0700u);
+    EXPECT_TRUE(fs::exists(d.host("usb/only/levels/deep.enc"))) << text.toStdString();
+    EXPECT_EQ(Mode(d.host("usb/sub")), 0750u);
+    EXPECT_EQ(Mode(d.host("usb/only")), Mode(d.host("docs/only")));
+    EXPECT_EQ(Mode(d.host("usb/a.enc")), 0640u);
+    EXPECT_EQ(MTime(d.host("usb/a.enc")).tv_sec, 1200000000);
     EXPECT_FALSE(fs::exists(d.host("usb/empty"))) << "a folder without files is not made";
     Set(d.drive("usb\\"), "*.enc", d.drive("back\\"), "*.txt", false, false, true);
     text = Run();
-    EXPECT_EQ(report->intNumFilesDone, 3) << text.toStdString();
+    EXPECT_EQ(report->intNumFilesDone, 4) << text.toStdString();
     auto after = Tree("back");
     EXPECT_EQ(after, before);
     EXPECT_EQ(Tree("docs"), before) << "the inputs are untouched";
+    EXPECT_EQ(Mode(d.host("back/sub")), 0750u);
+    EXPECT_EQ(Mode(d.host("back/a.txt")), 0640u);
+    EXPECT_EQ(MTime(d.host("back/a.txt")).tv_sec, 1200000000);
+    EXPECT_EQ(MTime(d.host("back/a.txt")).tv_nsec, 500);
 }
 
 } // namespace
