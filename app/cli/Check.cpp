@@ -54,7 +54,7 @@ int CheckStream(Session &session) {
                                    CsvRecord({kStream, QString::number(r.length),
                                               r.skipped ? QString() : QString::number(r.code),
                                               QString(), ok ? QString::number(plain) : QString(),
-                                              QString(), text}));
+                                              QString(), ok ? QStringLiteral("OK") : r.text}));
     } else {
         QString line = kStream.leftJustified(operation::kNameColumn) + QStringLiteral("  ");
         if (sized) {

@@ -25,7 +25,11 @@ QStringList OperationCsvHeader() {
 }
 
 ReportEvents::ReportEvents(Session &session, Function function)
-    : session_(session), function_(function), encrypting_(function == Function::Encrypt) {}
+    : session_(session), function_(function), encrypting_(function == Function::Encrypt) {
+    if (csv()) {
+        session_.output.reportLines(CsvRecord(OperationCsvHeader()));
+    }
+}
 
 bool ReportEvents::csv() const {
     return session_.options.format == Format::Csv;
@@ -34,8 +38,13 @@ bool ReportEvents::csv() const {
 void ReportEvents::row(const QString &name, const QString &size, const QString &code,
                        const QString &outputName, const QString &outputSize,
                        const QString &folder, const QString &text) {
+    // A result of several lines is one line in its field.
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        line = line.trimmed();
+    }
     session_.output.reportLines(
-        CsvRecord({name, size, code, outputName, outputSize, folder, text}));
+        CsvRecord({name, size, code, outputName, outputSize, folder, lines.join(QLatin1Char(' '))}));
 }
 
 void ReportEvents::unhandled(const QString &hostPath, int code) {
@@ -128,7 +137,7 @@ void ReportEvents::fileFinished(const operation::FileResult &r) {
         row(name_, sizeKnown ? QString::number(r.length) : QString(),
             r.skipped ? QString() : QString::number(r.code), r.outputName,
             r.done && r.outputLength >= 0 ? QString::number(r.outputLength) : QString(), folder_,
-            text);
+            r.text);
     } else {
         session_.output.reportLines(pending_ + text + kLineEnd);
     }
