@@ -17,7 +17,8 @@ struct OptionSpec {
 
 const OptionSpec kOptions[] = {
     {Opt::Files, "files", "SPEC",
-     "the input files of a folder PATH: *.* for all,\n*.txt, or a pattern such as a*.e* (quote it)"},
+     "the input files of a folder PATH: *.* for all,\n*.txt, or a pattern such as a*.e* (quote "
+     "it)"},
     {Opt::OutputFolder, "output-folder", "DIR",
      "the folder of the output files (default: the input\nfolder); made, owner-only, when it is "
      "missing"},
@@ -65,8 +66,8 @@ QString HelpLines(const QString &names, const QString &help) {
         if (i == 0 && out.size() <= kColumn - 2) {
             out = out.leftJustified(kColumn) + lines[i] + QLatin1Char('\n');
         } else {
-            out += (i == 0 ? QStringLiteral("\n") : QString()) + indent + lines[i] +
-                   QLatin1Char('\n');
+            out +=
+                (i == 0 ? QStringLiteral("\n") : QString()) + indent + lines[i] + QLatin1Char('\n');
         }
     }
     return out;
@@ -97,7 +98,8 @@ QString Written(const QString &name, const QStringList &arguments) {
 // Qt's own text of a value error, in the words of the other messages.
 QString ValueError(const QString &qtText) {
     static const QRegularExpression missing(QStringLiteral("^Missing value after '(.*)'\\.$"));
-    static const QRegularExpression unexpected(QStringLiteral("^Unexpected value after '(.*)'\\.$"));
+    static const QRegularExpression unexpected(
+        QStringLiteral("^Unexpected value after '(.*)'\\.$"));
     if (const QRegularExpressionMatch m = missing.match(qtText); m.hasMatch()) {
         return m.captured(1) + QStringLiteral(" needs a value");
     }
@@ -193,9 +195,8 @@ std::optional<Options> ParseArguments(const QStringList &arguments, QString &err
             continue;
         }
         if (!c.takes.contains(s.id)) {
-            error = c.othersRefused.isEmpty()
-                        ? c.name + QStringLiteral(" takes no --") + name
-                        : c.othersRefused + QStringLiteral(": no --") + name;
+            error = c.othersRefused.isEmpty() ? c.name + QStringLiteral(" takes no --") + name
+                                              : c.othersRefused + QStringLiteral(": no --") + name;
             return std::nullopt;
         }
         const QStringList values = p.values(name);
@@ -205,16 +206,36 @@ std::optional<Options> ParseArguments(const QStringList &arguments, QString &err
         }
         const QString value = values.value(0);
         switch (s.id) {
-        case Opt::Files: o.files = value; break;
-        case Opt::OutputFolder: o.outputFolder = value; break;
-        case Opt::OutputFiles: o.outputFiles = value; break;
-        case Opt::Keyfile: o.keyfile = value; break;
-        case Opt::InPlace: o.inPlace = true; break;
-        case Opt::Subfolders: o.subfolders = true; break;
-        case Opt::NoClobber: o.noClobber = true; break;
-        case Opt::KeyStdin: o.keyStdin = true; break;
-        case Opt::Yes: o.yes = true; break;
-        case Opt::DecryptAnyway: o.decryptAnyway = true; break;
+        case Opt::Files:
+            o.files = value;
+            break;
+        case Opt::OutputFolder:
+            o.outputFolder = value;
+            break;
+        case Opt::OutputFiles:
+            o.outputFiles = value;
+            break;
+        case Opt::Keyfile:
+            o.keyfile = value;
+            break;
+        case Opt::InPlace:
+            o.inPlace = true;
+            break;
+        case Opt::Subfolders:
+            o.subfolders = true;
+            break;
+        case Opt::NoClobber:
+            o.noClobber = true;
+            break;
+        case Opt::KeyStdin:
+            o.keyStdin = true;
+            break;
+        case Opt::Yes:
+            o.yes = true;
+            break;
+        case Opt::DecryptAnyway:
+            o.decryptAnyway = true;
+            break;
         case Opt::Format:
             if (value == QLatin1String("csv")) {
                 o.format = Format::Csv;
@@ -264,17 +285,18 @@ std::optional<Options> ParseArguments(const QStringList &arguments, QString &err
 }
 
 QString HelpText(const Command *command) {
-    const QString exitStatus = QStringLiteral(
-        "Exit status:\n"
-        "  0  every matching file ended with result 0 (check: every file is OK;\n"
-        "     randomness: the list is complete)\n"
-        "  1  a file failed or was skipped, or the run was stopped\n"
-        "  2  the run was refused before any file was touched\n");
-    const QString global = HelpLines(QStringLiteral("-q, --quiet"),
-                                     QStringLiteral("report lines only: no messages but errors")) +
-                           HelpLines(QStringLiteral("-V, --version"), QStringLiteral("print the version")) +
-                           HelpLines(QStringLiteral("-h, --help"),
-                                     QStringLiteral("print this text (after a command: its own)"));
+    const QString exitStatus =
+        QStringLiteral("Exit status:\n"
+                       "  0  every matching file ended with result 0 (check: every file is OK;\n"
+                       "     randomness: the list is complete)\n"
+                       "  1  a file failed or was skipped, or the run was stopped\n"
+                       "  2  the run was refused before any file was touched\n");
+    const QString global =
+        HelpLines(QStringLiteral("-q, --quiet"),
+                  QStringLiteral("report lines only: no messages but errors")) +
+        HelpLines(QStringLiteral("-V, --version"), QStringLiteral("print the version")) +
+        HelpLines(QStringLiteral("-h, --help"),
+                  QStringLiteral("print this text (after a command: its own)"));
     if (command != nullptr) {
         QString options;
         for (const OptionSpec &s : kOptions) {
@@ -297,7 +319,8 @@ QString HelpText(const Command *command) {
     for (const OptionSpec &s : kOptions) {
         options += HelpLines(OptionText(s.id), QLatin1String(s.help));
     }
-    return usage + QStringLiteral(
+    return usage +
+           QStringLiteral(
                "\n"
                "Encrypts or decrypts files as the program vorlix does, without a screen.\n"
                "Each PATH is a file, or a folder with --files; several PATHs share one key\n"

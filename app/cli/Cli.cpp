@@ -20,9 +20,8 @@
 namespace vorlix::cli {
 
 const QList<const Command *> &Commands() {
-    static const QList<const Command *> commands = {&EncryptCommand(), &DecryptCommand(),
-                                                    &CheckCommand(), &RunCommand(),
-                                                    &RandomnessCommand()};
+    static const QList<const Command *> commands = {
+        &EncryptCommand(), &DecryptCommand(), &CheckCommand(), &RunCommand(), &RandomnessCommand()};
     return commands;
 }
 

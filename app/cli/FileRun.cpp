@@ -185,13 +185,14 @@ QString MakeOutputFolder(const QString &host, QStringList &made) {
         struct stat st;
         if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
             if (!S_ISDIR(st.st_mode)) {
-                return CannotMake(host, files::PrintableName(path) +
-                                            QStringLiteral(" is not a folder."));
+                return CannotMake(host,
+                                  files::PrintableName(path) + QStringLiteral(" is not a folder."));
             }
             break;
         }
         if (errno != ENOENT) {
-            return CannotMake(host, QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.'));
+            return CannotMake(host,
+                              QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.'));
         }
         missing.prepend(path);
         const QString parent = QFileInfo(path).path();
@@ -202,7 +203,8 @@ QString MakeOutputFolder(const QString &host, QStringList &made) {
     }
     for (const QString &folder : missing) {
         if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
-            return CannotMake(host, QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.'));
+            return CannotMake(host,
+                              QString::fromLocal8Bit(std::strerror(errno)) + QLatin1Char('.'));
         }
         made << folder;
     }
@@ -289,9 +291,9 @@ QString SharedOutput(const std::vector<operation::Operation> &ops) {
 
 // The checks of "Do it!" for each setup, then one confirmation for all: the
 // operations to run, or nothing once the refusal has been said.
-std::optional<std::vector<operation::Operation>>
-Plan(Session &s, Function function, std::vector<operation::SetupRecord> &setups,
-     const std::vector<Group> &groups) {
+std::optional<std::vector<operation::Operation>> Plan(Session &s, Function function,
+                                                      std::vector<operation::SetupRecord> &setups,
+                                                      const std::vector<Group> &groups) {
     const bool check = function == Function::Check;
     std::vector<operation::Operation> ops;
     QStringList descriptions;
@@ -335,8 +337,8 @@ Plan(Session &s, Function function, std::vector<operation::SetupRecord> &setups,
                 args.inPlace = op.inPlace;
                 QString text = operation::DescribeOperation(args, int64_t(names.size()));
                 if (facts.replacedFiles > 0 && !op.inPlace && !op.noClobber) {
-                    text += QStringLiteral("\n\n") +
-                            operation::ReplacedFilesText(facts.replacedFiles);
+                    text +=
+                        QStringLiteral("\n\n") + operation::ReplacedFilesText(facts.replacedFiles);
                 }
                 said = QStringList{text};
             }
@@ -404,10 +406,10 @@ RunOutcome Execute(Session &s, Function function, const std::vector<operation::O
     out.done = events.done;
     out.bytes = events.bytes;
     out.seconds = ui::current().monotonicSeconds() - t0;
-    out.status = out.stopped || refusedLater || events.failures > 0 ||
-                         s.ui.errorsShown() > errorsBefore
-                     ? kNotAll
-                     : kAllDone;
+    out.status =
+        out.stopped || refusedLater || events.failures > 0 || s.ui.errorsShown() > errorsBefore
+            ? kNotAll
+            : kAllDone;
     return out;
 }
 

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "ReportEvents.h"
-#include "SetupRecord.h"
 #include "Session.h"
+#include "SetupRecord.h"
 
 #include <QString>
 

@@ -32,9 +32,9 @@ namespace {
 using randomness::ListedEntry;
 
 QStringList CsvHeader() {
-    return {QStringLiteral("name"),   QStringLiteral("size"),
+    return {QStringLiteral("name"),       QStringLiteral("size"),
             QStringLiteral("randomness"), QStringLiteral("looks_encrypted"),
-            QStringLiteral("folder"), QStringLiteral("note")};
+            QStringLiteral("folder"),     QStringLiteral("note")};
 }
 
 // What a CSV row says beside the value.
@@ -80,12 +80,12 @@ public:
         if (csv_) {
             const bool measured = e.kind == ListedEntry::Kind::File &&
                                   e.length >= operation::kMinFilesizeForRandomness && e.r > -11;
-            s_.output.reportLines(CsvRecord(
-                {name, e.length >= 0 ? QString::number(e.length) : QString(),
-                 measured ? QString::number(e.r, 'f', 3) : QString(),
-                 measured && e.r > operation::kMinVorlixRandomness ? QStringLiteral("1")
-                                                                   : QStringLiteral("0"),
-                 folder_, NoteOf(e)}));
+            s_.output.reportLines(
+                CsvRecord({name, e.length >= 0 ? QString::number(e.length) : QString(),
+                           measured ? QString::number(e.r, 'f', 3) : QString(),
+                           measured && e.r > operation::kMinVorlixRandomness ? QStringLiteral("1")
+                                                                             : QStringLiteral("0"),
+                           folder_, NoteOf(e)}));
             return;
         }
         switch (e.kind) {
@@ -198,9 +198,8 @@ int Randomness(Session &s) {
     outcome.status = outcome.stopped || printer.unreadable > 0 || s.ui.errorsShown() > errorsBefore
                          ? kNotAll
                          : kAllDone;
-    return FinishReport(
-        s, outcome,
-        operation::SummaryText({false, false, outcome.listed, 0, 0, 0}, nullptr));
+    return FinishReport(s, outcome,
+                        operation::SummaryText({false, false, outcome.listed, 0, 0, 0}, nullptr));
 }
 
 QString RandomnessRefusal(const Options &o) {
@@ -217,9 +216,10 @@ const Command &RandomnessCommand() {
     static const Command command{
         QStringLiteral("randomness"),
         QStringLiteral("[--subfolders] [--files SPEC] [--format csv] PATH"),
-        QStringLiteral("  randomness  lists the randomness value of every matching file (all files\n"
-                       "              of a folder without --files), with a * for files that\n"
-                       "              look encrypted\n"),
+        QStringLiteral(
+            "  randomness  lists the randomness value of every matching file (all files\n"
+            "              of a folder without --files), with a * for files that\n"
+            "              look encrypted\n"),
         {Opt::Files, Opt::Subfolders, Opt::Format},
         QStringLiteral("randomness reads no key and writes nothing"),
         true,

@@ -36,15 +36,15 @@ bool ReportEvents::csv() const {
 }
 
 void ReportEvents::row(const QString &name, const QString &size, const QString &code,
-                       const QString &outputName, const QString &outputSize,
-                       const QString &folder, const QString &text) {
+                       const QString &outputName, const QString &outputSize, const QString &folder,
+                       const QString &text) {
     // A result of several lines is one line in its field.
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString &line : lines) {
         line = line.trimmed();
     }
-    session_.output.reportLines(
-        CsvRecord({name, size, code, outputName, outputSize, folder, lines.join(QLatin1Char(' '))}));
+    session_.output.reportLines(CsvRecord(
+        {name, size, code, outputName, outputSize, folder, lines.join(QLatin1Char(' '))}));
 }
 
 void ReportEvents::unhandled(const QString &hostPath, int code) {
@@ -73,16 +73,16 @@ void ReportEvents::folderStarted(const QString &header) {
     const qsizetype verb = header.indexOf(QLatin1Char(' '));
     folder_ = header.mid(verb + 1 + spec_.size() + 4);
     if (!csv()) {
-        session_.output.reportLines(
-            (function_ == Function::Check ? QStringLiteral("Checking") + header.mid(verb) : header) +
-            kLineEnd);
+        session_.output.reportLines((function_ == Function::Check
+                                         ? QStringLiteral("Checking") + header.mid(verb)
+                                         : header) +
+                                    kLineEnd);
     }
 }
 
 void ReportEvents::fileStarted(const operation::FileStart &file) {
     name_ = file.name;
-    pending_ =
-        file.name.leftJustified(kNameColumn, QLatin1Char(' '), false) + QStringLiteral("  ");
+    pending_ = file.name.leftJustified(kNameColumn, QLatin1Char(' '), false) + QStringLiteral("  ");
     sized_ = file.length >= 0;
     length_ = std::max<int64_t>(0, file.length);
     if (sized_) {
@@ -132,8 +132,8 @@ void ReportEvents::fileFinished(const operation::FileResult &r) {
         session_.fileFailed(folder_ + name_, r.text.section(QLatin1Char('\n'), 0, 0));
     }
     if (csv()) {
-        const bool sizeKnown = sized_ || r.code == operation::kEmptyFile ||
-                               r.code == operation::kTooSmall;
+        const bool sizeKnown =
+            sized_ || r.code == operation::kEmptyFile || r.code == operation::kTooSmall;
         row(name_, sizeKnown ? QString::number(r.length) : QString(),
             r.skipped ? QString() : QString::number(r.code), r.outputName,
             r.done && r.outputLength >= 0 ? QString::number(r.outputLength) : QString(), folder_,

@@ -137,16 +137,18 @@ bool Session::takeKey(bool encrypting) {
                 const ssize_t n = ::pread(bytes.fd(), buffer, sizeof buffer, 0);
                 key.assign(buffer, n > 0 ? size_t(n) : 0);
             } else {
-                return refuse(QStringLiteral("the keyfile could not be read from standard input") +
-                              (bytes.error().isEmpty() ? QString() : QStringLiteral(": ") + bytes.error()) +
-                              QLatin1Char('.'));
+                return refuse(
+                    QStringLiteral("the keyfile could not be read from standard input") +
+                    (bytes.error().isEmpty() ? QString() : QStringLiteral(": ") + bytes.error()) +
+                    QLatin1Char('.'));
             }
             secure_wipe(buffer, sizeof buffer);
             QString reason;
             readFrom = Hold(key, reason);
             if (readFrom.isEmpty()) {
-                return refuse(QStringLiteral("the keyfile from standard input could not be held: ") +
-                              reason + QLatin1Char('.'));
+                return refuse(
+                    QStringLiteral("the keyfile from standard input could not be held: ") + reason +
+                    QLatin1Char('.'));
             }
             shownAs = QStringLiteral("standard input");
         } else {

@@ -14,8 +14,7 @@ namespace vorlix::cli {
 
 class Session {
 public:
-    Session(const Options &o, Output &out, TextUi &textUi)
-        : options(o), output(out), ui(textUi) {}
+    Session(const Options &o, Output &out, TextUi &textUi) : options(o), output(out), ui(textUi) {}
 
     const Options &options;
     Output &output;

@@ -15,8 +15,7 @@
 
 namespace vorlix::cli {
 
-std::unique_ptr<MemoryFile> ReadStandardInput(Session &s, MemoryFile::Holds holds,
-                                              bool &stopped) {
+std::unique_ptr<MemoryFile> ReadStandardInput(Session &s, MemoryFile::Holds holds, bool &stopped) {
     stopped = false;
     auto input = std::make_unique<MemoryFile>("vorlix-input", holds);
     if (input->valid() && input->fill(STDIN_FILENO, -1, Session::NotStopped)) {

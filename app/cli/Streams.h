@@ -32,12 +32,12 @@ std::unique_ptr<MemoryFile> ReadStandardInput(Session &session, MemoryFile::Hold
 
 // What became of a stream.
 struct StreamResult {
-    int status = kRefused;  // kRefused: nothing was read (the refusal is said)
-    bool stopped = false;   // by a signal, before the engine started
-    int code = 0;           // the result code (0 also for skipped)
-    bool skipped = false;   // a decryption that does not look encrypted, not tried
-    int64_t length = 0;     // input bytes
-    QString text;           // the result as a report line has it after the size
+    int status = kRefused;              // kRefused: nothing was read (the refusal is said)
+    bool stopped = false;               // by a signal, before the engine started
+    int code = 0;                       // the result code (0 also for skipped)
+    bool skipped = false;               // a decryption that does not look encrypted, not tried
+    int64_t length = 0;                 // input bytes
+    QString text;                       // the result as a report line has it after the size
     std::unique_ptr<MemoryFile> result; // the engine's output (code 0)
 };
 

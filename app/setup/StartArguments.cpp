@@ -12,12 +12,18 @@ namespace {
 // The options of Qt's own that the application takes out of argv (its
 // platform, X11 and style options), with one dash or two.
 bool IsWindowSystemOption(const QString &name) {
-    static const QStringList qt = {
-        "platform", "platformpluginpath", "platformtheme", "plugin",   "qwindowgeometry",
-        "geometry", "qwindowicon",        "icon",          "qwindowtitle", "title",
-        "reverse",  "session",            "display",       "name",     "style",
-        "stylesheet", "widgetcount",      "nograb",        "dograb",   "sync",
-        "qmljsdebugger", "visual",        "testability"};
+    static const QStringList qt = {"platform",        "platformpluginpath",
+                                   "platformtheme",   "plugin",
+                                   "qwindowgeometry", "geometry",
+                                   "qwindowicon",     "icon",
+                                   "qwindowtitle",    "title",
+                                   "reverse",         "session",
+                                   "display",         "name",
+                                   "style",           "stylesheet",
+                                   "widgetcount",     "nograb",
+                                   "dograb",          "sync",
+                                   "qmljsdebugger",   "visual",
+                                   "testability"};
     return qt.contains(name);
 }
 

@@ -10,9 +10,9 @@
 #include "KeyInput.h"
 #include "KeyState.h"
 #include "MainScreen.h"
-#include "Preflight.h"
 #include "OperationFile.h"
 #include "Output.h"
+#include "Preflight.h"
 #include "ReportRun.h"
 
 #include <QProcess>
@@ -282,9 +282,9 @@ TEST_F(CliTest, OneFileFailing_amongGoodOnes_exitsOne) {
     // link; each gets its line, the others are done, and the status is 1.
     file("named/ok.txt", Prose(300));
     std::filesystem::create_symlink(host("named/ok.txt"), host("named/link.txt"));
-    const Result named = cli({"encrypt", "--in-place", "--keyfile", "in/key.txt", "--yes",
-                              arg("colon/10:30.txt"), arg("named/missing.txt"),
-                              arg("named/link.txt"), arg("named/ok.txt")});
+    const Result named =
+        cli({"encrypt", "--in-place", "--keyfile", "in/key.txt", "--yes", arg("colon/10:30.txt"),
+             arg("named/missing.txt"), arg("named/link.txt"), arg("named/ok.txt")});
     EXPECT_EQ(named.status, kNotAll) << named.err;
     EXPECT_TRUE(named.out.contains("10:30.txt     Encryption not performed: ")) << named.out;
     EXPECT_TRUE(named.out.contains("missing.txt   Input file not found.\n")) << named.out;
@@ -296,8 +296,8 @@ TEST_F(CliTest, OneFileFailing_amongGoodOnes_exitsOne) {
         << named.out;
     EXPECT_NE(ReadAll(host("named/ok.txt")), Prose(300));
     EXPECT_TRUE(std::filesystem::is_symlink(host("named/link.txt")));
-    const Result none = cli({"encrypt", "--in-place", "--keyfile", "in/key.txt", "--yes",
-                             arg("named/missing.txt")});
+    const Result none = cli(
+        {"encrypt", "--in-place", "--keyfile", "in/key.txt", "--yes", arg("named/missing.txt")});
     EXPECT_EQ(none.status, kNotAll) << none.err;
     EXPECT_TRUE(none.out.contains("missing.txt   Input file not found.\n")) << none.out;
 }
@@ -382,7 +382,10 @@ TEST_F(CliTest, Refusals_beforeAnyFileIsTouched) {
          {},
          "the key is never taken from the command line",
          {}},
-        {{"encrypt", "--files", "*.txt", "--yes", "--bogus", in}, {}, "unknown option --bogus\n", {}},
+        {{"encrypt", "--files", "*.txt", "--yes", "--bogus", in},
+         {},
+         "unknown option --bogus\n",
+         {}},
         {{"encrypt", "--files", "*.txt", "--yes"}, {}, "encrypt takes one PATH", {}},
         {{"encrypt", in}, {}, "is a folder: name its files with --files", {}},
         {QStringList{"encrypt", "--files", "*.txt", "--key-stdin", in} + key,
@@ -615,11 +618,11 @@ TEST_F(CliTest, Check_goodDamagedAndWrongKey_printsEachResult_writesNothing) {
     EXPECT_TRUE(ok.out.startsWith(QStringLiteral("Checking *.* in ") + shown("b") + "\n"))
         << ok.out;
     // OK, and the plaintext's length: what the check saw.
-    EXPECT_TRUE(ok.out.contains(QRegularExpression(
-        "\ngood\\.txt      [0-9,]+ bytes   OK \\(decrypts to 6,000 bytes\\)\n")))
+    EXPECT_TRUE(ok.out.contains(
+        QRegularExpression("\ngood\\.txt      [0-9,]+ bytes   OK \\(decrypts to 6,000 bytes\\)\n")))
         << ok.out;
-    EXPECT_TRUE(ok.out.contains(QRegularExpression(
-        "\nother\\.txt     [0-9,]+ bytes   OK \\(decrypts to 3,000 bytes\\)\n")))
+    EXPECT_TRUE(ok.out.contains(
+        QRegularExpression("\nother\\.txt     [0-9,]+ bytes   OK \\(decrypts to 3,000 bytes\\)\n")))
         << ok.out;
     EXPECT_TRUE(ok.out.contains("\nNumber of files checked: 2\nNumber of files OK: 2\n")) << ok.out;
     EXPECT_FALSE(ok.out.contains("decrypted")) << ok.out;
@@ -646,7 +649,7 @@ TEST_F(CliTest, Check_goodDamagedAndWrongKey_printsEachResult_writesNothing) {
     EXPECT_TRUE(
         bad.out.contains("plain.txt     3,000 bytes   skipped (file seems not encrypted)\n"))
         << bad.out;
-    EXPECT_FALSE(bad.err.contains("Anomaly")) << bad.err;      // nothing is asked
+    EXPECT_FALSE(bad.err.contains("Anomaly")) << bad.err; // nothing is asked
     EXPECT_TRUE(bad.out.contains(" bytes   OK (decrypts to 6,000 bytes)\n")) << bad.out;
     EXPECT_TRUE(bad.out.contains("\nNumber of files checked: 4\nNumber of files OK: 1\n"))
         << bad.out;
@@ -911,86 +914,242 @@ TEST_F(CliTest, ArgumentVectors_table) {
         QStringList arguments;
         QByteArray input;
         int status;
-        QString out;                    // standard output holds it ({dir}: the case's folder)
-        QString err;                    // standard error holds it
-        std::vector<std::string> made;  // files there afterwards
+        QString out;                     // standard output holds it ({dir}: the case's folder)
+        QString err;                     // standard error holds it
+        std::vector<std::string> made;   // files there afterwards
         std::vector<std::string> absent; // files not there afterwards
     };
-    const QStringList encrypt = {"encrypt", "--output-files", "*.enc", "--keyfile", "key.txt",
-                                 "--yes"};
+    const QStringList encrypt = {"encrypt",   "--output-files", "*.enc",
+                                 "--keyfile", "key.txt",        "--yes"};
     const QString tryHelp = "\nTry 'vorlix-cli --help'.\n";
     const QList<Case> cases = {
         // After "--" every argument is a PATH, also -V and --help.
         {QStringList{"encrypt", "-q", "--output-files", "*.enc", "--keyfile", "key.txt", "--yes",
                      "--", "-V"},
-         {}, kAllDone, "-V            500 bytes   -> -V.enc  ", {}, {"-V.enc"}, {}},
-        {encrypt + QStringList{"--", "--help", "-V"}, {}, kAllDone, "--help        400 bytes   -> --help.enc  ", {},
-         {"--help.enc", "-V.enc"}, {}},
-        {encrypt + QStringList{"--", "--bogus"}, {}, kNotAll, "--bogus       Input file not found.\n",
-         "vorlix-cli: {dir}/--bogus: Input file not found.\n", {}, {}},
+         {},
+         kAllDone,
+         "-V            500 bytes   -> -V.enc  ",
+         {},
+         {"-V.enc"},
+         {}},
+        {encrypt + QStringList{"--", "--help", "-V"},
+         {},
+         kAllDone,
+         "--help        400 bytes   -> --help.enc  ",
+         {},
+         {"--help.enc", "-V.enc"},
+         {}},
+        {encrypt + QStringList{"--", "--bogus"},
+         {},
+         kNotAll,
+         "--bogus       Input file not found.\n",
+         "vorlix-cli: {dir}/--bogus: Input file not found.\n",
+         {},
+         {}},
         // Before it they are options, and nothing is encrypted.
-        {encrypt + QStringList{"-V", "a.txt"}, {}, kAllDone, "vorlix-cli 1.01\n", {}, {}, {"a.enc"}},
-        {encrypt + QStringList{"a.txt", "--help"}, {}, kAllDone, "Usage: vorlix-cli encrypt [OPTIONS] PATH...\n",
-         {}, {}, {"a.enc"}},
+        {encrypt + QStringList{"-V", "a.txt"},
+         {},
+         kAllDone,
+         "vorlix-cli 1.01\n",
+         {},
+         {},
+         {"a.enc"}},
+        {encrypt + QStringList{"a.txt", "--help"},
+         {},
+         kAllDone,
+         "Usage: vorlix-cli encrypt [OPTIONS] PATH...\n",
+         {},
+         {},
+         {"a.enc"}},
         {{"-h"}, {}, kAllDone, "       vorlix-cli -V|--version | -h|--help\n", {}, {}, {}},
         // Refused, exit status 2: a line that says why.
         {{}, {}, kRefused, {}, "vorlix-cli: no command given" + tryHelp, {}, {}},
-        {encrypt + QStringList{"--bogus", "a.txt"}, {}, kRefused, {}, "vorlix-cli: unknown option --bogus" + tryHelp, {},
+        {encrypt + QStringList{"--bogus", "a.txt"},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: unknown option --bogus" + tryHelp,
+         {},
          {"a.enc"}},
-        {encrypt + QStringList{"-x", "a.txt"}, {}, kRefused, {}, "vorlix-cli: unknown option -x" + tryHelp, {}, {}},
-        {{"--yes", "encrypt", "a.txt"}, {}, kRefused, {},
-         "vorlix-cli: --yes goes after the command: vorlix-cli encrypt --yes ..." + tryHelp, {}, {}},
-        {{"encrypt", "a.txt", "--keyfile"}, {}, kRefused, {}, "vorlix-cli: --keyfile needs a value" + tryHelp, {},
+        {encrypt + QStringList{"-x", "a.txt"},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: unknown option -x" + tryHelp,
+         {},
          {}},
-        {{"encrypt", "--yes=no", "a.txt"}, {}, kRefused, {}, "vorlix-cli: --yes takes no value" + tryHelp, {}, {}},
-        {encrypt + QStringList{"--files", "*.txt", "--files", "*.doc", "."}, {}, kRefused, {},
-         "vorlix-cli: --files is given twice", {}, {}},
-        {encrypt + QStringList{"--format", "xml", "a.txt"}, {}, kRefused, {},
-         "vorlix-cli: --format takes text or csv, not 'xml'", {}, {}},
-        {{"encrypt", "--password", "hunter2", "a.txt"}, {}, kRefused, {},
-         "the key is never taken from the command line", {}, {}},
-        {{"randomness", "--yes", "."}, {}, kRefused, {},
-         "vorlix-cli: randomness reads no key and writes nothing: no --yes" + tryHelp, {}, {}},
-        {{"check", "--in-place", "--keyfile", "key.txt", "."}, {}, kRefused, {},
-         "vorlix-cli: check writes nothing: no --in-place", {}, {}},
-        {{"encrypt", "--decrypt-anyway", "--in-place", "--keyfile", "key.txt", "a.txt"}, {}, kRefused,
-         {}, "vorlix-cli: encrypt takes no --decrypt-anyway", {}, {}},
+        {{"--yes", "encrypt", "a.txt"},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: --yes goes after the command: vorlix-cli encrypt --yes ..." + tryHelp,
+         {},
+         {}},
+        {{"encrypt", "a.txt", "--keyfile"},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: --keyfile needs a value" + tryHelp,
+         {},
+         {}},
+        {{"encrypt", "--yes=no", "a.txt"},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: --yes takes no value" + tryHelp,
+         {},
+         {}},
+        {encrypt + QStringList{"--files", "*.txt", "--files", "*.doc", "."},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: --files is given twice",
+         {},
+         {}},
+        {encrypt + QStringList{"--format", "xml", "a.txt"},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: --format takes text or csv, not 'xml'",
+         {},
+         {}},
+        {{"encrypt", "--password", "hunter2", "a.txt"},
+         {},
+         kRefused,
+         {},
+         "the key is never taken from the command line",
+         {},
+         {}},
+        {{"randomness", "--yes", "."},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: randomness reads no key and writes nothing: no --yes" + tryHelp,
+         {},
+         {}},
+        {{"check", "--in-place", "--keyfile", "key.txt", "."},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: check writes nothing: no --in-place",
+         {},
+         {}},
+        {{"encrypt", "--decrypt-anyway", "--in-place", "--keyfile", "key.txt", "a.txt"},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: encrypt takes no --decrypt-anyway",
+         {},
+         {}},
         // "-": standard input, a PATH of its own; a file named - is ./-.
-        {{"encrypt", "--keyfile", "key.txt", "-", "a.txt"}, {}, kRefused, {},
-         "- (standard input) is a PATH of its own", {}, {}},
-        {{"encrypt", "--keyfile", "-", "-"}, {}, kRefused, {},
-         "standard input cannot give both the key and the data", {}, {}},
-        {{"decrypt", "--key-stdin", "-"}, {}, kRefused, {},
-         "standard input cannot give both the key and the data", {}, {}},
-        {{"encrypt", "--keyfile", "key.txt", "--in-place", "-"}, {}, kRefused, {},
-         "vorlix-cli: - reads standard input and writes standard output: no --in-place", {}, {}},
-        {{"decrypt", "--keyfile", "key.txt", "--format", "csv", "-"}, {}, kRefused, {},
-         "no --format csv", {}, {}},
-        {{"check", "--keyfile", "key.txt", "--files", "*.x", "-"}, {}, kRefused, {},
-         "vorlix-cli: - checks standard input: no --files", {}, {}},
-        {{"randomness", "--subfolders", "-"}, {}, kRefused, {},
-         "vorlix-cli: - measures standard input: no --subfolders", {}, {}},
-        {{"run", "--keyfile", "key.txt", "-"}, {}, kRefused, {},
-         "vorlix-cli: run takes an operation file, not standard input", {}, {}},
-        {{"encrypt", "--keyfile", "key.txt", "-"}, {}, kNotAll, {},
-         "vorlix-cli: standard input: This file is empty (0 bytes).\n", {}, {}},
-        {{"decrypt", "--keyfile", "key.txt", "-"}, QByteArray::fromStdString(Prose(3000)), kNotAll, {},
-         "vorlix-cli: standard input: skipped (file seems not encrypted)\n", {}, {}},
-        {{"randomness", "-"}, QByteArray::fromStdString(Prose(600)), kAllDone, "   - (600 bytes)   \n", {},
-         {}, {}},
-        {{"encrypt", "--keyfile", "-", "--output-files", "*.enc", "--yes", "a.txt"}, kKeyfileText,
-         kAllDone, "a.txt         300 bytes   -> a.enc  ", "Key: (text key in keyfile, checksum = ",
-         {"a.enc"}, {}},
-        {encrypt + QStringList{"./-"}, {}, kAllDone, "-             200 bytes   -> -.enc  ", {}, {"-.enc"},
+        {{"encrypt", "--keyfile", "key.txt", "-", "a.txt"},
+         {},
+         kRefused,
+         {},
+         "- (standard input) is a PATH of its own",
+         {},
+         {}},
+        {{"encrypt", "--keyfile", "-", "-"},
+         {},
+         kRefused,
+         {},
+         "standard input cannot give both the key and the data",
+         {},
+         {}},
+        {{"decrypt", "--key-stdin", "-"},
+         {},
+         kRefused,
+         {},
+         "standard input cannot give both the key and the data",
+         {},
+         {}},
+        {{"encrypt", "--keyfile", "key.txt", "--in-place", "-"},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: - reads standard input and writes standard output: no --in-place",
+         {},
+         {}},
+        {{"decrypt", "--keyfile", "key.txt", "--format", "csv", "-"},
+         {},
+         kRefused,
+         {},
+         "no --format csv",
+         {},
+         {}},
+        {{"check", "--keyfile", "key.txt", "--files", "*.x", "-"},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: - checks standard input: no --files",
+         {},
+         {}},
+        {{"randomness", "--subfolders", "-"},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: - measures standard input: no --subfolders",
+         {},
+         {}},
+        {{"run", "--keyfile", "key.txt", "-"},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: run takes an operation file, not standard input",
+         {},
+         {}},
+        {{"encrypt", "--keyfile", "key.txt", "-"},
+         {},
+         kNotAll,
+         {},
+         "vorlix-cli: standard input: This file is empty (0 bytes).\n",
+         {},
+         {}},
+        {{"decrypt", "--keyfile", "key.txt", "-"},
+         QByteArray::fromStdString(Prose(3000)),
+         kNotAll,
+         {},
+         "vorlix-cli: standard input: skipped (file seems not encrypted)\n",
+         {},
+         {}},
+        {{"randomness", "-"},
+         QByteArray::fromStdString(Prose(600)),
+         kAllDone,
+         "   - (600 bytes)   \n",
+         {},
+         {},
+         {}},
+        {{"encrypt", "--keyfile", "-", "--output-files", "*.enc", "--yes", "a.txt"},
+         kKeyfileText,
+         kAllDone,
+         "a.txt         300 bytes   -> a.enc  ",
+         "Key: (text key in keyfile, checksum = ",
+         {"a.enc"},
+         {}},
+        {encrypt + QStringList{"./-"},
+         {},
+         kAllDone,
+         "-             200 bytes   -> -.enc  ",
+         {},
+         {"-.enc"},
          {}},
         // Elsewhere - is a name as any other.
         {{"encrypt", "--output-folder", "-", "--output-files", "*.enc", "--keyfile", "key.txt",
           "--yes", "a.txt"},
-         {}, kRefused, {}, "cannot make the output folder {dir}/-: {dir}/- is not a folder.", {}, {}},
+         {},
+         kRefused,
+         {},
+         "cannot make the output folder {dir}/-: {dir}/- is not a folder.",
+         {},
+         {}},
         // A name with a line feed is shown escaped, in the lines and the messages.
-        {encrypt + QStringList{"new\nline.txt"}, {}, kAllDone,
+        {encrypt + QStringList{"new\nline.txt"},
+         {},
+         kAllDone,
          "Encrypting new\\nline.txt in {dir}/\nnew\\nline.txt  100 bytes   -> new\\nline.enc  ",
-         "Encrypting new\\nline.txt in the folder {dir}/ (1 file) .", {"new\nline.enc"}, {}},
+         "Encrypting new\\nline.txt in the folder {dir}/ (1 file) .",
+         {"new\nline.enc"},
+         {}},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -1021,10 +1180,12 @@ TEST_F(CliTest, ArgumentVectors_table) {
     // deterministic, so the same key gives the same bytes.
     const Result again = cli(encrypt + QStringList{"a.txt"}, {}, host("case0"));
     ASSERT_EQ(again.status, kAllDone) << again.err;
-    const int fromStdin = int(std::find_if(cases.begin(), cases.end(), [](const Case &c) {
-                                  return c.arguments.contains("-") && c.arguments.contains("a.txt") &&
-                                         c.status == kAllDone;
-                              }) -
+    const int fromStdin = int(std::find_if(cases.begin(), cases.end(),
+                                           [](const Case &c) {
+                                               return c.arguments.contains("-") &&
+                                                      c.arguments.contains("a.txt") &&
+                                                      c.status == kAllDone;
+                                           }) -
                               cases.begin());
     EXPECT_EQ(ReadAll(host("case0/a.enc")),
               ReadAll(host("case" + std::to_string(fromStdin) + "/a.enc")));
@@ -1040,9 +1201,8 @@ TEST_F(CliTest, Randomness_unreadableFolder_isALine_andStatusOne) {
             GTEST_SKIP() << "root reads every folder, and there is no setpriv to run as nobody";
         }
         prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", QStringLiteral(VORLIX_CLI)};
-        fs::permissions(root, fs::perms::owner_all | fs::perms::group_read |
-                                  fs::perms::group_exec | fs::perms::others_read |
-                                  fs::perms::others_exec);
+        fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
     }
     file("r/a.txt", Prose(600));
     file("r/locked/b.txt", Prose(600));
@@ -1064,7 +1224,8 @@ TEST_F(CliTest, Randomness_unreadableFolder_isALine_andStatusOne) {
             EXPECT_TRUE(out.contains("\n" + line + "\n\n")) << out;
             EXPECT_TRUE(out.contains("c.txt (600 bytes)")) << out; // the walk goes on
         } else {
-            EXPECT_TRUE(out.contains(",,,," + shown("r/locked") + ",cannot be read: Permission denied\r\n"))
+            EXPECT_TRUE(
+                out.contains(",,,," + shown("r/locked") + ",cannot be read: Permission denied\r\n"))
                 << out;
         }
     }
@@ -1075,10 +1236,14 @@ TEST(Csv, FieldsQuotedAsRfc4180Has) {
     const struct {
         const char *field, *written;
     } cases[] = {
-        {"plain.txt", "plain.txt"},   {"", ""},
-        {"a,b", "\"a,b\""},           {"say \"hi\"", "\"say \"\"hi\"\"\""},
-        {"line\nend", "\"line\nend\""}, {"cr\rhere", "\"cr\rhere\""},
-        {" spaced ", " spaced "},     {"-V", "-V"},
+        {"plain.txt", "plain.txt"},
+        {"", ""},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"line\nend", "\"line\nend\""},
+        {"cr\rhere", "\"cr\rhere\""},
+        {" spaced ", " spaced "},
+        {"-V", "-V"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(CsvField(QString::fromUtf8(c.field)), QString::fromUtf8(c.written)) << c.field;
