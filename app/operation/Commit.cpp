@@ -291,8 +291,9 @@ FileOutcome FileWork::newFile() {
     if (outFolder < 0) {
         out.code = VORLIX_OUTPUT_OPEN_FAILED;
         if (!folder.outError.isEmpty()) {
-            out.note = QStringLiteral("The folder ") + files::ShownPath(folder.outDrivePath) +
-                       QStringLiteral(" could not be made: ") + folder.outError +
+            out.note = QStringLiteral("The output folder ") +
+                       files::ShownPath(folder.outDrivePath) +
+                       QStringLiteral(" could not be opened or made: ") + folder.outError +
                        QLatin1Char('.');
         }
         return out;

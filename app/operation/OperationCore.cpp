@@ -133,17 +133,25 @@ bool OperationCore::runFolder(Folder &folder, OperationEvents &events, RunSummar
         events.note(line, true);
         ++summary.notDone;
     }
-    const bool hasFiles = std::any_of(folder.entries.begin(), folder.entries.end(),
-                                      [](const Entry &e) { return e.kind == Entry::File; });
+    // Files the engine will be given (an empty one or a too short one is
+    // only a line).
+    const bool hasFiles =
+        std::any_of(folder.entries.begin(), folder.entries.end(), [this](const Entry &e) {
+            return e.kind == Entry::File && e.size >= (op_.encrypting ? 1 : 3);
+        });
     if (hasFiles && !op_.inPlace && !op_.checkOnly && folder.outFd < 0) {
-        // A mirrored folder is made when it first gets a file, its missing
+        // A mirrored folder is made when it is to get a file, its missing
         // parents with it.
         (void)plan_->makeOutput(folder);
     }
     if (hasFiles) {
         QStringList lines;
-        if (Recovery(op_, seams_).putRight(folder, lines)) {
+        QList<QByteArray> restored;
+        if (Recovery(op_, seams_).putRight(folder, lines, restored)) {
             plan_->relist(folder);
+            // Where the interrupted run left them: not this run's files.
+            std::erase_if(folder.entries,
+                          [&](const Entry &e) { return restored.contains(e.host); });
         }
         for (const QString &line : lines) {
             events.note(line, false);

@@ -85,6 +85,9 @@ bool Plan::list(Folder &folder) {
         folder.error = files::ErrorDescription(errno);
         return false;
     }
+    // The copy shares the descriptor's position: a second listing starts
+    // from the top too.
+    ::rewinddir(dir);
     struct stat self;
     if (::fstat(folder.fd.get(), &self) == 0) {
         folder.mode = self.st_mode & 07777;

@@ -47,6 +47,7 @@ std::vector<QByteArray> NumberedNames(int folderFd) {
         }
         return names;
     }
+    ::rewinddir(dir);
     while (const dirent *d = ::readdir(dir)) {
         const QByteArray name(d->d_name);
         struct stat st;
@@ -72,18 +73,18 @@ bool Recovery::discard(int dir, const QByteArray &name, bool plaintext) {
     return NameGone(dir, name);
 }
 
-bool Recovery::putRight(Folder &folder, QStringList &lines) {
+bool Recovery::putRight(Folder &folder, QStringList &lines, QList<QByteArray> &restored) {
     if (op_.checkOnly || !folder.fd.valid()) {
         return false;
     }
     if (op_.inPlace) {
-        return inPlace(folder, lines);
+        return inPlace(folder, lines, restored);
     }
     newFiles(folder, lines);
     return false;
 }
 
-bool Recovery::inPlace(Folder &folder, QStringList &lines) {
+bool Recovery::inPlace(Folder &folder, QStringList &lines, QList<QByteArray> &restored) {
     const int dir = folder.fd.get();
     const QSet<QString> named(folder.named.begin(), folder.named.end());
     const auto worksOn = [&](const QByteArray &base) {
@@ -223,6 +224,7 @@ bool Recovery::inPlace(Folder &folder, QStringList &lines) {
                 }
                 changed = true;
                 gone.insert(names[x]);
+                restored << base;
                 drop(names[y], true,
                      shown(names[x]) + QStringLiteral(" took the name ") + shown(base) +
                          QStringLiteral(" (it decrypts to ") + shown(names[y]) +
@@ -246,6 +248,7 @@ bool Recovery::inPlace(Folder &folder, QStringList &lines) {
                 }
                 changed = true;
                 gone.insert(names[y]);
+                restored << base;
                 drop(names[x], !op_.encrypting,
                      QStringLiteral("the original ") + shown(names[y]) +
                          QStringLiteral(" took back its name ") + shown(base) +

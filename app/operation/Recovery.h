@@ -17,7 +17,8 @@
 //   ciphertext and no plaintext copy is left; and an original beside a
 //   proper beginning of its result takes its name back.
 // Anything else is left as it is; a user's own "report.txt1" is a file like
-// any other. Each step is a line of the report.
+// any other. Each step is a line of the report. A name given back is where
+// the interrupted run left its file: the new run does not work on it.
 #pragma once
 
 #include "Operation.h"
@@ -33,11 +34,11 @@ public:
     // Puts right what an interrupted run left where the run works on folder
     // (the folder itself in place, its output folder otherwise); lines gets
     // a line for each step. True when names of the input folder changed (it
-    // is listed again).
-    bool putRight(Folder &folder, QStringList &lines);
+    // is listed again); restored: the names that were given a file.
+    bool putRight(Folder &folder, QStringList &lines, QList<QByteArray> &restored);
 
 private:
-    bool inPlace(Folder &folder, QStringList &lines);
+    bool inPlace(Folder &folder, QStringList &lines, QList<QByteArray> &restored);
     void newFiles(Folder &folder, QStringList &lines);
     // Purges (plaintext) or removes (ciphertext) name in dir; false when it
     // is still there.
