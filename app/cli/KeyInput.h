@@ -55,6 +55,12 @@ bool IsPipe(const QByteArray &hostPath);
 // holding what was read; otherwise the reason (bytes then empty).
 QString ReadPipeKeyfile(const QByteArray &hostPath, int waitMs, keys::KeyText &bytes);
 
+// Reads a keyfile given as standard input (--keyfile -): its first 64
+// bytes, or all it gives up to its end. Empty on success, with bytes
+// holding what was read; otherwise the reason (bytes then empty), also when
+// a stop signal came while it waited.
+QString ReadStandardInputKeyfile(keys::KeyText &bytes);
+
 // Holds typed text (Windows-1252) as the key, as the typing dialogs do; the
 // message for text that is not a usable key (fewer than 16 or more than 64
 // characters that count), else empty.

@@ -13,14 +13,11 @@
 #include "StopSignals.h"
 #include "TextHelpers.h"
 #include "UiCommon.h"
-#include "secure_wipe.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <unistd.h>
 
@@ -104,7 +101,14 @@ namespace {
 // that the run opens.
 std::unique_ptr<MemoryFile> g_heldKeyfile;
 
-// The keyfile's bytes held in memory: its path, or empty with the reason.
+// Where the keyfile rules read the keyfile of --keyfile, and how messages
+// name it.
+struct KeyfileSource {
+    QString readFrom; // a host path
+    QString shownAs;  // empty: as readFrom
+};
+
+// The keyfile's bytes held in memory: their path, or empty with the reason.
 QString Hold(const keys::KeyText &bytes, QString &reason) {
     g_heldKeyfile = std::make_unique<MemoryFile>("vorlix-keyfile", MemoryFile::Holds::Secret);
     if (!g_heldKeyfile->append(bytes.data(), bytes.size())) {
@@ -114,75 +118,63 @@ QString Hold(const keys::KeyText &bytes, QString &reason) {
     return QString::fromLatin1(g_heldKeyfile->path());
 }
 
+// The source of --keyfile given: a file; a pipe (<(...)), read here with a
+// bounded wait; or standard input. The refusal, else empty.
+QString LocateKeyfile(const QString &given, KeyfileSource &source) {
+    keys::KeyText bytes;
+    QString named;
+    if (given == kStream) {
+        named = QStringLiteral("standard input");
+        if (::isatty(STDIN_FILENO) != 0) {
+            return QStringLiteral("--keyfile - reads a keyfile's bytes from standard input, "
+                                  "which is a terminal: type a key with --key-stdin instead.");
+        }
+        if (const QString failed = ReadStandardInputKeyfile(bytes); !failed.isEmpty()) {
+            return QStringLiteral("the keyfile could not be read from standard input: ") + failed +
+                   QLatin1Char('.');
+        }
+    } else {
+        const QString host = Absolute(given);
+        source.readFrom = host;
+        if (!IsPipe(QFile::encodeName(host))) {
+            // A missing file: the program would offer to make a new random
+            // keyfile there, from mouse movement.
+            return QFileInfo::exists(host)
+                       ? QString()
+                       : QStringLiteral("the keyfile ") + files::PrintableName(host) +
+                             QStringLiteral(" does not exist.");
+        }
+        named = host;
+        if (const QString failed =
+                ReadPipeKeyfile(QFile::encodeName(host), PipeKeyfileWaitMs(), bytes);
+            !failed.isEmpty()) {
+            return QStringLiteral("the keyfile ") + files::PrintableName(host) +
+                   QStringLiteral(" is a pipe, and ") + failed + QLatin1Char('.');
+        }
+    }
+    QString reason;
+    source.readFrom = Hold(bytes, reason);
+    source.shownAs = named;
+    if (source.readFrom.isEmpty()) {
+        return QStringLiteral("the keyfile's bytes from ") + files::PrintableName(named) +
+               QStringLiteral(" could not be held in memory: ") + reason + QLatin1Char('.');
+    }
+    return QString();
+}
+
 } // namespace
 
 bool Session::takeKey(bool encrypting) {
-    const auto refuse = [this](const QString &text) {
-        output.message(QStringLiteral("vorlix-cli: ") + text);
-        return false;
-    };
     if (options.keyfile) {
-        QString readFrom, shownAs;
-        if (*options.keyfile == kStream) {
-            if (::isatty(STDIN_FILENO) != 0) {
-                return refuse(QStringLiteral("--keyfile - reads a keyfile's bytes from standard "
-                                             "input, which is a terminal: type a key with "
-                                             "--key-stdin instead."));
-            }
-            // The first 64 bytes are the key; the rest is not read.
-            MemoryFile bytes("vorlix-keyfile", MemoryFile::Holds::Secret);
-            keys::KeyText key;
-            uint8_t buffer[keys::kMaxKeyLength] = {};
-            if (bytes.fill(STDIN_FILENO, keys::kMaxKeyLength, NotStopped)) {
-                const ssize_t n = ::pread(bytes.fd(), buffer, sizeof buffer, 0);
-                key.assign(buffer, n > 0 ? size_t(n) : 0);
-            } else {
-                return refuse(
-                    QStringLiteral("the keyfile could not be read from standard input") +
-                    (bytes.error().isEmpty() ? QString() : QStringLiteral(": ") + bytes.error()) +
-                    QLatin1Char('.'));
-            }
-            secure_wipe(buffer, sizeof buffer);
-            QString reason;
-            readFrom = Hold(key, reason);
-            if (readFrom.isEmpty()) {
-                return refuse(
-                    QStringLiteral("the keyfile from standard input could not be held: ") + reason +
-                    QLatin1Char('.'));
-            }
-            shownAs = QStringLiteral("standard input");
-        } else {
-            const QString host = Absolute(*options.keyfile);
-            readFrom = host;
-            if (IsPipe(QFile::encodeName(host))) {
-                // --keyfile <(...): read here with a bounded wait; the keyfile
-                // rules then read the bytes from anonymous memory.
-                keys::KeyText bytes;
-                if (const QString failed =
-                        ReadPipeKeyfile(QFile::encodeName(host), PipeKeyfileWaitMs(), bytes);
-                    !failed.isEmpty()) {
-                    return refuse(QStringLiteral("the keyfile ") + files::PrintableName(host) +
-                                  QStringLiteral(" is a pipe, and ") + failed + QLatin1Char('.'));
-                }
-                QString reason;
-                readFrom = Hold(bytes, reason);
-                if (readFrom.isEmpty()) {
-                    return refuse(QStringLiteral("the keyfile ") + files::PrintableName(host) +
-                                  QStringLiteral(" is a pipe, and its bytes could not be held: ") +
-                                  reason + QLatin1Char('.'));
-                }
-                shownAs = host;
-            } else if (!QFileInfo::exists(host)) {
-                // The program would offer to make a new random keyfile from
-                // mouse movement there.
-                return refuse(QStringLiteral("the keyfile ") + files::PrintableName(host) +
-                              QStringLiteral(" does not exist."));
-            }
+        KeyfileSource source;
+        if (const QString refused = LocateKeyfile(*options.keyfile, source); !refused.isEmpty()) {
+            output.message(QStringLiteral("vorlix-cli: ") + refused);
+            return false;
         }
-        if (!shownAs.isEmpty()) {
-            ui.setPathShownAs(readFrom, shownAs);
+        if (!source.shownAs.isEmpty()) {
+            ui.setPathShownAs(source.readFrom, source.shownAs);
         }
-        ui.setKeyfile(readFrom);
+        ui.setKeyfile(source.readFrom);
         keys::KeyfileServices k;
         k.encrypting = encrypting;
         k.keyIsText = [](const uint8_t *b, int32_t n) { return operation::KeyIsText(b, n); };
@@ -198,8 +190,10 @@ bool Session::takeKey(bool encrypting) {
         if (keys::TheKey().Source != keys::KeySource::Keyfile) {
             // The program's own box said why, unless the choice was cancelled.
             if (keys::TheKey().ChoiceCancelled) {
-                refuse((shownAs.isEmpty() ? files::PrintableName(readFrom) : shownAs) +
-                       QStringLiteral(" cannot be read as a keyfile."));
+                output.message(QStringLiteral("vorlix-cli: ") +
+                               files::PrintableName(source.shownAs.isEmpty() ? source.readFrom
+                                                                             : source.shownAs) +
+                               QStringLiteral(" cannot be read as a keyfile."));
             }
             return false;
         }
