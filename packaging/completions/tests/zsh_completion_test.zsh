@@ -17,18 +17,18 @@ trap 'rm -rf $work' EXIT
 mkdir $work/backup && touch $work/a.txt $work/b.opn
 
 zmodload zsh/zpty
-# What list-choices shows for the line: everything up to a mark printed
-# after it.
+# What list-choices shows for the line: everything up to a mark that the
+# Tab's own widget prints once the list is out (nothing else is typed
+# meanwhile, so the list is never held back for typeahead).
 listed() {
   local all="" chunk
   zpty z zsh -f -i
   zpty -w z "PS1='> '; fpath=($folder \$fpath); autoload -Uz compinit; compinit -u -D"
-  zpty -w z "setopt nobeep; bindkey '^I' list-choices; cd $work"
+  zpty -w z "list-then-mark() { zle list-choices; zle -R; print -rn -- END''OF''LIST }"
+  zpty -w z "zle -N list-then-mark; bindkey '^I' list-then-mark; setopt nobeep; cd $work"
   zpty -w -n z "$1"$'\t'
-  sleep 0.3
-  zpty -w z $'\C-uprint -r -- END''OF''LIST'
   integer i
-  for (( i = 0; i < 100; i++ )); do
+  for (( i = 0; i < 600; i++ )); do
     if zpty -r -t z chunk; then
       all+=$chunk
       [[ $all == *ENDOFLIST* ]] && break
@@ -37,6 +37,7 @@ listed() {
     fi
   done
   zpty -d z
+  [[ $all == *ENDOFLIST* ]] || fail "'$1': no list within 30 seconds"
   print -r -- ${all%%ENDOFLIST*}
 }
 # expect LINE WANTED UNWANTED
