@@ -3,6 +3,7 @@
 #include "FileRun.h"
 
 #include "DrivePaths.h"
+#include "EraseMedium.h"
 #include "FileSpec.h"
 #include "Folders.h"
 #include "KeyState.h"
@@ -339,6 +340,14 @@ std::optional<std::vector<operation::Operation>> Plan(Session &s, Function funct
                 if (facts.replacedFiles > 0 && !op.inPlace && !op.noClobber) {
                     text +=
                         QStringLiteral("\n\n") + operation::ReplacedFilesText(facts.replacedFiles);
+                }
+                // Where an overwrite may not reach the old blocks, as the
+                // program's own description says.
+                if (op.inPlace) {
+                    if (const QString w = files::OverwriteWarningForFolder(op.inputFolder);
+                        !w.isEmpty()) {
+                        text += QStringLiteral("\n\n") + w;
+                    }
                 }
                 said = QStringList{text};
             }

@@ -21,13 +21,20 @@
 namespace vorlix::operation {
 namespace {
 
-// The engine on job, its progress told by how far it has read the input.
-int32_t RunWithProgress(const EngineJob &job, int inputFd, int64_t length,
-                        OperationEvents &events) {
+// The engine on the input open at inputFd (never its name again) into the
+// temporary at outputHost, its progress told by how far it has read.
+int32_t RunEngine(const Operation &op, int inputFd, const struct stat &input,
+                  const QByteArray &outputHost, OperationEvents &events) {
+    EngineJob job;
+    job.encrypt = op.encrypting;
+    job.input = ProcPath(inputFd);
+    job.output = outputHost;
+    job.key = op.key;
+    job.inputLength = int64_t(input.st_size);
     InputPosition position(job.input, inputFd);
     return RunEngineJob(job, [&] {
         if (const int64_t done = position.read(); done >= 0) {
-            events.progress(done, length);
+            events.progress(done, job.inputLength);
         }
     });
 }
@@ -115,7 +122,6 @@ FileOutcome FileWork::inPlace() {
         return out;
     }
     const QString temporaryShown = folder.shown + files::PrintableName(temporary);
-    const QByteArray inputHost = ProcPath(input.get());
     const QByteArray resultHost = ProcPath(dir, temporary);
     // The proof reads the result as the engine's input.
     if (resultHost.size() > VORLIX_MAX_INPUT_PATH) {
@@ -123,13 +129,7 @@ FileOutcome FileWork::inPlace() {
         out.code = kPathTooLong;
         return out;
     }
-    EngineJob job;
-    job.encrypt = encrypting;
-    job.input = inputHost;
-    job.output = resultHost;
-    job.key = op.key;
-    job.inputLength = int64_t(before.st_size);
-    const int32_t code = RunWithProgress(job, input.get(), int64_t(before.st_size), events);
+    const int32_t code = RunEngine(op, input.get(), before, resultHost, events);
     // What a wrong key or a failed check made is purged as plaintext would
     // be after a decryption; ciphertext is simply removed.
     const auto discard = [&] {
@@ -231,7 +231,7 @@ FileOutcome FileWork::inPlace() {
         return out;
     }
     if (seams.beforeRename) {
-        seams.beforeRename(inputHost);
+        seams.beforeRename(ProcPath(dir, entry.host));
     }
     if (const int failed = RenameNoReplace(dir, temporary, entry.host, form); failed != 0) {
         // Something took the name meanwhile: it stays, and so do both files.
@@ -340,13 +340,7 @@ FileOutcome FileWork::newFile() {
         out.code = kPathTooLong;
         return out;
     }
-    EngineJob job;
-    job.encrypt = op.encrypting;
-    job.input = ProcPath(input.get());
-    job.output = outputHost;
-    job.key = op.key;
-    job.inputLength = int64_t(before.st_size);
-    const int32_t code = RunWithProgress(job, input.get(), int64_t(before.st_size), events);
+    const int32_t code = RunEngine(op, input.get(), before, outputHost, events);
     if (code != VORLIX_OK) {
         out.code = code;
         if (code <= -16 && code >= -99) {

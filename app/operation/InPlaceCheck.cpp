@@ -3,6 +3,7 @@
 #include "InPlaceCheck.h"
 
 #include "StopSignals.h"
+#include "secure_wipe.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +24,35 @@
 namespace vorlix::operation {
 namespace {
 
+// Room for plaintext (the decrypted result and the input it is compared
+// with), wiped before it is released.
+class WipedBuffer {
+public:
+    WipedBuffer() = default;
+    WipedBuffer(const WipedBuffer &) = delete;
+    WipedBuffer &operator=(const WipedBuffer &) = delete;
+    ~WipedBuffer() { release(); }
+
+    // At least n bytes (what was in them is gone).
+    char *room(size_t n) {
+        if (n > size_) {
+            release();
+            data_.reset(new char[n]);
+            size_ = n;
+        }
+        return data_.get();
+    }
+
+private:
+    void release() {
+        secure_wipe(data_.get(), size_);
+        data_.reset();
+        size_ = 0;
+    }
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0;
+};
+
 // Reads what the engine has written so far, compares it with the input and
 // releases the memory behind it, until the engine is done.
 class Follower {
@@ -39,8 +69,7 @@ public:
     void run(const std::atomic<bool> &engineDone) {
         // Buffers as large as the first read needs, not filled beforehand:
         // most results are small, and each is checked once.
-        std::unique_ptr<char[]> got, want;
-        size_t capacity = 0;
+        WipedBuffer gotRoom, wantRoom;
         for (;;) {
             const bool last = engineDone.load(std::memory_order_acquire);
             struct stat st;
@@ -54,18 +83,14 @@ public:
                 const size_t n = size_t(std::min<int64_t>(kChunk, size - offset_));
                 const size_t compared =
                     compare_ ? size_t(std::clamp<int64_t>(limit_ - offset_, 0, int64_t(n))) : 0;
-                if (compared > capacity) {
-                    capacity = compared;
-                    got.reset(new char[capacity]);
-                    want.reset(new char[capacity]);
-                }
                 if (compared > 0) {
-                    if (!ReadAt(memory_, got.get(), compared, offset_) ||
-                        !ReadAt(input_, want.get(), compared, offset_)) {
+                    char *got = gotRoom.room(compared), *want = wantRoom.room(compared);
+                    if (!ReadAt(memory_, got, compared, offset_) ||
+                        !ReadAt(input_, want, compared, offset_)) {
                         differs_ = true; // the input is shorter than the result
                         break;
                     }
-                    if (std::memcmp(got.get(), want.get(), compared) != 0) {
+                    if (std::memcmp(got, want, compared) != 0) {
                         differs_ = true;
                         break;
                     }

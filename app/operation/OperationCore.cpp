@@ -5,6 +5,7 @@
 #include "Commit.h"
 #include "CompanionLibraries.h"
 #include "DrivePaths.h"
+#include "EraseMedium.h"
 #include "FileSpec.h"
 #include "Folders.h"
 #include "LaneWindow.h"
@@ -159,6 +160,13 @@ bool OperationCore::runFolder(Folder &folder, OperationEvents &events, RunSummar
     }
     if (folder.entries.empty()) {
         return true;
+    }
+    if (hasFiles && op_.inPlace && !op_.checkOnly) {
+        // Said once per folder, before its first purge.
+        if (const QString w = files::OverwriteWarning(files::MediumOfFolder(folder.fd.get()));
+            !w.isEmpty()) {
+            events.note(w, false);
+        }
     }
     events.folderStarted(files::TxtEncDec(QStringLiteral("Encrypting"), op_.encrypting) +
                          QLatin1Char(' ') + op_.inputSpec + QStringLiteral(" in ") +

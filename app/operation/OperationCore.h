@@ -43,6 +43,7 @@ namespace vorlix::operation {
 
 class EngineLanes;
 class Plan;
+struct FileOutcome;
 struct Folder;
 
 class OperationCore {
@@ -65,7 +66,7 @@ private:
     bool runFolder(Folder &folder, OperationEvents &events, RunSummary &summary);
     bool runOnLanes(Folder &folder, size_t &next, OperationEvents &events, RunSummary &summary);
     Next runAlone(Folder &folder, size_t index, OperationEvents &events, RunSummary &summary);
-    void report(Folder &folder, size_t index, const struct FileOutcome &outcome,
+    void report(Folder &folder, size_t index, const FileOutcome &outcome,
                 OperationEvents &events, RunSummary &summary);
     void flushOutput(Folder &folder, OperationEvents &events);
 

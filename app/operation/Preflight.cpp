@@ -3,6 +3,7 @@
 #include "Preflight.h"
 
 #include "DrivePaths.h"
+#include "EraseMedium.h"
 #include "FileSpec.h"
 #include "Folders.h"
 #include "KeyState.h"
@@ -127,6 +128,11 @@ bool ConfirmOperation(const SetupRecord &s, int64_t replaced) {
     if (replaced > 0 && !args.inPlace) {
         // Said before it happens.
         r.text += QStringLiteral("\n\n") + ReplacedFilesText(replaced);
+    }
+    if (args.inPlace) {
+        if (const QString w = files::OverwriteWarningForFolder(s.astrDirpath[kInput]); !w.isEmpty()) {
+            r.text += QStringLiteral("\n\n") + w;
+        }
     }
     r.informative = PerformQuestion(args.encrypting);
     r.buttons = Buttons::YesNo;

@@ -149,13 +149,13 @@ int check_keyfile_content(int fd) {
             continue;
         }
         if (r <= 0) {
-            return 0;
+            break;
         }
         got += size_t(r);
     }
-    head.assign(buffer, n);
-    secure_wipe(buffer, sizeof buffer);
-    return key.equals(head.data(), head.size()) ? kCurrentKeyfile : 0;
+    head.assign(buffer, got);
+    secure_wipe(buffer, sizeof buffer); // on every path: it may hold key bytes
+    return got == n && key.equals(head.data(), head.size()) ? kCurrentKeyfile : 0;
 }
 
 // A path names a protected file by its text (letter case aside), or by the

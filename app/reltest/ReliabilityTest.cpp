@@ -18,7 +18,6 @@
 #include <QEventLoop>
 
 #include <cerrno>
-#include <sys/random.h>
 
 namespace vorlix::reltest {
 
@@ -115,36 +114,18 @@ std::optional<int> ParseRunCount(const QString &text, QString &problem) {
     return int(n);
 }
 
-uint32_t RandomBetween(uint32_t lo, uint32_t hi) {
-    const uint64_t span = uint64_t(hi) - lo + 1;
-    // Values at or above the last whole multiple of span are drawn again, so
-    // that every result is equally likely.
-    const uint64_t limit = (uint64_t(1) << 32) - (uint64_t(1) << 32) % span;
-    for (;;) {
-        uint32_t v = 0;
-        size_t got = 0;
-        while (got < sizeof v) {
-            const ssize_t n = ::getrandom(reinterpret_cast<uint8_t *>(&v) + got, sizeof v - got, 0);
-            if (n > 0) {
-                got += size_t(n);
-            } else if (n < 0 && errno != EINTR) {
-                qFatal("The system's random source failed.");
-            }
-        }
-        if (v < limit) {
-            return lo + uint32_t(v % span);
-        }
-    }
+uint32_t RandomBetween(uint32_t lo, uint32_t hi, const keys::RandomSource &source) {
+    return lo + keys::UniformBelow(hi - lo + 1, source);
 }
 
-void GenerateRandomTextKey() {
+void GenerateRandomTextKey(const keys::RandomSource &source) {
     keys::KeyState &k = keys::TheKey();
     keys::EraseKey();
-    const uint32_t length = 16 + RandomBetween(0, 48);
-    const bool keyboard = RandomBetween(0, 9) != 0;
+    const uint32_t length = 16 + RandomBetween(0, 48, source);
+    const bool keyboard = RandomBetween(0, 9, source) != 0;
     keys::KeyText key;
     for (uint32_t i = 0; i < length; ++i) {
-        key.push_back(uint8_t(RandomBetween(32, keyboard ? 122 : 255)));
+        key.push_back(uint8_t(RandomBetween(32, keyboard ? 122 : 255, source)));
     }
     k.Key = key;
     k.LastRawText.assign(key.data(), key.size());

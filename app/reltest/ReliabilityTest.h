@@ -6,6 +6,7 @@
 // otherwise each .tst file with the .dec file made from its .enc file.
 #pragma once
 
+#include "KernelRandom.h"
 #include "Preflight.h"
 
 #include <QString>
@@ -34,14 +35,16 @@ QString KeysText();                    // lblExplanation2
 // reason in problem, for an empty field, 0 or a larger number.
 std::optional<int> ParseRunCount(const QString &text, QString &problem);
 
-// A whole number drawn uniformly from lo..hi (lo <= hi) from the operating
-// system's random source.
-uint32_t RandomBetween(uint32_t lo, uint32_t hi);
+// A whole number drawn uniformly from lo..hi (lo <= hi, at most 256 values).
+uint32_t RandomBetween(uint32_t lo, uint32_t hi,
+                       const keys::RandomSource &source = keys::KernelRandomBytes);
 
 // GenerateRandomTextKey: the held key becomes 16 to 64 random characters,
 // nine times in ten of codes 32 to 122 (a keyboard key), else of codes 32
-// to 255 (a keyfile key); stored as drawn, without normalisation.
-void GenerateRandomTextKey();
+// to 255 (a keyfile key); stored as drawn, without normalisation. Every
+// draw comes from the kernel's generator, never from a generator seeded by
+// the clock: a test key must not be guessable from the time of the run.
+void GenerateRandomTextKey(const keys::RandomSource &source = keys::KernelRandomBytes);
 
 // The pause between runs: the first one after the program starts lasts
 // 5000 ms, every later one 4000 ms.

@@ -5,6 +5,7 @@
 // slot of a temporary being made.
 #include "CoreTestSupport.h"
 
+#include "FolderFiles.h"
 #include "StopSignals.h"
 #include "WorkSlot.h"
 
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -230,6 +232,46 @@ TEST_F(CoreTest, InPlaceTheResultTakesOwnerGroupAclAttributesModeAndTimes) {
     EXPECT_EQ(events.text(QStringLiteral("plan.txt")).count(QLatin1Char('\n')), 0)
         << "nothing to say: " << events.text(QStringLiteral("plan.txt"));
     EXPECT_EQ(Decrypted(file), Prose(2500));
+}
+
+// A run that writes in a folder and one that reads it exclude each other:
+// readers take a shared lock, writers an exclusive one.
+TEST_F(CoreTest, AWriterAndAReaderOfOneFolderExcludeEachOther) {
+    d.file("s/a.txt", Prose(1500));
+    d.folder("o");
+    const auto tryRun = [&](const Operation &op) {
+        Recorder events;
+        return Run(op, events);
+    };
+    const Operation reader = Op(QStringLiteral("s\\"), QStringLiteral("*.txt"), true,
+                                QStringLiteral("o\\"), QStringLiteral("*.enc"));
+    const Operation writer = Op(QStringLiteral("s\\"), QStringLiteral("*.txt"), true);
+    Operation check = writer;
+    check.inPlace = false;
+    check.checkOnly = true;
+    {
+        // Another run works in place in s.
+        const Descriptor held(::open(d.host("s").c_str(), O_RDONLY | O_DIRECTORY));
+        ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
+        const RunSummary s = tryRun(reader);
+        EXPECT_TRUE(s.refused);
+        EXPECT_TRUE(s.message.startsWith(QStringLiteral("Another Vorlix run is working in the "
+                                                        "folder ") +
+                                         d.shown(QStringLiteral("s"))))
+            << s.message;
+        EXPECT_TRUE(tryRun(check).refused);
+        EXPECT_FALSE(fs::exists(d.host("o/a.enc")));
+    }
+    {
+        // Another run reads s: an in-place run waits its turn, a second
+        // reader does not.
+        const Descriptor held(::open(d.host("s").c_str(), O_RDONLY | O_DIRECTORY));
+        ASSERT_EQ(::flock(held.get(), LOCK_SH | LOCK_NB), 0);
+        EXPECT_TRUE(tryRun(writer).refused);
+        EXPECT_EQ(ReadAll(d.host("s/a.txt")), Prose(1500));
+        EXPECT_FALSE(tryRun(reader).refused);
+        EXPECT_EQ(Decrypted(d.host("o/a.enc")), Prose(1500));
+    }
 }
 
 // A second signal while a file's temporary is being made waits until the

@@ -9,7 +9,10 @@
 
 #include <QRegularExpression>
 
+#include <cstring>
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vorlix::reltest {
 namespace {
@@ -441,6 +444,73 @@ TEST(GenerateRandomTextKey, LengthsAndCodes) {
     EXPECT_LT(keyboard, 395);
     keys::EraseKey();
     keys::TheKey().Source = keys::KeySource::None;
+}
+
+TEST(GenerateRandomTextKey, EveryDrawFromTheRandomSource) {
+    // One byte per draw: the length (16 + 0..48), the kind (0 of 0..9 makes
+    // a keyfile key), then the characters; a byte past the last whole
+    // multiple of a range is drawn again (200 for 91 codes, 250 for 10).
+    const struct {
+        std::vector<uint8_t> drawn;
+        std::string key;
+        keys::KeySource source;
+    } cases[] = {
+        {{0, 250, 7, 200, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48},
+         "ABCDEFGHIJKLMNOP",
+         keys::KeySource::Keyboard},
+        {{1, 0, 223, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+         "\xff !\"#$%&'()*+,-./",
+         keys::KeySource::Keyfile},
+    };
+    for (const auto &c : cases) {
+        size_t next = 0;
+        GenerateRandomTextKey([&](uint8_t *out, size_t n) {
+            for (size_t i = 0; i < n; ++i) {
+                out[i] = next < c.drawn.size() ? c.drawn[next++] : 0;
+            }
+        });
+        const keys::KeyState &k = keys::TheKey();
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(k.Key.data()), k.Key.size()), c.key);
+        EXPECT_EQ(k.Source, c.source);
+        EXPECT_EQ(next, c.drawn.size()) << "every draw taken, none more";
+    }
+    keys::ForgetKey();
+}
+
+TEST(GenerateRandomTextKey, TwoProcessesAtOneMomentGetTwoKeys) {
+    // The kernel's generator, not a generator seeded once or by the clock:
+    // processes forked from one that has made a key already make different
+    // keys at the same moment.
+    GenerateRandomTextKey();
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t children[2];
+    for (pid_t &child : children) {
+        child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            GenerateRandomTextKey();
+            const keys::KeyText &key = keys::TheKey().Key;
+            uint8_t record[65] = {uint8_t(key.size())};
+            std::memcpy(record + 1, key.data(), key.size());
+            ::_exit(::write(fds[1], record, sizeof record) == ssize_t(sizeof record) ? 0 : 1);
+        }
+    }
+    ::close(fds[1]);
+    std::vector<std::string> keys;
+    uint8_t record[65];
+    while (::read(fds[0], record, sizeof record) == ssize_t(sizeof record)) {
+        keys.emplace_back(reinterpret_cast<const char *>(record + 1), record[0]);
+    }
+    ::close(fds[0]);
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_NE(keys[0], keys[1]);
+    keys::ForgetKey();
 }
 
 TEST(RunCount, OnlyOneTo32767) {
