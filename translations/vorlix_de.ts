@@ -1184,6 +1184,10 @@ und andere nicht.  Richten Sie die .tst-Dateien am besten neu ein.</translation>
         <source>%1 (not a regular file)</source>
         <translation>%1 (keine gewöhnliche Datei)</translation>
     </message>
+    <message>
+        <source>Cannot read the folder %1: %2.</source>
+        <translation>Der Ordner %1 lässt sich nicht lesen: %2.</translation>
+    </message>
 </context>
 <context>
     <name>SpecDialogs</name>

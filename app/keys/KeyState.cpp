@@ -83,6 +83,7 @@ void CommitKey(const KeyCandidate &c) {
     k.KeyBytes = c.KeyBytes;
     k.LastRawText.assign(c.KeyBytes.data(), c.KeyBytes.size());
     k.KeyfilePath = c.KeyfilePath;
+    k.KeyfileHead = c.KeyfileHead;
     k.IsNewRandom = c.IsNewRandom;
     k.IsApparentlyRandom = c.IsApparentlyRandom;
     k.IsText = c.IsText;
@@ -100,6 +101,7 @@ void EraseKey() {
     k.Digest.zeroFill();
     k.KeyBytes.zeroFill();
     k.KeyfilePath.zeroFill();
+    k.KeyfileHead.zeroFill();
     k.LastRawText.zeroFill();
 }
 
