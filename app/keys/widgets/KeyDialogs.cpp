@@ -327,6 +327,7 @@ KeyboardWithDisplayDialog::KeyboardWithDisplayDialog(bool encrypting, QWidget *p
                     0, 0, 1, 5);
     txbKey = new KeyLineEdit("txbKey", this);
     findChild<QLabel *>("lblEntertheKey")->setBuddy(txbKey); // its name for screen readers
+    findChild<QLabel *>("lblEntertheKey")->setWordWrap(true); // long in some languages
     grid->addWidget(txbKey, 1, 0, 1, 5);
     lblNotice_ = Label(this, "lblNotice");
     grid->addWidget(lblNotice_, 2, 0, 1, 5);
@@ -422,6 +423,7 @@ KeyboardWithoutDisplayDialog::KeyboardWithoutDisplayDialog(bool encrypting, QWid
     // Their names for screen readers; the boxes are password fields, whose
     // text is never read aloud.
     findChild<QLabel *>("lblEntertheKey")->setBuddy(txbKey[0]);
+    findChild<QLabel *>("lblEntertheKey")->setWordWrap(true); // long in some languages
     lblReEnterTheKey_->setBuddy(txbKey[1]);
     v->addWidget(txbKey[0]);
     v->addWidget(lblReEnterTheKey_);
