@@ -191,12 +191,14 @@ void GetKeyFromKeyfile(int choice, const KeyfileServices &s) {
 
     const QByteArray path = chosen.toUtf8();
     c.KeyfilePath.assign(reinterpret_cast<const uint8_t *>(path.constData()), size_t(path.size()));
+    // Shortened once: the title's shorter form elides the same folders and
+    // more, so that the one path does not read two different ways.
+    const QString shortened = whole.size() >= 66 ? files::ShortenPath(whole, 66) : whole;
     const QString titlePath =
-        whole.size() > 60 ? files::PrintableName(files::ShortenPath(whole, 60)) : shown;
-    if (ui::MsgBox(shown + QStringLiteral("\n\n") + KeyfilesTr::tr("Inspect the key?"), titlePath, Buttons::YesNo,
-                   Answer::Yes) == Answer::Yes) {
-        const QString dialogPath =
-            whole.size() >= 66 ? files::PrintableName(files::ShortenPath(whole, 66)) : shown;
+        whole.size() > 60 ? files::PrintableName(files::ShortenPath(shortened, 60)) : shown;
+    if (ui::MsgBox(shown + QStringLiteral("\n\n") + KeyfilesTr::tr("Inspect the key?"), titlePath,
+                   Buttons::YesNo, Answer::Yes) == Answer::Yes) {
+        const QString dialogPath = whole.size() >= 66 ? files::PrintableName(shortened) : shown;
         if (!s.inspect(c, KindLine(c), dialogPath)) {
             ForgetKey();
             return;
