@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <optional>
 #include <random>
@@ -448,6 +449,19 @@ TEST_F(Pipeline, DamagedFilesDecodeAsOnOneThread) {
         }
     }
 }
+
+// VORLIX_ENGINE_SIMD=avx2 on a processor without AVX2 would run every case
+// on the portable lanes: the whole binary is skipped there instead.
+class AskedPathExists : public ::testing::Environment {
+    void SetUp() override {
+        const char *simd = std::getenv("VORLIX_ENGINE_SIMD");
+        if (simd != nullptr && std::strcmp(simd, "avx2") == 0 &&
+            md5::widest_lanes() < md5::Lanes::avx2) {
+            GTEST_SKIP() << "the processor has no AVX2: the AVX2 path cannot be tested here";
+        }
+    }
+};
+const auto *const g_asked_path = ::testing::AddGlobalTestEnvironment(new AskedPathExists);
 
 // Pinned to one processor (as taskset -c 0 pins a process), an instance
 // keeps every file on the calling thread, not on two threads that would
