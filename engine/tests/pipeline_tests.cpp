@@ -489,20 +489,21 @@ TEST(CodePaths, OneProcessorInTheAffinityMaskKeepsFilesOnTheCallingThread) {
 // A write on the calling thread fails (and so ends the file) while the
 // worker is reading the next record: the call must return once the read is
 // done, with the one-thread result. The calling thread leaves reading to
-// the worker (let_caller_read), so that it writes while the worker reads;
-// from the calling thread's write `after` on, the hook holds the worker's
-// next read until a write of the calling thread has failed meanwhile.
+// the worker (let_caller_read); once `after` records are written, the hook
+// holds the worker's next read until a write has failed: held in the
+// reading stage, the worker cannot write, so the calling thread writes the
+// records read before it, and its first such write fails.
 struct WriteFailsWhileTheWorkerReads {
     std::thread::id caller;
-    int after; // writes of the calling thread before a read is held
-    std::atomic<int> writes{0}, caller_writes{0}, failed_at{0};
+    int after; // writes (on either thread) before a read is held
+    std::atomic<int> writes{0}, failed_at{0};
     std::atomic<bool> held{false}, in_read{false};
 
     static int hook(void *context, platform::Op op, size_t) {
         auto *f = static_cast<WriteFailsWhileTheWorkerReads *>(context);
         const bool on_caller = std::this_thread::get_id() == f->caller;
         if (op == platform::Op::Read && !on_caller && f->failed_at.load() == 0 &&
-            f->caller_writes.load() >= f->after) {
+            f->writes.load() >= f->after) {
             // Held until a write fails; a hold that meets none (no record
             // was left to write) lets go and the next read is held.
             f->in_read = true;
@@ -521,11 +522,7 @@ struct WriteFailsWhileTheWorkerReads {
             return 0;
         }
         const int n = ++f->writes; // writes go in file order, on either thread
-        if (!on_caller || f->failed_at.load() != 0) {
-            return 0;
-        }
-        ++f->caller_writes;
-        if (!f->held.load()) {
+        if (!on_caller || f->failed_at.load() != 0 || !f->held.load()) {
             return 0;
         }
         f->failed_at = n;
