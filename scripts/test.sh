@@ -7,8 +7,8 @@
 #     (scripts/package-check.sh);
 #   AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/, clang):
 #     every test once, the engine's cases that differ between its code paths
-#     once on each path, and the four libFuzzer targets for 30 seconds each,
-#     all four at once;
+#     once on each path, and the four libFuzzer targets, all four at once,
+#     each for as many inputs as it tries in 30 seconds on a core of its own;
 #   ThreadSanitizer (build-tsan/, clang, at a lower priority): the threaded
 #     paths: the engine's pipeline and its instances on threads of their own,
 #     and the runner on two lanes and on one (with the engine's thread).
@@ -110,7 +110,7 @@ tsan_tests() {
 asan() {
   stage "ASan build" asan_build
   stage "ASan tests" asan_tests
-  stage "fuzzing, 30 s per target" fuzz
+  stage "fuzzing" fuzz
 }
 asan_build() {
   CC=clang CXX=clang++ cmake -S . -B build-asan "${sanitizer_options[@]}" -DCMAKE_BUILD_TYPE=Debug \
@@ -125,10 +125,12 @@ asan_tests() {
   ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "engine|libs"
   ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L app
 }
-# The four targets at once, each for 30 s. Seeds: a valid file under the
-# all-zero key, plain blocks, operation files saved by the program, and its
-# program texts (the shipped file and the test fixtures). Fields run past
-# the 4,096-byte bound; an input slower than 10 s is a finding too.
+# The four targets at once, each for the inputs it tries in 30 s on a core
+# of its own (counted on a CI machine), however busy the cores are with the
+# other stages, and 150 s at most. Seeds: a valid file under the all-zero
+# key, plain blocks, operation files saved by the program, and its program
+# texts (the shipped file and the test fixtures). Fields run past the
+# 4,096-byte bound; an input slower than 10 s is a finding too.
 fuzz() {
   local corpus=$work/corpus
   mkdir -p "$corpus/decrypt" "$corpus/lzw" "$corpus/opn" "$corpus/dat" build-asan/fuzz-findings
@@ -140,23 +142,24 @@ fuzz() {
   cp app/setup/fuzz/seeds/*.opn "$corpus/opn/"
   cp libs/fileutil/fuzz/seeds/* libs/fileutil/tests/fixtures/*.dat "$corpus/dat/"
   local -A args=(
-    [fuzz_decrypt]="-max_len=40000 $corpus/decrypt"
-    [fuzz_lzw]="-max_len=10300 $corpus/lzw"
-    [fuzz_operation_file]="-max_len=20000 -timeout=10 $corpus/opn"
-    [fuzz_program_texts]="-max_len=20000 -timeout=10 $corpus/dat"
+    [fuzz_decrypt]="-runs=24000 -max_len=40000 $corpus/decrypt"
+    [fuzz_lzw]="-runs=35000 -max_len=10300 $corpus/lzw"
+    [fuzz_operation_file]="-runs=350000 -max_len=20000 -timeout=10 $corpus/opn"
+    [fuzz_program_texts]="-runs=80000 -max_len=20000 -timeout=10 $corpus/dat"
   )
   local -A running
   local target status=0
   for target in "${!args[@]}"; do
     # shellcheck disable=SC2086
-    build-asan/bin/$target -max_total_time=30 -print_final_stats=1 \
+    build-asan/bin/$target -max_total_time=150 -print_final_stats=1 \
       -artifact_prefix=build-asan/fuzz-findings/ ${args[$target]} >"$work/$target.log" 2>&1 &
     running[$target]=$!
   done
   for target in "${!running[@]}"; do
     if wait "${running[$target]}"; then
       echo "$target: no crash, $(grep -h '^stat::number_of_executed_units' "$work/$target.log" |
-        awk '{print $2}') inputs"
+        awk '{print $2}') inputs in $(grep -ho 'in [0-9]* second' "$work/$target.log" |
+        awk '{print $2}') s"
     else
       status=1
       echo "$target FOUND A CRASH (its input is in build-asan/fuzz-findings/):"
