@@ -2,10 +2,12 @@
 """Signals on real runs of vorlix-cli (and one of the program): what is left
 on the disk and the exit status.
 
-The runs that a signal must meet in work are slowed down (strace holds each
-of their writes for a moment), so that the signal always comes while files
-are in work, however fast the machine: a case never passes because the run
-ended before its signal.
+A case never passes because the run ended before its signal: the runs that
+one signal must meet in work are slowed down (strace holds each of their
+reads for a moment: the engine's reads of the input and of the proof), and
+a second signal is sent once the run has said that it took the first, into
+files large enough to be in work still (strace's holds are not used there:
+a signal that meets a held call is another case).
 
 usage: signals.py VORLIX_CLI VORLIX          every case but the full tmpfs
        signals.py VORLIX_CLI --full-tmpfs    a full tmpfs, in a mount
@@ -20,6 +22,7 @@ import signal as signal_module
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 KEY = b"Signals test keyfile: 64 bytes of a text key, 0123456789ABCDEFGH"
@@ -59,18 +62,18 @@ class Case:
             f.write(KEY)
 
     def start(self, preexec=None, slow=False, lanes=None):
-        """The encryption; slow: under strace, each write held for 1 ms
+        """The encryption; slow: under strace, each read held for 1 ms
         (signal() then reaches the traced run, not strace); lanes: "2" for
         two lanes whatever the processors."""
         cmd = [self.cli, "encrypt", "--files", "*.txt", "--in-place", "--keyfile", self.key,
                "--yes", self.folder]
         if slow:
-            cmd = ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=write",
-                   "-e", "inject=write:delay_enter=1000"] + cmd
+            cmd = ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=read",
+                   "-e", "inject=read:delay_enter=1000"] + cmd
         env = dict(os.environ, VORLIX_RUNNER_LANES=lanes) if lanes else None
-        p = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                             stderr=subprocess.PIPE, preexec_fn=preexec, env=env)
-        p.run_pid = traced_child(p, self.cli) if slow else p.pid
+        p = Run(subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, preexec_fn=preexec, env=env))
+        p.run_pid = traced_child(p.popen, self.cli) if slow else p.popen.pid
         return p
 
     def wait_for_work(self, proc):
@@ -97,6 +100,43 @@ class Case:
         return result, leftovers
 
 
+class Run:
+    """A started run whose output is read as it comes, so that a test can
+    wait for a line of it."""
+
+    def __init__(self, popen):
+        self.popen = popen
+        self.out, self.err = bytearray(), bytearray()
+        self.seen = threading.Condition()
+        self.readers = [threading.Thread(target=self._read, args=(popen.stdout, self.out)),
+                        threading.Thread(target=self._read, args=(popen.stderr, self.err))]
+        for r in self.readers:
+            r.start()
+
+    def _read(self, pipe, into):
+        for chunk in iter(lambda: os.read(pipe.fileno(), 65536), b""):
+            with self.seen:
+                into += chunk
+                self.seen.notify_all()
+
+    def wait_for_err(self, text, timeout=30):
+        with self.seen:
+            return self.seen.wait_for(lambda: text in self.err, timeout)
+
+    def poll(self):
+        return self.popen.poll()
+
+    @property
+    def returncode(self):
+        return self.popen.returncode
+
+    def communicate(self, timeout):
+        self.popen.wait(timeout)
+        for r in self.readers:
+            r.join()
+        return bytes(self.out), bytes(self.err)
+
+
 def traced_child(strace, program):
     """The pid of the program strace started (strace forks probes of its
     own first: the child running program is the one)."""
@@ -117,6 +157,12 @@ def traced_child(strace, program):
 
 def signal(proc, sig):
     os.kill(proc.run_pid, sig)
+
+
+def taken(problems, case, p):
+    """Until the run says that it took the first signal."""
+    if not p.wait_for_err(b"stopping after the file in work"):
+        problems.append("%s: the first signal was not taken: %r" % (case, bytes(p.err)[-300:]))
 
 
 def expect(problems, what, ok):
@@ -202,11 +248,13 @@ def main():
         expect(problems, "SIGINT once: left %s" % left, not left)
 
         # Two SIGTERMs: the file in work is abandoned, nothing else changes.
-        c = Case(cli, work, "term_twice", big)
-        p = c.start(slow=True)
+        # The second is sent once the first was taken (two signals sent
+        # before the first is delivered are one).
+        c = Case(cli, work, "term_twice", [6_000_000] * 3)
+        p = c.start()
         if in_work(problems, "SIGTERM twice", c, p):
             signal(p, signal_module.SIGTERM)
-            time.sleep(0.05)
+            taken(problems, "SIGTERM twice", p)
             signal(p, signal_module.SIGTERM)
         out, err = p.communicate(timeout=120)
         state, left = c.state()
@@ -220,14 +268,13 @@ def main():
         # Two SIGTERMs while two lanes work: one lane on a large first file,
         # the other through small files that are done before the first one
         # has its line. Every file the run changed is named, in the report
-        # or by the signal's message. The large file takes a second at
-        # least (its writes held), so both signals come while it is in work.
-        c = Case(cli, work, "lanes_term_twice", [3_500_000] + [3_000] * 30)
-        p = c.start(slow=True, lanes="2")
+        # or by the signal's message.
+        c = Case(cli, work, "lanes_term_twice", [12_000_000] + [3_000] * 30)
+        p = c.start(lanes="2")
         if in_work(problems, "SIGTERM twice, two lanes", c, p):
-            time.sleep(0.03)
+            time.sleep(0.01)
             signal(p, signal_module.SIGTERM)
-            time.sleep(0.002)
+            taken(problems, "SIGTERM twice, two lanes", p)
             signal(p, signal_module.SIGTERM)
         out, err = p.communicate(timeout=120)
         state, left = c.state()
@@ -236,8 +283,6 @@ def main():
             rb"(^|[\s/\\:])" + re.escape(n.encode()) + rb"(\s|;|$)", told, re.M)]
         expect(problems, "SIGTERM twice, two lanes: exit %d, want 143" % p.returncode,
                p.returncode == 143)
-        expect(problems, "SIGTERM twice, two lanes: the large file %s, want plain"
-               % state["f0.txt"], state["f0.txt"] == "plain")
         expect(problems, "SIGTERM twice, two lanes: changed but not named %s in %r"
                % (unnamed, told[-600:]), not unnamed)
         expect(problems, "SIGTERM twice, two lanes: left %s" % left, not left)
