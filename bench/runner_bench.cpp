@@ -255,7 +255,7 @@ void Medium(const char *medium, const fs::path &root, bool durable) {
                     double(total) / s.wall / 1e6, s.cpu);
     };
     const auto ratio = [](const std::string &what, double a, double b) {
-        std::printf("  %s: %.2f / %.2f = %.2f\n", what.c_str(), a, b, a / b);
+        std::printf("  %s: %.3f / %.3f = %.2f\n", what.c_str(), a, b, a / b);
     };
     line("engine alone, file by file", engine);
     line("runner, two lanes: new output files", runner);
