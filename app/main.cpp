@@ -64,20 +64,32 @@ int main(int argc, char **argv) {
     const QString version =
         QStringLiteral("%1.%2").arg(VORLIX_VERSION_MAJOR).arg(VORLIX_VERSION_MINOR) +
         QLatin1Char('1');
-    // Help and version answer before there is any window system to need.
-    switch (setup::ParseStartArguments(Arguments(argc, argv)).action) {
+    const auto refuse = [](const setup::StartArguments &start) {
+        std::fprintf(stderr, "vorlix: %s\nTry 'vorlix --help'.\n",
+                     start.error.toLocal8Bit().constData());
+        return setup::kStartRefused;
+    };
+    // Help, version and a command line not understood answer before there
+    // is any window system to need.
+    const setup::StartArguments first = setup::ParseStartArguments(Arguments(argc, argv));
+    switch (first.action) {
     case setup::StartArguments::Action::Help:
         return Print(setup::StartHelpText());
     case setup::StartArguments::Action::Version:
         return Print(QStringLiteral("vorlix ") + version + QLatin1Char('\n'));
-    default:
+    case setup::StartArguments::Action::Error:
+        if (!first.windowSystemOptions) {
+            return refuse(first);
+        }
+        break;
+    case setup::StartArguments::Action::Start:
         break;
     }
     // The process will hold a key: no core dumps, key pages not swapped.
     if (const QString failed = keys::ProtectKeyMemory(); !failed.isEmpty()) {
         std::fprintf(stderr, "vorlix: %s\n", failed.toLocal8Bit().constData());
     }
-    runner::InstallStopSignals("vorlix");
+    operation::InstallStopSignals("vorlix");
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(help);
     QApplication::setApplicationVersion(version);
@@ -86,9 +98,7 @@ int main(int argc, char **argv) {
     // The window system's options are gone from argv now.
     const setup::StartArguments start = setup::ParseStartArguments(Arguments(argc, argv));
     if (start.action == setup::StartArguments::Action::Error) {
-        std::fprintf(stderr, "vorlix: %s\nTry 'vorlix --help'.\n",
-                     start.error.toLocal8Bit().constData());
-        return 1;
+        return refuse(start);
     }
     ui::WidgetsUi widgetsUi;
     ui::setCurrent(&widgetsUi);
@@ -97,7 +107,7 @@ int main(int argc, char **argv) {
     if (const QString e = files::CheckCompanionLibraries(); !e.isEmpty()) {
         return Fatal(e);
     }
-    if (const QString e = runner::LoadEngine(); !e.isEmpty()) {
+    if (const QString e = operation::LoadEngine(); !e.isEmpty()) {
         return Fatal(e);
     }
     const QString texts = files::ProgramFolder() + QStringLiteral("/vorlix.dat");
@@ -125,7 +135,7 @@ int main(int argc, char **argv) {
             const QWidget *menu = owner->findChild<QWidget *>(QStringLiteral("fraMenu"));
             const QRect main = owner->frameGeometry();
             dialog.adjustSize();
-            if (r.side == setup::kInput) {
+            if (r.side == operation::kInput) {
                 dialog.move(main.left() + menu->width() + ui::TwipsToPixels(250),
                             main.top() + menu->y() + ui::TwipsToPixels(1030));
             } else {
@@ -143,7 +153,7 @@ int main(int argc, char **argv) {
     setup::MainWindow::Services services;
     services.openHelp = [&help](int heading) { help.OpenAt(heading); };
     services.quit = [&] {
-        runner::ForgetKeyAndReleaseEngine();
+        operation::ForgetKeyAndReleaseEngine();
         help.close();
         QApplication::quit();
     };
@@ -153,7 +163,7 @@ int main(int argc, char **argv) {
         k.keyLabel = files::ProgramText(6, true);
         k.noKey = env.notSpecified;
         k.parent = owner;
-        k.keyIsText = [](const uint8_t *b, int32_t n) { return runner::KeyIsText(b, n); };
+        k.keyIsText = [](const uint8_t *b, int32_t n) { return operation::KeyIsText(b, n); };
         k.randomness = [](const uint8_t *b, int32_t n) { return files::RandomnessMeasure(b, n); };
         return keys::ApplyKeyChoice(keys::KeyChoice(choice), saved, k);
     };
@@ -162,7 +172,7 @@ int main(int argc, char **argv) {
     services.reportScreen = [&runs] { runs->ReportScreen(); };
     services.busy = [&runs] { return runs && runs->Busy(); };
     services.stopForQuit = [&runs] { runs->StopForQuit(); };
-    services.abandon = [] { runner::AbandonFileInWork(); };
+    services.abandon = [] { operation::AbandonFileInWork(); };
     std::unique_ptr<randomness::RandomnessMenu> randomnessMenu;
     randomness::RandomnessMenuView *randomnessMenuView = nullptr; // the window owns it
     services.randomnessReport = [&randomnessMenuView] { randomnessMenuView->Open(); };
@@ -176,7 +186,7 @@ int main(int argc, char **argv) {
     const std::unique_ptr<reltest::ReliabilityTest> reliabilityTest =
         reltest::ConnectReliabilityTest(*runs, window, model, files::ProgramText(5, false));
     widgetsUi.setOwner(&window);
-    if (!runner::AllocateBuffers()) {
+    if (!operation::AllocateBuffers()) {
         return Fatal(QStringLiteral("Attempt to allocate buffers was unsuccessful!"));
     }
     model.FinishStartup();
@@ -194,7 +204,7 @@ int main(int argc, char **argv) {
     // file in work (a second one abandons it, StopSignals.h).
     QTimer signalWatch;
     QObject::connect(&signalWatch, &QTimer::timeout, &window, [&] {
-        if (runner::StopSignalled()) {
+        if (operation::StopSignalled()) {
             signalWatch.stop();
             window.close();
         }

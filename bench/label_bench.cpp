@@ -88,7 +88,7 @@ void TimeStart(const char *what, const std::string &content, const fs::path &fol
     model.InitialiseSetup();
     model.FinishStartup();
     const double start = std::chrono::duration<double>(Clock::now() - t0).count();
-    const bool taken = setup::ReadSetupFile(QString::fromStdString(file.string())).has_value();
+    const bool taken = operation::ReadSetupFile(QString::fromStdString(file.string())).has_value();
     {
         setup::MainWindow window(model, {}, QStringLiteral("Vorlix 1.01"));
         window.Refresh();
@@ -177,16 +177,16 @@ int main(int argc, char **argv) {
         for (const auto &shape : shapes) {
             const QString drive = QString::fromStdString(shape.drive);
             const QString host = files::ShownPath(drive);
-            setup::SetupRecord s;
-            s.astrDirpath[setup::kInput] = drive;
-            s.astrFilespec[setup::kInput] = QStringLiteral("x.txt");
+            operation::SetupRecord s;
+            s.astrDirpath[operation::kInput] = drive;
+            s.astrFilespec[operation::kInput] = QStringLiteral("x.txt");
             const auto fr = [](const QString &path, int32_t min) { return files::Fr(path, min); };
             const double shorten = Seconds([&] { (void)files::ShortenPath(host, 70); });
             const double shown = Seconds([&] { (void)files::ShownPath(drive); });
             const double toHost = Seconds([&] { (void)files::ToHost(drive); });
             const double fromHost = Seconds([&] { (void)files::FromHost(host); });
             const double status = Seconds(
-                [&] { (void)setup::ComputeSideStatus(s, setup::kInput, "(not specified)", fr); });
+                [&] { (void)setup::ComputeSideStatus(s, operation::kInput, "(not specified)", fr); });
             const std::string label = std::to_string(bytes / 1024) + " KiB " + shape.kind;
             std::printf("  %-28s %10.6f %10.6f %10.6f %10.6f %10.6f\n", label.c_str(), shorten,
                         shown, toHost, fromHost, status);

@@ -13,8 +13,9 @@
 #include "DrivePaths.h"
 #include "EngineBinding.h"
 #include "KeyState.h"
+#include "DoIt.h"
 #include "MainScreen.h"
-#include "Operation.h"
+#include "Preflight.h"
 #include "ReliabilityTest.h"
 #include "ReportRun.h"
 #include "ScriptedUi.h"
@@ -44,8 +45,8 @@ int main(int argc, char **argv) {
             dir = QString::fromLocal8Bit(argv[i + 1]);
         }
     }
-    if (!files::CheckCompanionLibraries().isEmpty() || !runner::LoadEngine().isEmpty() ||
-        !runner::AllocateBuffers()) {
+    if (!files::CheckCompanionLibraries().isEmpty() || !operation::LoadEngine().isEmpty() ||
+        !operation::AllocateBuffers()) {
         std::fprintf(stderr, "the engine or a companion library is missing\n");
         return 1;
     }
@@ -84,18 +85,18 @@ int main(int argc, char **argv) {
     setup::MainScreen main(env);
     main.InitialiseSetup();
     main.FinishStartup();
-    runner::ReportRun report(main);
-    runner::OperationEnvironment operation;
+    runner::ReportRun report(main.setup, &main.intNumFiles);
+    setup::OperationEnvironment operation;
     operation.main = &main;
     operation.report = &report;
     reltest::ReliabilityEnvironment e;
     e.main = &main;
     e.report = &report;
     e.operation = &operation;
-    e.keyIsText = [](const uint8_t *k, int32_t n) { return runner::KeyIsText(k, n); };
+    e.keyIsText = [](const uint8_t *k, int32_t n) { return operation::KeyIsText(k, n); };
     reltest::ReliabilityTest test(e);
     operation.offerReliabilityTest = [runs] {
-        runner::ReliabilityFlags &f = runner::TheReliabilityTest();
+        operation::ReliabilityFlags &f = operation::TheReliabilityTest();
         f.blnCancel = false;
         f.blnPerformingReliabilityTest = true;
         f.intNumReliabilityTests = runs;
@@ -104,14 +105,14 @@ int main(int argc, char **argv) {
 
     int failures = 0;
     for (bool inPlace : {true, false}) {
-        setup::SetupRecord &s = main.setup;
+        operation::SetupRecord &s = main.setup;
         s.blnEncrypt = true;
         s.blnSubdirectories = false;
         s.blnOutputFilesSame = inPlace;
-        s.astrDirpath[setup::kInput] = s.astrDirpath[setup::kOutput] =
+        s.astrDirpath[operation::kInput] = s.astrDirpath[operation::kOutput] =
             files::FromHost(folder + "/");
-        s.astrFilespec[setup::kInput] = "*.tst";
-        s.astrFilespec[setup::kOutput] = inPlace ? "*.tst" : "*.enc";
+        s.astrFilespec[operation::kInput] = "*.tst";
+        s.astrFilespec[operation::kOutput] = inPlace ? "*.tst" : "*.enc";
         const std::string key = "a bench key of some length";
         keys::KeyCandidate c;
         c.Source = keys::KeySource::Keyboard;
@@ -119,7 +120,7 @@ int main(int argc, char **argv) {
         keys::CommitKey(c);
         QElapsedTimer t;
         t.start();
-        runner::DoIt(operation);
+        setup::DoIt(operation);
         const double seconds = double(t.elapsed()) / 1000.0;
         const bool passed = report.text().contains(
             QStringLiteral("All decrypted files were found to be identical"));
@@ -131,7 +132,7 @@ int main(int argc, char **argv) {
             std::printf("%s\n", qPrintable(report.text().right(2000)));
         }
     }
-    runner::DeallocateBuffers();
+    operation::DeallocateBuffers();
     QDir(dir).removeRecursively();
     return failures == 0 ? 0 : 1;
 }

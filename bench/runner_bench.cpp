@@ -211,7 +211,7 @@ void Medium(const char *medium, const fs::path &root, bool durable) {
     env.randomness = [](const QString &, int32_t) { return 0.5; };
     setup::MainScreen main(env);
     main.InitialiseSetup();
-    runner::ReportRun report(main);
+    runner::ReportRun report(main.setup, &main.intNumFiles);
     const auto drive = [](const fs::path &p) {
         return files::FromHost(QString::fromStdString(p.string() + "/"));
     };
@@ -365,7 +365,7 @@ int main(int argc, char **argv) {
     }
     g_others = others;
     ui::ScriptedUi user; // an encryption asks nothing; any box would end the run
-    if (!runner::LoadEngine().isEmpty() || !runner::AllocateBuffers()) {
+    if (!operation::LoadEngine().isEmpty() || !operation::AllocateBuffers()) {
         std::fprintf(stderr, "the engine cannot be loaded\n");
         return 1;
     }
@@ -376,6 +376,6 @@ int main(int argc, char **argv) {
         Medium("disk", disk / tag, true);
         fs::remove_all(disk / tag);
     }
-    runner::DeallocateBuffers();
+    operation::DeallocateBuffers();
     return 0;
 }

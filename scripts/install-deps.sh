@@ -11,12 +11,14 @@ packages=(
   libgtest-dev libgmock-dev
   python3                     # the independent model of the file format
   strace                      # the crash-consistency test kills runs at every file call
+  btrfs-progs e2fsprogs       # the purge's medium test mounts btrfs and ext4 images
   binutils                    # nm, for the export check
   qt6-base-dev libgl-dev      # the program (Qt 6 Widgets)
   gzip xz-utils               # real compressed files for the randomness tests
   dpkg-dev file               # the Debian package (cpack, dpkg-shlibdeps)
   desktop-file-utils appstream shared-mime-info man-db   # its checks
   lintian
+  zsh                         # the zsh completions are tried in zsh
 )
 
 missing=()

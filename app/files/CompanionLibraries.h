@@ -12,8 +12,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace vorlix::files {
+
+// The randomness value of the file at a drive-form path (fileutil's fr).
+using RandomnessOf = std::function<double(const QString &path, int32_t minLength)>;
 
 // The host folder that holds the running program.
 QString ProgramFolder();

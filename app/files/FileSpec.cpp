@@ -230,4 +230,8 @@ QString ExtensionOf(const QString &path, bool lowerCase) {
     return lowerCase ? ext.toLower() : ext;
 }
 
+bool LeavesItsFolder(const QString &outputSpec) {
+    return outputSpec.contains(QLatin1Char('\\')) || outputSpec.contains(QLatin1Char('/'));
+}
+
 } // namespace vorlix::files

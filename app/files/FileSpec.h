@@ -57,4 +57,7 @@ QString FileNameOf(const QString &path, bool lowerCase);
 // has no "\"); empty when that part has no dot.
 QString ExtensionOf(const QString &path, bool lowerCase);
 
+// True when an output specification could name a file outside its folder.
+bool LeavesItsFolder(const QString &outputSpec);
+
 } // namespace vorlix::files

@@ -3,11 +3,20 @@
 #include "KeyViews.h"
 
 #include "Windows1252.h"
+#include "secure_wipe.h"
+
+#include <cstdio>
 
 namespace vorlix::keys {
 
 std::array<QString, 4> KeyViewLines(const KeyText &bytes, KeyView view, bool isText) {
+    // Each line is built in one buffer of its final size, and no cell is a
+    // string of its own: the key leaves no stray copies behind (the dialog
+    // wipes the lines it shows).
     std::array<QString, 4> lines;
+    for (QString &line : lines) {
+        line.reserve(64);
+    }
     if (view == KeyView::Ascii) {
         size_t line = 0;
         for (size_t i = 0; i < bytes.size() && line < 4; ++i) {
@@ -20,22 +29,19 @@ std::array<QString, 4> KeyViewLines(const KeyText &bytes, KeyView view, bool isT
                 ++i; // the line feed after it
                 continue;
             }
-            const char32_t c = FromWindows1252(b);
-            lines[line] += QString::fromUcs4(&c, 1);
+            lines[line] += QChar(char16_t(FromWindows1252(b))); // all of them in the BMP
         }
         return lines;
     }
     for (size_t i = 0; i < bytes.size() && i < 64; ++i) {
         const uint8_t b = bytes[i];
-        QString cell;
-        if (isText && b == 0) {
-            cell = QStringLiteral("    ");
-        } else if (view == KeyView::Decimal) {
-            cell = QStringLiteral("%1 ").arg(b, 3);
-        } else {
-            cell = QStringLiteral(" %1 ").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+        char cell[8] = "    ";
+        if (!(isText && b == 0)) {
+            std::snprintf(cell, sizeof cell, view == KeyView::Decimal ? "%3u " : " %02X ",
+                          unsigned(b));
         }
-        lines[i / 16] += cell;
+        lines[i / 16] += QLatin1String(cell);
+        secure_wipe(cell, sizeof cell);
     }
     return lines;
 }

@@ -41,10 +41,10 @@ bool RandomKeyCollector::Tick(double t) {
     // Inside the window the product stays below 2^31; outside it, a negative
     // remainder is folded back so that every byte stays in 33..255.
     const int64_t product = a * b * k;
-    const int64_t r = ((product % 223) + 223) % 223;
+    const int64_t mouse = ((product % 223) + 223) % 223;
     previousX_ = x_;
     previousY_ = y_;
-    key_.push_back(uint8_t(r + 33));
+    key_.push_back(uint8_t(33 + (mouse + UniformBelow(223, source_)) % 223));
     if (position_ <= 63) {
         progress_[position_ - 1] = kBlock;
     } else {

@@ -14,8 +14,8 @@
 
 namespace vorlix::randomness {
 
-using setup::kInput;
-using setup::kMinFilesizeForRandomness;
+using operation::kInput;
+using operation::kMinFilesizeForRandomness;
 
 namespace {
 
@@ -31,14 +31,6 @@ int64_t FileLength(const QString &path) {
 }
 
 } // namespace
-
-QString GroupedNumber(int64_t n) {
-    return files::GroupedNumber(n);
-}
-
-QString ValueText(double r) {
-    return QLocale().toString(r, 'f', 3);
-}
 
 RandomnessMenu::RandomnessMenu(setup::MainScreen &model, RandomnessEnvironment env)
     : model_(model), env_(std::move(env)) {}

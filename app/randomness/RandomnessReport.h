@@ -4,6 +4,7 @@
 #pragma once
 
 #include "MainScreen.h"
+#include "RandomnessTexts.h"
 
 #include <QString>
 
@@ -11,12 +12,6 @@
 #include <functional>
 
 namespace vorlix::randomness {
-
-// A whole number with the locale's digit grouping; the C locale groups as
-// English does ("1,000").
-QString GroupedNumber(int64_t n);
-// A randomness value with three decimals ("0.934").
-QString ValueText(double r);
 
 // What frmGraphic shows for one file.
 struct GraphicSetup {

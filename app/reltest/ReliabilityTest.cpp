@@ -7,6 +7,7 @@
 #include "FileSpec.h"
 #include "Folders.h"
 #include "KeyState.h"
+#include "DoIt.h"
 #include "MainScreen.h"
 #include "ReportRun.h"
 #include "UiCommon.h"
@@ -17,12 +18,11 @@
 #include <QEventLoop>
 
 #include <cerrno>
-#include <sys/random.h>
 
 namespace vorlix::reltest {
 
-using setup::kInput;
-using setup::kOutput;
+using operation::kInput;
+using operation::kOutput;
 
 namespace {
 
@@ -114,36 +114,18 @@ std::optional<int> ParseRunCount(const QString &text, QString &problem) {
     return int(n);
 }
 
-uint32_t RandomBetween(uint32_t lo, uint32_t hi) {
-    const uint64_t span = uint64_t(hi) - lo + 1;
-    // Values at or above the last whole multiple of span are drawn again, so
-    // that every result is equally likely.
-    const uint64_t limit = (uint64_t(1) << 32) - (uint64_t(1) << 32) % span;
-    for (;;) {
-        uint32_t v = 0;
-        size_t got = 0;
-        while (got < sizeof v) {
-            const ssize_t n = ::getrandom(reinterpret_cast<uint8_t *>(&v) + got, sizeof v - got, 0);
-            if (n > 0) {
-                got += size_t(n);
-            } else if (n < 0 && errno != EINTR) {
-                qFatal("The system's random source failed.");
-            }
-        }
-        if (v < limit) {
-            return lo + uint32_t(v % span);
-        }
-    }
+uint32_t RandomBetween(uint32_t lo, uint32_t hi, const keys::RandomSource &source) {
+    return lo + keys::UniformBelow(hi - lo + 1, source);
 }
 
-void GenerateRandomTextKey() {
+void GenerateRandomTextKey(const keys::RandomSource &source) {
     keys::KeyState &k = keys::TheKey();
     keys::EraseKey();
-    const uint32_t length = 16 + RandomBetween(0, 48);
-    const bool keyboard = RandomBetween(0, 9) != 0;
+    const uint32_t length = 16 + RandomBetween(0, 48, source);
+    const bool keyboard = RandomBetween(0, 9, source) != 0;
     keys::KeyText key;
     for (uint32_t i = 0; i < length; ++i) {
-        key.push_back(uint8_t(RandomBetween(32, keyboard ? 122 : 255)));
+        key.push_back(uint8_t(RandomBetween(32, keyboard ? 122 : 255, source)));
     }
     k.Key = key;
     k.LastRawText.assign(key.data(), key.size());
@@ -180,12 +162,12 @@ void ReliabilityTest::ShowSettings() {
 }
 
 bool ReliabilityTest::DoIt() {
-    runner::ReliabilityFlags &flags = runner::TheReliabilityTest();
+    operation::ReliabilityFlags &flags = operation::TheReliabilityTest();
     runner::ReportRun &report = *env_.report;
     flags.blnRunRefused = false;
     report.blnPerformingOperation = false;
     report.blnStop = false;
-    runner::DoIt(*env_.operation);
+    setup::DoIt(*env_.operation);
     // A check that refused the run before it set out counts as a refusal
     // too: the runner has said why.
     if (flags.blnRunRefused || !report.blnPerformingOperation) {
@@ -200,7 +182,7 @@ bool ReliabilityTest::DoIt() {
 }
 
 ReliabilityTest::RunOutcome ReliabilityTest::InPlaceRun(int run) {
-    setup::SetupRecord &s = env_.main->setup;
+    operation::SetupRecord &s = env_.main->setup;
     const QString folder = s.astrDirpath[kInput], spec = s.astrFilespec[kInput];
     // Each run sets its own output side: in place, in the test folder.
     s.astrDirpath[kOutput] = folder;
@@ -230,13 +212,13 @@ ReliabilityTest::RunOutcome ReliabilityTest::InPlaceRun(int run) {
         stoppedMessage();
         return RunOutcome::Ended;
     }
-    runner::TheReliabilityTest().intReliabilityTestNum = run;
+    operation::TheReliabilityTest().intReliabilityTestNum = run;
     FileComparison(QStringLiteral("bak"));
     return RunOutcome::Done;
 }
 
 ReliabilityTest::RunOutcome ReliabilityTest::SeparateRun(int run) {
-    setup::SetupRecord &s = env_.main->setup;
+    operation::SetupRecord &s = env_.main->setup;
     const QString tst = s.astrFilespec[kInput];
     // Each run sets its own output side: new files in the test folder.
     s.astrDirpath[kOutput] = s.astrDirpath[kInput];
@@ -253,7 +235,7 @@ ReliabilityTest::RunOutcome ReliabilityTest::SeparateRun(int run) {
     if (!DoIt()) {
         return RunOutcome::Ended;
     }
-    runner::TheReliabilityTest().intReliabilityTestNum = run;
+    operation::TheReliabilityTest().intReliabilityTestNum = run;
     FileComparison(QStringLiteral("tst"));
     return RunOutcome::Done;
 }
@@ -286,7 +268,7 @@ bool ReliabilityTest::Pause(bool inPlace) {
         report.buttons.stopCaption = QStringLiteral("Stop at next file");
         report.buttons.stopWidth = 2300;
         report.changed();
-        setup::SetupRecord &s = env_.main->setup;
+        operation::SetupRecord &s = env_.main->setup;
         const QString tst = WithExtension(s.astrFilespec[kInput], QStringLiteral("tst"));
         s.astrFilespec[kInput] = tst;
         s.astrFilespec[kOutput] = WithExtension(tst, QStringLiteral("enc"));
@@ -297,9 +279,9 @@ bool ReliabilityTest::Pause(bool inPlace) {
 
 void ReliabilityTest::Run() {
     setup::MainScreen &main = *env_.main;
-    setup::SetupRecord &s = main.setup;
+    operation::SetupRecord &s = main.setup;
     runner::ReportRun &report = *env_.report;
-    runner::ReliabilityFlags &flags = runner::TheReliabilityTest();
+    operation::ReliabilityFlags &flags = operation::TheReliabilityTest();
 
     main.TakeRestorePoint(); // restored at the end, as "Restore setup" does
     s.astrDirpath[kOutput] = s.astrDirpath[kInput];
@@ -367,7 +349,7 @@ void ReliabilityTest::Run() {
 }
 
 void ReliabilityTest::WriteTestHeader() {
-    const runner::ReliabilityFlags &flags = runner::TheReliabilityTest();
+    const operation::ReliabilityFlags &flags = operation::TheReliabilityTest();
     const setup::MainScreen &main = *env_.main;
     QString header;
     if (flags.intNumReliabilityTests > 1) {
@@ -398,7 +380,7 @@ void ReliabilityTest::WriteTestHeader() {
 
 void ReliabilityTest::FileComparison(const QString &extension) {
     runner::ReportRun &report = *env_.report;
-    runner::ReliabilityFlags &flags = runner::TheReliabilityTest();
+    operation::ReliabilityFlags &flags = operation::TheReliabilityTest();
     report.caption = QStringLiteral("Comparison of decrypted files with original files");
     report.buttons.lblPausedDone.clear();
     report.ClearReport();

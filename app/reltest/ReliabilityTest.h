@@ -6,7 +6,8 @@
 // otherwise each .tst file with the .dec file made from its .enc file.
 #pragma once
 
-#include "Operation.h"
+#include "KernelRandom.h"
+#include "Preflight.h"
 
 #include <QString>
 #include <QTimer>
@@ -17,6 +18,7 @@
 
 namespace vorlix::setup {
 class MainScreen;
+struct OperationEnvironment;
 }
 namespace vorlix::runner {
 class ReportRun;
@@ -33,14 +35,16 @@ QString KeysText();                    // lblExplanation2
 // reason in problem, for an empty field, 0 or a larger number.
 std::optional<int> ParseRunCount(const QString &text, QString &problem);
 
-// A whole number drawn uniformly from lo..hi (lo <= hi) from the operating
-// system's random source.
-uint32_t RandomBetween(uint32_t lo, uint32_t hi);
+// A whole number drawn uniformly from lo..hi (lo <= hi, at most 256 values).
+uint32_t RandomBetween(uint32_t lo, uint32_t hi,
+                       const keys::RandomSource &source = keys::KernelRandomBytes);
 
 // GenerateRandomTextKey: the held key becomes 16 to 64 random characters,
 // nine times in ten of codes 32 to 122 (a keyboard key), else of codes 32
-// to 255 (a keyfile key); stored as drawn, without normalisation.
-void GenerateRandomTextKey();
+// to 255 (a keyfile key); stored as drawn, without normalisation. Every
+// draw comes from the kernel's generator, never from a generator seeded by
+// the clock: a test key must not be guessable from the time of the run.
+void GenerateRandomTextKey(const keys::RandomSource &source = keys::KernelRandomBytes);
 
 // The pause between runs: the first one after the program starts lasts
 // 5000 ms, every later one 4000 ms.
@@ -50,7 +54,7 @@ struct ReliabilityEnvironment {
     setup::MainScreen *main = nullptr;
     runner::ReportRun *report = nullptr;
     // "Do it!" as the main screen runs it; its report run is report.
-    const runner::OperationEnvironment *operation = nullptr;
+    const setup::OperationEnvironment *operation = nullptr;
     QString performingText; // program text 5, shown while the test runs
     // lblPerformingReliabilityTest on the main screen; empty hides it.
     std::function<void(const QString &text)> showStatus;
@@ -66,7 +70,7 @@ class ReliabilityTest {
 public:
     explicit ReliabilityTest(ReliabilityEnvironment env);
 
-    // RunReliabilityTest, with the flags of runner::TheReliabilityTest().
+    // RunReliabilityTest, with the flags of operation::TheReliabilityTest().
     void Run();
 
     // Compares each output file of the last operation with the file named

@@ -11,6 +11,12 @@
 
 namespace vorlix::runner {
 
+using operation::AntivirusQuestion;
+using operation::BytesText;
+using operation::kDontShowAgain;
+using operation::kUnusableName;
+using operation::PurgeAdviceText;
+using operation::StopSignalled;
 using ui::Answer;
 using ui::Buttons;
 

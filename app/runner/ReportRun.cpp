@@ -6,7 +6,6 @@
 #include "DrivePaths.h"
 #include "EngineBinding.h"
 #include "Folders.h"
-#include "MainScreen.h"
 #include "Purge.h"
 #include "TextHelpers.h"
 #include "UiCommon.h"
@@ -18,20 +17,14 @@
 
 namespace vorlix::runner {
 
+using operation::ProtectedFilesScope;
+using operation::SummaryText;
 using ui::Answer;
 using ui::Buttons;
 using ui::Icon;
 
-ReliabilityFlags &TheReliabilityTest() {
-    static ReliabilityFlags flags;
-    return flags;
-}
-
-ReportRun::ReportRun(setup::MainScreen &main) : ReportRun(main.setup) {
-    intNumFiles_ = &main.intNumFiles;
-}
-
-ReportRun::ReportRun(setup::SetupRecord &setup) : setup_(setup) {
+ReportRun::ReportRun(operation::SetupRecord &setup, int *numFiles)
+    : setup_(setup), intNumFiles_(numFiles) {
     services.shown = files::ShownPath;
 }
 

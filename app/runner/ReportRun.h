@@ -11,6 +11,7 @@
 #pragma once
 
 #include "OperationCore.h"
+#include "Preflight.h"
 #include "RunTexts.h"
 #include "SetupRecord.h"
 
@@ -20,11 +21,23 @@
 #include <cstdint>
 #include <functional>
 
-namespace vorlix::setup {
-class MainScreen;
-}
-
 namespace vorlix::runner {
+
+// The core's words, as the report window speaks them.
+using operation::CoreSeams;
+using operation::FileResult;
+using operation::FileStart;
+using operation::kContinuation;
+using operation::kLineEnd;
+using operation::kNameColumn;
+using operation::Operation;
+using operation::OperationCore;
+using operation::OperationEvents;
+using operation::PlanFacts;
+using operation::Question;
+using operation::ReliabilityFlags;
+using operation::RunSummary;
+using operation::TheReliabilityTest;
 
 // What the window shows besides the text (widths in twips).
 struct ReportButtons {
@@ -66,18 +79,6 @@ public:
     virtual QString selectedText() { return QString(); }
 };
 
-// The reliability test's flags, which the checks before an operation, the
-// run and the report window read (the test's dialog owns them).
-struct ReliabilityFlags {
-    bool blnCancel = false;
-    bool blnPerformingReliabilityTest = false;
-    bool blnReliabilityTestFailed = false;
-    int intReliabilityTestNum = 0;
-    int intNumReliabilityTests = 1;
-    bool blnRunRefused = false; // the operation of a test run did not start
-};
-ReliabilityFlags &TheReliabilityTest();
-
 // Where a run meets the rest of the program. Every member has a working
 // default; tests replace some of them.
 struct RunServices {
@@ -100,9 +101,9 @@ struct RunServices {
 
 class ReportRun {
 public:
-    explicit ReportRun(setup::MainScreen &main);
-    // A run without a main screen (the command line): the setup it reads.
-    explicit ReportRun(setup::SetupRecord &setup);
+    // The setup it reads; numFiles, where given, receives the count of the
+    // last folder's matching files (the main screen's).
+    explicit ReportRun(operation::SetupRecord &setup, int *numFiles = nullptr);
 
     RunServices services;
     void setObserver(ReportObserver *observer) { observer_ = observer; }
@@ -195,7 +196,7 @@ private:
     bool ReliabilityTestRunning() const;
     QString Shown(const QString &path) const;
 
-    setup::SetupRecord &setup_;
+    operation::SetupRecord &setup_;
     int *intNumFiles_ = nullptr; // the main screen's count of the last folder
     ReportObserver *observer_ = nullptr;
     QString text_;

@@ -6,6 +6,7 @@
 #include "FileSpec.h"
 #include "Folders.h"
 #include "OperationFile.h"
+#include "Preflight.h"
 #include "TextHelpers.h"
 #include "UiCommon.h"
 
@@ -234,30 +235,8 @@ void MainScreen::UseSpecChoice(int side, const SpecChoice &choice) {
     (void)CheckInputFolder(setup.astrFilespec[kInput]);
 }
 
-bool CheckInputFolderOf(const SetupRecord &setup, const QString &spec) {
-    QString error;
-    int64_t total = 0;
-    const int32_t count =
-        files::CountFiles(setup.astrDirpath[kInput], spec, false, error, total);
-    const int32_t subs = files::CountSubfolders(setup.astrDirpath[kInput], false, false, error);
-    if (count == -1 || subs == -1) {
-        ui::MsgBox(QStringLiteral("Cannot access the input folder."), QStringLiteral("Error"),
-                   Buttons::Ok, Answer::Ok, Icon::Critical);
-        return false;
-    }
-    if (count != 0 || subs != 0) {
-        return true;
-    }
-    ui::MsgBox(
-        spec == QLatin1String("*.*")
-            ? QStringLiteral("The input folder contains no files and no subfolders.")
-            : QStringLiteral("The input folder contains no matching files and no subfolders."),
-        QStringLiteral("Empty folder"), Buttons::Ok, Answer::Ok, Icon::Exclamation);
-    return false;
-}
-
 bool MainScreen::CheckInputFolder(const QString &spec) {
-    return CheckInputFolderOf(setup, spec);
+    return operation::CheckInputFolder(setup, spec);
 }
 
 bool MainScreen::CheckOutputSameAsInput() {
@@ -552,23 +531,25 @@ void MainScreen::TakeRestorePoint() {
 
 bool MainScreen::LoadSetupFile(const QString &path) {
     const std::optional<QString> host = files::ToHost(path);
-    const std::optional<OperationFile> file = host ? ReadSetupFile(*host) : std::nullopt;
+    const std::optional<operation::OperationFile> file =
+        host ? operation::ReadSetupFile(*host) : std::nullopt;
     if (!file) {
         return false;
     }
-    setup.blnEncrypt = file->flags[0] == 0;
-    setup.blnOutputFilesSame = file->flags[2] == 0;
-    setup.blnSubdirectories = file->flags[3] == 0;
-    for (int side = 0; side < 2; ++side) {
-        setup.astrDirpath[side] = file->folder[side];
-        setup.astrFilespec[side] = file->spec[side];
-    }
+    // ReapplyFlags runs each flag's handler, which toggles it: until then
+    // the record holds the opposite of what the file says.
+    SetupRecord saved = operation::SetupOf(*file);
+    saved.blnConfirmFiles = setup.blnConfirmFiles;
+    setup = saved;
+    setup.blnEncrypt = !saved.blnEncrypt;
+    setup.blnOutputFilesSame = !saved.blnOutputFilesSame;
+    setup.blnSubdirectories = !saved.blnSubdirectories;
     return true;
 }
 
 bool MainScreen::SaveSetupFile(const QString &path) {
     const std::optional<QString> host = files::ToHost(path);
-    return host && vorlix::setup::SaveSetupFile(*host, env_.version, setup);
+    return host && vorlix::operation::SaveSetupFile(*host, env_.version, setup);
 }
 
 bool MainScreen::TakeInput(const QStringList &hostPaths) {

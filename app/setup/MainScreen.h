@@ -6,7 +6,7 @@
 // adapter, so that tests drive this class without a screen.
 #pragma once
 
-#include "SetupRecord.h"
+#include "SetupFields.h"
 #include "SpecDialogs.h"
 #include "StartArguments.h"
 #include "StatusTexts.h"
@@ -45,10 +45,6 @@ struct SpecDialogRequest {
 // Shows the dialog modally; the accepted choice (text already normalised),
 // or nothing when it was cancelled or not accepted.
 using SpecDialogRunner = std::function<std::optional<SpecChoice>(const SpecDialogRequest &)>;
-
-// The input folder of setup can be read and holds a file matching spec or a
-// subfolder; otherwise the message box that says which, and false.
-bool CheckInputFolderOf(const SetupRecord &setup, const QString &spec);
 
 class MainScreen {
 public:

@@ -3,7 +3,7 @@
 #include "SpecDialogs.h"
 
 #include "FileSpec.h"
-#include "SetupRecord.h"
+#include "SetupFields.h"
 #include "TextHelpers.h"
 
 namespace vorlix::setup {
@@ -74,13 +74,9 @@ SpecAccept AcceptText(const SpecChoice &choice) {
 
 } // namespace
 
-bool LeavesItsFolder(const QString &outputSpec) {
-    return outputSpec.contains(QLatin1Char('\\')) || outputSpec.contains(QLatin1Char('/'));
-}
-
 SpecAccept AcceptChoice(const SpecChoice &choice, bool outputSide) {
     SpecAccept a = AcceptText(choice);
-    if (outputSide && a.accept && LeavesItsFolder(a.text)) {
+    if (outputSide && a.accept && files::LeavesItsFolder(a.text)) {
         a.accept = false; // as for an empty text: the setup stays as it was
     }
     return a;

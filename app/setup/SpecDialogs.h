@@ -34,9 +34,6 @@ struct SpecAccept {
 };
 SpecAccept AcceptChoice(const SpecChoice &choice, bool outputSide = false);
 
-// True when an output specification could name a file outside its folder.
-bool LeavesItsFolder(const QString &outputSpec);
-
 // The side's new specification after Accept (the table of the main screen).
 // For the input side's "all files", the output specification becomes "*.*"
 // too (outputSpec receives it); for the output extension, inputSpec shapes it.

@@ -2,7 +2,8 @@
 // Vorlix - the remarks beside the setup on the main screen.
 #pragma once
 
-#include "SetupRecord.h"
+#include "CompanionLibraries.h"
+#include "SetupFields.h"
 
 #include <QString>
 
@@ -12,8 +13,8 @@
 namespace vorlix::setup {
 
 inline constexpr int kCharWidth = 106; // twips per character
-inline constexpr int kMinFilesizeForRandomness = 256;
-inline constexpr double kMinVorlixRandomness = 0.89;
+using operation::kMinFilesizeForRandomness;
+using operation::kMinVorlixRandomness;
 
 // The three labels of one side, and where the remark stands.
 struct SideStatus {
@@ -25,7 +26,7 @@ struct SideStatus {
 };
 
 // Randomness value of a file: the program's fileutil fr().
-using RandomnessOf = std::function<double(const QString &path, int32_t minLength)>;
+using files::RandomnessOf;
 
 SideStatus ComputeSideStatus(const SetupRecord &setup, int side, const QString &notSpecified,
                              const RandomnessOf &randomness);

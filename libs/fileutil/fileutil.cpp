@@ -5,6 +5,7 @@
 #include "fileutil_internal.h"
 #include "randomness.h"
 #include "safe_file.h"
+#include "secure_wipe.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -180,6 +181,9 @@ FILEUTIL_API int64_t compare_files(const char *first, const char *second) {
     }
     safefile::close_input(a);
     safefile::close_input(b);
+    // The files are plaintext (a decrypted file and its original).
+    vorlix::secure_wipe(ba, sizeof ba);
+    vorlix::secure_wipe(bb, sizeof bb);
     return result;
 }
 

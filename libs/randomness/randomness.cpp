@@ -3,6 +3,7 @@
 #include "randomness.h"
 
 #include "safe_file.h"
+#include "secure_wipe.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -90,11 +91,14 @@ double file_value(const char *path, int64_t min_length) noexcept {
     }
     Histogram h;
     static thread_local uint8_t buffer[1 << 16];
+    size_t used = 0;
+    int e = 0;
     for (;;) {
         size_t got = 0;
-        if (safefile::read_up_to(fd, buffer, sizeof buffer, got) != 0) {
-            safefile::close_input(fd);
-            return kUnreadable;
+        e = safefile::read_up_to(fd, buffer, sizeof buffer, got);
+        used = std::max(used, got);
+        if (e != 0) {
+            break;
         }
         h.add(buffer, got);
         if (got < sizeof buffer) {
@@ -102,6 +106,10 @@ double file_value(const char *path, int64_t min_length) noexcept {
         }
     }
     safefile::close_input(fd);
+    secure_wipe(buffer, used); // the file may be plaintext
+    if (e != 0) {
+        return kUnreadable;
+    }
     if (h.total == 0) {
         return kEmpty;
     }

@@ -29,7 +29,7 @@ using ui::Answer;
 class KeyWindows : public ::testing::Test {
 protected:
     KeyWindows() {
-        EXPECT_EQ(runner::LoadEngine(), QString());
+        EXPECT_EQ(operation::LoadEngine(), QString());
         TheKey() = KeyState{};
     }
     ~KeyWindows() override { ui::SetModalInterceptor(nullptr); }
@@ -161,6 +161,71 @@ TEST_F(KeyWindows, TypingWithoutDisplay) {
     EXPECT_EQ(user.boxes()[1].title, "Key specified");
     EXPECT_EQ(TheKey().Source, KeySource::Keyboard);
     EXPECT_TRUE(TheKey().Key.equals(reinterpret_cast<const uint8_t *>("ONETWOTHREEFOURFIVE"), 19));
+}
+
+// Nothing is left of typed text in the one buffer that Qt keeps and lets
+// be reached: each box types into one buffer, never moved to a larger copy,
+// and closing the dialog wipes it (a copy of the text shares that buffer:
+// held here past the dialog's end, it shows what became of it).
+TEST_F(KeyWindows, TypedKeyIsWipedFromTheBoxesWhenTheDialogCloses) {
+    const auto wiped = [](const QString &s) {
+        return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() == 0; });
+    };
+    QString held[2];
+    bool stayed = false;
+    ui::SetModalInterceptor([&](QDialog &d) {
+        auto *box = d.findChild<QLineEdit *>("txbKey");
+        QTest::keyClicks(box, "C");
+        const QChar *start = box->text().constData();
+        QTest::keyClicks(box, "orrect horse battery staple, all sixty-four of them, typed!");
+        stayed = box->text().constData() == start;
+        held[0] = box->text();
+        QTest::mouseClick(d.findChild<QPushButton *>("cmdYes"), Qt::LeftButton);
+    });
+    EnterKeyWithDisplay(true, nullptr);
+    EXPECT_TRUE(stayed) << "the text moved to a new buffer as it grew";
+    EXPECT_EQ(held[0].size(), 60);
+    EXPECT_TRUE(wiped(held[0])) << held[0];
+    EXPECT_EQ(TheKey().Source, KeySource::Keyboard);
+    // Hidden entry: both boxes, after OK and after Cancel alike.
+    for (const char *button : {"cmdOK", "cmdCancel"}) {
+        ui::ScriptedUi user;
+        if (QLatin1String(button) == QLatin1String("cmdOK")) {
+            user.answerBox(Answer::No); // Inspect the key? No
+        }
+        ui::SetModalInterceptor([&](QDialog &d) {
+            for (int i = 0; i < 2; ++i) {
+                auto *box = d.findChild<QLineEdit *>(i == 0 ? "txbKey_0" : "txbKey_1");
+                QTest::keyClicks(box, "one two three four five");
+                held[i] = box->text();
+            }
+            QTest::mouseClick(d.findChild<QPushButton *>(button), Qt::LeftButton);
+        });
+        EnterKeyWithoutDisplay(true, nullptr,
+                               [](const KeyCandidate &, const QString &, const QString &) {
+                                   return true;
+                               });
+        for (const QString &h : held) {
+            EXPECT_EQ(h.size(), 23) << button;
+            EXPECT_TRUE(wiped(h)) << button << ": " << h;
+        }
+    }
+    // The inspection dialog's lines: the view it leaves and the one it shows
+    // when it closes.
+    KeyCandidate k;
+    k.KeyBytes.assign(reinterpret_cast<const uint8_t *>("inspected key text"), 18);
+    k.IsText = true;
+    QString ascii, hex;
+    {
+        InspectKeyDialog d(k, "Key entered at keyboard", "", 0.5);
+        ascii = Text(d, "lblKey_0");
+        EXPECT_EQ(ascii, "inspected key text");
+        QTest::mouseClick(d.findChild<QRadioButton *>("optHexadecimal"), Qt::LeftButton);
+        hex = Text(d, "lblKey_0");
+        EXPECT_TRUE(hex.startsWith(" 69  6E ")) << hex;
+        EXPECT_TRUE(wiped(ascii)) << ascii;
+    }
+    EXPECT_TRUE(wiped(hex)) << hex;
 }
 
 TEST_F(KeyWindows, CancelWithoutDisplayKeepsThePreviousKey) {
@@ -340,7 +405,7 @@ TEST_F(KeyWindows, RandomKeyWindowCancelEndsTheAttemptAsClosingDoes) {
         QTest::mouseClick(dialog.findChild<QPushButton *>("cmdCancel"), Qt::LeftButton);
     });
     KeyMenuEnvironment env;
-    env.keyIsText = [](const uint8_t *b, int32_t n) { return runner::KeyIsText(b, n); };
+    env.keyIsText = [](const uint8_t *b, int32_t n) { return operation::KeyIsText(b, n); };
     env.randomness = [](const uint8_t *b, int32_t n) { return files::RandomnessMeasure(b, n); };
     env.noKey = "(none)";
     EXPECT_EQ(ApplyKeyChoice(KeyChoice::RandomKey, "before", env), "(none)");

@@ -21,13 +21,13 @@ namespace vorlix::runner {
 namespace {
 
 using files::test::TempDrive;
-using setup::kInput;
-using setup::kOutput;
+using operation::kInput;
+using operation::kOutput;
 
 class RunnerGui : public ::testing::Test {
 protected:
     RunnerGui() {
-        static const bool loaded = LoadEngine().isEmpty() && AllocateBuffers();
+        static const bool loaded = operation::LoadEngine().isEmpty() && operation::AllocateBuffers();
         EXPECT_TRUE(loaded);
         for (const char *name : {"in/a.txt", "in/b.txt", "in/c.txt"}) {
             d.file(name, std::string(3000, 'v'));

@@ -16,7 +16,7 @@
 #include "ReliabilityTest.h"
 #include "RunnerWindows.h"
 #include "SetReport.h"
-#include "Operation.h"
+#include "Preflight.h"
 #include "Purge.h"
 #include "WidgetsUi.h"
 #include "SpecifyFilesDialog.h"
@@ -124,7 +124,7 @@ QString MakeSetReportFolder() {
 // A real run over copies of this machine's licence texts: the confirmation,
 // the finished report and the purge advice.
 void RunnerScreens(const QString &out) {
-    if (!runner::LoadEngine().isEmpty() || !runner::AllocateBuffers()) {
+    if (!operation::LoadEngine().isEmpty() || !operation::AllocateBuffers()) {
         return;
     }
     const QString work = QDir::tempPath() + QStringLiteral("/vorlix-screens");
@@ -156,10 +156,10 @@ void RunnerScreens(const QString &out) {
     keys::TheKey().Source = keys::KeySource::Keyboard;
 
     {
-        runner::OperationArgs a{model.setup.astrDirpath[kInput], "*.txt",
+        operation::OperationArgs a{model.setup.astrDirpath[kInput], "*.txt",
                                 model.setup.astrDirpath[kOutput], "*.enc", true, false, false};
-        runner::ConfirmOperationDialog confirm(runner::DescribeOperation(a, 6),
-                                               runner::PerformQuestion(true), &window);
+        runner::ConfirmOperationDialog confirm(operation::DescribeOperation(a, 6),
+                                               operation::PerformQuestion(true), &window);
         Save(confirm, out, "confirm-operation.png");
     }
     ui::WidgetsUi widgets(&window);
@@ -173,13 +173,13 @@ void RunnerScreens(const QString &out) {
     runs.window().hide();
 
     runner::PurgeWarningDialog advice(
-        runner::PurgeAdviceText(model.setup.astrDirpath[kInput] + "budget.xls", true),
-        runner::kDontShowAgain, false, nullptr);
+        operation::PurgeAdviceText(model.setup.astrDirpath[kInput] + "budget.xls", true),
+        operation::kDontShowAgain, false, nullptr);
     Save(advice, out, "purge-advice.png");
     ui::SetModalInterceptor(nullptr);
     ui::setCurrent(nullptr);
     keys::EraseKey();
-    runner::DeallocateBuffers();
+    operation::DeallocateBuffers();
     QDir(work).removeRecursively();
 }
 
@@ -193,7 +193,7 @@ void SaveReliabilityTest(MainScreen &model, MainWindow &window, const QString &o
         QFile::copy(QString("/usr/share/common-licenses/") + name,
                     folder + "/" + QString(name).toLower() + ".tst");
     }
-    const setup::SetupRecord saved = model.setup;
+    const operation::SetupRecord saved = model.setup;
     model.setup.astrDirpath[kInput] = model.setup.astrDirpath[kOutput] =
         files::FromHost(folder + "/");
     model.setup.astrFilespec[kInput] = "*.tst";
@@ -206,7 +206,7 @@ void SaveReliabilityTest(MainScreen &model, MainWindow &window, const QString &o
     typed.Source = keys::KeySource::Keyboard;
     typed.KeyBytes.assign(reinterpret_cast<const uint8_t *>(key.data()), key.size());
     keys::CommitKey(typed);
-    if (!runner::LoadEngine().isEmpty() || !runner::AllocateBuffers()) {
+    if (!operation::LoadEngine().isEmpty() || !operation::AllocateBuffers()) {
         std::fprintf(stderr, "no engine\n");
         return;
     }
@@ -233,7 +233,7 @@ void SaveReliabilityTest(MainScreen &model, MainWindow &window, const QString &o
     runs.window().resize(runs.window().width(), ui::TwipsToPixels(6600));
     Save(runs.window(), out, "reliability-test-passed.png");
     runs.window().hide();
-    runner::DeallocateBuffers();
+    operation::DeallocateBuffers();
     ui::setCurrent(nullptr);
     model.setup = saved;
     QDir(QDir::tempPath() + "/vorlix-shot-rt").removeRecursively();

@@ -3,7 +3,6 @@
 #include "FilesTestSupport.h"
 
 #include "KeyState.h"
-#include "RandomKey.h"
 #include "ScriptedUi.h"
 #include "Windows1252.h"
 
@@ -229,22 +228,6 @@ TEST(KeyState, ProtectKeyMemoryForbidsCoreDumpsAndLocksTheKey) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1 dumpable, 2 core limit, 4 neither locked nor told";
-}
-
-TEST(RandomKey, ByteFromClockAndPointerWithHalvesToEven) {
-    RandomKeyCollector c;
-    c.Start();
-    c.PointerMoved(100.5, 200.5); // 100 and 200: halves go to the even neighbour
-    // f = 12.5 hundredths -> 12; (2*12 + 200) * (12 + 100) * 13 = 326144; mod 223 = 118.
-    EXPECT_FALSE(c.Tick(36000.125));
-    ASSERT_EQ(c.Key().size(), 1u);
-    EXPECT_EQ(c.Key()[0], 118 + 33);
-    EXPECT_FALSE(c.Tick(36000.5)); // no movement since: no byte
-    EXPECT_EQ(c.Key().size(), 1u);
-    // Far outside the window the product may be negative: still 33..255.
-    c.PointerMoved(-30000, -30000);
-    c.Tick(1.99);
-    EXPECT_GE(c.Key()[1], 33);
 }
 
 TEST(Windows1252, TableIsNotLatin1) {

@@ -4,10 +4,13 @@
 
 #include "CompanionLibraries.h"
 #include "EngineBinding.h"
+#include "KernelRandom.h"
 #include "Keyfiles.h"
+#include "RandomKey.h"
 #include "ScriptedUi.h"
 #include "TextHelpers.h"
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -24,9 +27,9 @@ using ui::Answer;
 class Keyfiles : public ::testing::Test {
 protected:
     Keyfiles() {
-        EXPECT_EQ(runner::LoadEngine(), QString());
+        EXPECT_EQ(operation::LoadEngine(), QString());
         TheKey() = KeyState{};
-        services.keyIsText = [](const uint8_t *b, int32_t n) { return runner::KeyIsText(b, n); };
+        services.keyIsText = [](const uint8_t *b, int32_t n) { return operation::KeyIsText(b, n); };
         services.randomness = [](const uint8_t *b, int32_t n) {
             return files::RandomnessMeasure(b, n);
         };
@@ -186,6 +189,44 @@ TEST_F(Keyfiles, NewRandomKeyfileIsWrittenAfterAcceptanceAndReadsBack) {
     EXPECT_EQ(TheKey().Checksum, checksum);
     EXPECT_TRUE(TheKey().IsApparentlyRandom);
     EXPECT_FALSE(TheKey().IsNewRandom);
+}
+
+TEST_F(Keyfiles, OnePointerPathTwiceMakesTwoDifferentAcceptedKeyfiles) {
+    // A poor path: the pointer swings between two places, each reached at
+    // the same hundredth of a second, so the mouse bytes take two values
+    // only. Alone they fail the randomness test; with the kernel's draw
+    // each attempt is a new key that passes all three of the caller's
+    // tests at once (no "Key not sufficiently random" box).
+    const auto replay = [](RandomSource source) {
+        RandomKeyCollector c(std::move(source));
+        c.Start();
+        for (int i = 0; !c.Complete(); ++i) {
+            c.PointerMoved(i % 2 ? 2000 : 3000, 1500);
+            c.Tick(100.0 + i * 0.25);
+        }
+        return c.Key();
+    };
+    const KeyText mouseOnly = replay([](uint8_t *out, size_t n) { std::memset(out, 0, n); });
+    EXPECT_FALSE(IsApparentlyRandomKey(mouseOnly, services));
+    services.randomKeyWindow = [&]() -> std::optional<KeyText> {
+        ++windowsShown;
+        return replay(KernelRandomBytes);
+    };
+    ui::ScriptedUi user;
+    for (const char *name : {"first.key", "second.key"}) {
+        user.chooseFile(host(name));
+        user.answerBox(Answer::No); // inspect
+        GetKeyFromKeyfile(kCreateRandomKey, services);
+        ASSERT_EQ(TheKey().Source, KeySource::Keyfile) << name;
+        EXPECT_TRUE(TheKey().IsNewRandom);
+    }
+    EXPECT_EQ(windowsShown, 2);
+    EXPECT_EQ(user.boxes().size(), 2u); // the two "Inspect the key?" only
+    const std::string first = vorlix::test::ReadAll(d.host("first.key"));
+    const std::string second = vorlix::test::ReadAll(d.host("second.key"));
+    ASSERT_EQ(first.size(), 64u);
+    ASSERT_EQ(second.size(), 64u);
+    EXPECT_NE(first, second);
 }
 
 TEST_F(Keyfiles, RefusedNewKeyWritesNoFile) {

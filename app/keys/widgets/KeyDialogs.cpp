@@ -6,6 +6,7 @@
 
 #include "FormCommon.h"
 #include "KeyViews.h"
+#include "SecretText.h"
 #include "TextHelpers.h"
 #include "UiCommon.h"
 #include "Windows1252.h"
@@ -33,16 +34,19 @@ class Windows1252Validator : public QValidator {
 public:
     explicit Windows1252Validator(KeyLineEdit *box) : QValidator(box), box_(box) {}
     State validate(QString &input, int &) const override {
-        const QList<uint> codes = input.toUcs4();
+        QList<uint> codes = input.toUcs4();
+        State state = Acceptable;
         for (uint c : codes) {
             if (!ToWindows1252(char32_t(c))) {
                 if (box_->onRefused) {
                     box_->onRefused(QChar(c < 0x10000 ? ushort(c) : 0xFFFD));
                 }
-                return Invalid;
+                state = Invalid;
+                break;
             }
         }
-        return Acceptable;
+        WipeCodes(codes);
+        return state;
     }
 
 private:
@@ -97,22 +101,33 @@ KeyLineEdit::KeyLineEdit(const char *name, QWidget *parent) : QLineEdit(parent) 
     setValidator(new Windows1252Validator(this));
     setContextMenuPolicy(Qt::NoContextMenu);
     setDragEnabled(false);
+    StartEmpty();
+}
+
+void KeyLineEdit::StartEmpty() {
+    // The box takes this empty text's buffer as its own, with room for a
+    // whole key: typing then fills it in place instead of moving the text to
+    // ever larger copies, so Wipe reaches every character typed.
+    QString room;
+    room.reserve(qsizetype(kMaxKeyLength) + 8);
+    setText(room);
 }
 
 KeyText KeyLineEdit::Bytes() const {
     KeyText out;
-    const QList<uint> codes = text().toUcs4();
+    QList<uint> codes = text().toUcs4();
     for (uint c : codes) {
         if (const std::optional<uint8_t> b = ToWindows1252(char32_t(c))) {
             out.push_back(*b);
         }
     }
+    WipeCodes(codes);
     return out;
 }
 
 void KeyLineEdit::Wipe() {
-    setText(QString(text().size(), QLatin1Char(' ')));
-    setText(QString()); // also clears the undo history
+    WipeText(text()); // the copy shares the box's own buffer
+    StartEmpty();     // which also clears the undo history
 }
 
 void KeyLineEdit::keyPressEvent(QKeyEvent *event) {
@@ -268,9 +283,16 @@ InspectKeyDialog::InspectKeyDialog(const KeyCandidate &key, const QString &kindL
     yes->setFocus();
 }
 
+InspectKeyDialog::~InspectKeyDialog() {
+    for (QLabel *line : lines_) {
+        WipeText(line->text());
+    }
+}
+
 void InspectKeyDialog::Draw(KeyView view) {
     const std::array<QString, 4> text = KeyViewLines(key_.KeyBytes, view, key_.IsText);
     for (int i = 0; i < 4; ++i) {
+        WipeText(lines_[i]->text()); // the former view goes
         lines_[i]->setText(text[size_t(i)]);
     }
 }

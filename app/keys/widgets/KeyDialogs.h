@@ -30,12 +30,16 @@ public:
     std::function<void(QChar refused)> onRefused;
     // The text as Windows-1252 bytes.
     KeyText Bytes() const;
-    // Empties the box and its undo history.
+    // Overwrites the box's text with zeros where Qt keeps it, then empties
+    // the box and its undo history.
     void Wipe();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
+
+private:
+    void StartEmpty();
 };
 
 // frmRandomKey: 64 bytes from mouse movement, one per 250 ms tick.
@@ -61,6 +65,7 @@ class InspectKeyDialog : public QDialog {
 public:
     InspectKeyDialog(const KeyCandidate &key, const QString &kindLine, const QString &path,
                      double randomness, QWidget *parent = nullptr);
+    ~InspectKeyDialog() override; // the key lines are wiped
     bool blnUseThisKey = false;
 
 private:

@@ -20,8 +20,8 @@ namespace vorlix::randomness {
 namespace {
 
 using files::test::TempDrive;
-using setup::kInput;
-using setup::kOutput;
+using operation::kInput;
+using operation::kOutput;
 
 // 1,001 bytes whose 500 pairs are known: pair k is (k % 256, (7k + 3) % 256);
 // the odd last byte 0xFF would make the pair (255, 255) if it were read.

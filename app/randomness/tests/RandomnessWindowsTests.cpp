@@ -284,8 +284,8 @@ TEST_F(MenuOnMainScreen, OpensBesideTheButtonAndNotNowCloses) {
     }
     EXPECT_FALSE(view->isVisible());
 
-    model->setup.astrDirpath[setup::kInput] = d.drive("f\\");
-    model->setup.astrFilespec[setup::kInput] = "*.*";
+    model->setup.astrDirpath[operation::kInput] = d.drive("f\\");
+    model->setup.astrFilespec[operation::kInput] = "*.*";
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(view->isVisible());
     const QPoint beside = button->mapTo(window.get(), QPoint(button->width(), 0));
@@ -313,8 +313,8 @@ TEST_F(MenuOnMainScreen, OpensBesideTheButtonAndNotNowCloses) {
 }
 
 TEST_F(MenuOnMainScreen, InputFileOpensTheGraphicWindow) {
-    model->setup.astrDirpath[setup::kInput] = d.drive("f\\");
-    model->setup.astrFilespec[setup::kInput] = "data.bin";
+    model->setup.astrDirpath[operation::kInput] = d.drive("f\\");
+    model->setup.astrFilespec[operation::kInput] = "data.bin";
     QString title, filesize, bar, finalCaption;
     bool mainMenuEnabled = true, statusShown = true;
     ui::SetModalInterceptor([&](QDialog &dialog) {
@@ -341,8 +341,8 @@ TEST_F(MenuOnMainScreen, InputFileOpensTheGraphicWindow) {
 }
 
 TEST_F(MenuOnMainScreen, OutputFilesGiveTheSetReportInTheReportWindow) {
-    model->setup.astrDirpath[setup::kOutput] = d.drive("f\\");
-    model->setup.astrFilespec[setup::kOutput] = "*.txt";
+    model->setup.astrDirpath[operation::kOutput] = d.drive("f\\");
+    model->setup.astrFilespec[operation::kOutput] = "*.txt";
     bool lockedDuringListing = false;
     runs->report().services.onYield = [&] {
         lockedDuringListing = !Widget("cmdRandomnessReport")->isEnabled();

@@ -61,7 +61,7 @@ TEST_F(SetReport, GoldenReportOfATreeWithEveryKindOfFile) {
     d.folder("set/empty");
     d.file("set/sub/Inner.txt", Words(100));
     d.file("plain.txt", Prose(3000));
-    ASSERT_EQ(runner::process_file_with_engine(d.drive("plain.txt"), d.drive("set\\secret.enc"),
+    ASSERT_EQ(operation::process_file_with_engine(d.drive("plain.txt"), d.drive("set\\secret.enc"),
                                                true, false),
               0);
     // An unreadable file.

@@ -52,8 +52,8 @@ RandomnessMenuView::RandomnessMenuView(setup::MainWindow &window, RandomnessMenu
         return b;
     };
     // Elements 2 and 3 of the main screen's cmdSpecifyFiles.
-    input_ = button("&Input file(s)", "cmdSpecifyFiles_2", [this] { Choose(setup::kInput); });
-    output_ = button("&Output file(s)", "cmdSpecifyFiles_3", [this] { Choose(setup::kOutput); });
+    input_ = button("&Input file(s)", "cmdSpecifyFiles_2", [this] { Choose(operation::kInput); });
+    output_ = button("&Output file(s)", "cmdSpecifyFiles_3", [this] { Choose(operation::kOutput); });
     notNow_ = button("&Not now", "cmdNoRandomnessReport", [this] { menu_.NotNow(); });
     ui::PrepareForm(this);
     hide();

@@ -50,13 +50,13 @@ TEST(ReliabilityDialog, TextsOfBothModes) {
         EXPECT_EQ(Text(dialog, "lblMultipleTimes"), "Number of times to perform the test: ");
         EXPECT_TRUE(dialog.optPerformTest->isChecked());
         EXPECT_EQ(dialog.txbNumTests->text(), "1");
-        EXPECT_TRUE(runner::TheReliabilityTest().blnCancel) << "set when shown";
+        EXPECT_TRUE(operation::TheReliabilityTest().blnCancel) << "set when shown";
         dialog.reject();
     }
 }
 
 TEST(ReliabilityDialog, CountBoxTakesDigitsAndEnterContinues) {
-    runner::ReliabilityFlags &flags = runner::TheReliabilityTest();
+    operation::ReliabilityFlags &flags = operation::TheReliabilityTest();
     ReliabilityDialog dialog(true);
     dialog.show();
     QLineEdit *box = dialog.txbNumTests;
@@ -80,7 +80,7 @@ TEST(ReliabilityDialog, CountBoxTakesDigitsAndEnterContinues) {
 }
 
 TEST(ReliabilityDialog, UnusableCountsKeepTheDialogOpen) {
-    runner::ReliabilityFlags &flags = runner::TheReliabilityTest();
+    operation::ReliabilityFlags &flags = operation::TheReliabilityTest();
     flags.intNumReliabilityTests = 5;
     for (const char *typed : {"", "0", "40000"}) {
         ReliabilityDialog dialog(true);
@@ -98,7 +98,7 @@ TEST(ReliabilityDialog, UnusableCountsKeepTheDialogOpen) {
 }
 
 TEST(ReliabilityDialog, NoJustEncryptCancelAndClosing) {
-    runner::ReliabilityFlags &flags = runner::TheReliabilityTest();
+    operation::ReliabilityFlags &flags = operation::TheReliabilityTest();
     {
         ReliabilityDialog dialog(true);
         dialog.show();
@@ -130,7 +130,7 @@ TEST(ReliabilityDialog, NoJustEncryptCancelAndClosing) {
 // "Do it!" on the real main screen offers the test; two runs pass and the
 // report window shows the summary; Close restores the setup.
 TEST(ReliabilityOnMainScreen, DoItOffersTheTestAndTwoRunsPass) {
-    ASSERT_TRUE(runner::LoadEngine().isEmpty() && runner::AllocateBuffers());
+    ASSERT_TRUE(operation::LoadEngine().isEmpty() && operation::AllocateBuffers());
     SetPauseForTesting(5, 5);
     files::test::TempDrive d;
     for (int i = 1; i <= 3; ++i) {
@@ -161,10 +161,10 @@ TEST(ReliabilityOnMainScreen, DoItOffersTheTestAndTwoRunsPass) {
                                                    [&window] { window.Refresh(); });
     const auto test = ConnectReliabilityTest(*runs, window, model, "Reliability test running");
     window.show();
-    setup::SetupRecord &s = model.setup;
-    s.astrDirpath[setup::kInput] = s.astrDirpath[setup::kOutput] = d.drive("work\\vorlixtest\\");
-    s.astrFilespec[setup::kInput] = "*.tst";
-    s.astrFilespec[setup::kOutput] = "*.enc";
+    operation::SetupRecord &s = model.setup;
+    s.astrDirpath[operation::kInput] = s.astrDirpath[operation::kOutput] = d.drive("work\\vorlixtest\\");
+    s.astrFilespec[operation::kInput] = "*.tst";
+    s.astrFilespec[operation::kOutput] = "*.enc";
     s.blnOutputFilesSame = false;
     const std::string key = "a key of twenty-one c";
     keys::KeyCandidate typed;
@@ -203,14 +203,14 @@ TEST(ReliabilityOnMainScreen, DoItOffersTheTestAndTwoRunsPass) {
     EXPECT_TRUE(statusShown);
     EXPECT_FALSE(window.findChild<QLabel *>("lblPerformingReliabilityTest")->isVisible());
     EXPECT_EQ(keys::TheKey().Source, keys::KeySource::None);
-    EXPECT_EQ(s.astrFilespec[setup::kOutput], "*.enc");
+    EXPECT_EQ(s.astrFilespec[operation::kOutput], "*.enc");
     EXPECT_TRUE(window.findChild<QPushButton *>("cmdDoIt")->isEnabled());
 
     // Close after the comparison restores the setup once more.
-    s.astrFilespec[setup::kOutput] = "*.zzz";
+    s.astrFilespec[operation::kOutput] = "*.zzz";
     QTest::mouseClick(runs->window().findChild<QPushButton *>("cmdClose"), Qt::LeftButton);
     EXPECT_FALSE(runs->window().isVisible());
-    EXPECT_EQ(s.astrFilespec[setup::kOutput], "*.enc");
+    EXPECT_EQ(s.astrFilespec[operation::kOutput], "*.enc");
 }
 
 } // namespace

@@ -4,12 +4,15 @@
 #include "RunnerTestSupport.h"
 
 #include "CompanionLibraries.h"
-#include "Operation.h"
+#include "Preflight.h"
 #include "ReliabilityTest.h"
 
 #include <QRegularExpression>
 
+#include <cstring>
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vorlix::reltest {
 namespace {
@@ -18,8 +21,8 @@ namespace fs = std::filesystem;
 using files::test::TempDrive;
 using runner::test::Prose;
 using runner::test::ReadAll;
-using setup::kInput;
-using setup::kOutput;
+using operation::kInput;
+using operation::kOutput;
 using ui::Answer;
 
 // Everything the report window was ever given, across its clearings.
@@ -36,7 +39,7 @@ class ReliabilityTestTest : public ::testing::Test {
 protected:
     ReliabilityTestTest() {
         static const bool loaded = [] {
-            return runner::LoadEngine().isEmpty() && runner::AllocateBuffers();
+            return operation::LoadEngine().isEmpty() && operation::AllocateBuffers();
         }();
         EXPECT_TRUE(loaded);
         SetPauseForTesting(5, 5);
@@ -52,14 +55,14 @@ protected:
         main = std::make_unique<setup::MainScreen>(env);
         main->InitialiseSetup();
         main->FinishStartup();
-        report = std::make_unique<runner::ReportRun>(*main);
+        report = std::make_unique<runner::ReportRun>(main->setup, &main->intNumFiles);
         report->setObserver(&transcript);
 
         operation.main = main.get();
         operation.report = report.get();
         operation.offerReliabilityTest = [this] {
             ++offers;
-            runner::ReliabilityFlags &f = runner::TheReliabilityTest();
+            operation::ReliabilityFlags &f = operation::TheReliabilityTest();
             f.blnCancel = false;
             f.blnPerformingReliabilityTest = true;
             f.intNumReliabilityTests = runs;
@@ -71,7 +74,7 @@ protected:
         e.operation = &operation;
         e.performingText = "Reliability test running";
         e.showStatus = [this](const QString &text) { statuses << text; };
-        e.keyIsText = [](const uint8_t *k, int32_t n) { return runner::KeyIsText(k, n); };
+        e.keyIsText = [](const uint8_t *k, int32_t n) { return operation::KeyIsText(k, n); };
         e.beforeComparison = [this](int run) {
             compared.push_back(run);
             if (beforeComparison) {
@@ -104,7 +107,7 @@ protected:
 
     // The marked set with the user's key, in place or not; then "Do it!".
     void Start(bool inPlace, int count) {
-        setup::SetupRecord &s = main->setup;
+        operation::SetupRecord &s = main->setup;
         s.blnEncrypt = true;
         s.blnSubdirectories = false;
         s.blnOutputFilesSame = inPlace;
@@ -117,7 +120,7 @@ protected:
         typed.KeyBytes.assign(reinterpret_cast<const uint8_t *>(kUserKey.data()), kUserKey.size());
         keys::CommitKey(typed);
         runs = count;
-        runner::DoIt(operation);
+        setup::DoIt(operation);
         EXPECT_EQ(offers, 1);
     }
 
@@ -136,7 +139,7 @@ protected:
             EXPECT_EQ(ReadAll(d.host("data/vorlixtest/" + name)), content) << name;
         }
         EXPECT_EQ(ReadAll(d.host("data/vorlixtest/notes.txt")), "not a test file");
-        const setup::SetupRecord &s = main->setup;
+        const operation::SetupRecord &s = main->setup;
         for (int side : {kInput, kOutput}) {
             EXPECT_EQ(s.astrDirpath[side], before.astrDirpath[side]);
             EXPECT_EQ(s.astrFilespec[side], before.astrFilespec[side]);
@@ -152,7 +155,7 @@ protected:
         EXPECT_EQ(main->labels.lblKeyFrom, "(not specified)");
         EXPECT_TRUE(main->labels.menuEnabled);
         EXPECT_EQ(statuses, QStringList({"Reliability test running", ""}));
-        EXPECT_FALSE(runner::TheReliabilityTest().blnPerformingReliabilityTest);
+        EXPECT_FALSE(operation::TheReliabilityTest().blnPerformingReliabilityTest);
         EXPECT_FALSE(transcript.all.contains(QString::fromStdString(kUserKey)));
         EXPECT_FALSE(transcript.all.contains("CORRECTHORSE"));
     }
@@ -161,11 +164,11 @@ protected:
     ui::ScriptedUi user;
     std::unique_ptr<setup::MainScreen> main;
     std::unique_ptr<runner::ReportRun> report;
-    runner::OperationEnvironment operation;
+    setup::OperationEnvironment operation;
     std::unique_ptr<ReliabilityTest> test;
     Transcript transcript;
     std::map<std::string, std::string> originals;
-    setup::SetupRecord before;
+    operation::SetupRecord before;
     QStringList statuses;
     std::vector<int> compared;
     std::function<void(int run)> beforeComparison;
@@ -303,7 +306,7 @@ TEST_F(ReliabilityTestTest, AChangedFileFailsTheTest) {
                 EXPECT_LE(v.toInt(), 255);
             }
         }
-        EXPECT_TRUE(runner::TheReliabilityTest().blnReliabilityTestFailed);
+        EXPECT_TRUE(operation::TheReliabilityTest().blnReliabilityTestFailed);
         EXPECT_EQ(report->buttons.lblPausedDone, "Stopped");
         // In place the changed file is the test file itself: put it back
         // before looking at the rest.
@@ -384,7 +387,7 @@ TEST_F(ReliabilityTestTest, EmptyTestFilesCompareIdentical) {
     originals["t21.tst"] = "";
     Start(true, 1);
     EXPECT_TRUE(transcript.all.contains("t21.bak, t21.tst: identical\n")) << transcript.all.toStdString();
-    EXPECT_FALSE(runner::TheReliabilityTest().blnReliabilityTestFailed);
+    EXPECT_FALSE(operation::TheReliabilityTest().blnReliabilityTestFailed);
     ExpectRestored();
 }
 
@@ -411,7 +414,7 @@ TEST_F(ReliabilityTestTest, CopiesThatFailOrARefusedRunEndTheTest) {
     ASSERT_EQ(user.boxes().size(), 2u);
     EXPECT_EQ(user.boxes()[1].title, "Insufficient disk space");
     EXPECT_TRUE(compared.empty());
-    EXPECT_FALSE(runner::TheReliabilityTest().blnReliabilityTestFailed);
+    EXPECT_FALSE(operation::TheReliabilityTest().blnReliabilityTestFailed);
     EXPECT_FALSE(fs::exists(d.host("data/vorlixtest/t01.enc")));
     ExpectRestored();
 }
@@ -441,6 +444,73 @@ TEST(GenerateRandomTextKey, LengthsAndCodes) {
     EXPECT_LT(keyboard, 395);
     keys::EraseKey();
     keys::TheKey().Source = keys::KeySource::None;
+}
+
+TEST(GenerateRandomTextKey, EveryDrawFromTheRandomSource) {
+    // One byte per draw: the length (16 + 0..48), the kind (0 of 0..9 makes
+    // a keyfile key), then the characters; a byte past the last whole
+    // multiple of a range is drawn again (200 for 91 codes, 250 for 10).
+    const struct {
+        std::vector<uint8_t> drawn;
+        std::string key;
+        keys::KeySource source;
+    } cases[] = {
+        {{0, 250, 7, 200, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48},
+         "ABCDEFGHIJKLMNOP",
+         keys::KeySource::Keyboard},
+        {{1, 0, 223, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+         "\xff !\"#$%&'()*+,-./",
+         keys::KeySource::Keyfile},
+    };
+    for (const auto &c : cases) {
+        size_t next = 0;
+        GenerateRandomTextKey([&](uint8_t *out, size_t n) {
+            for (size_t i = 0; i < n; ++i) {
+                out[i] = next < c.drawn.size() ? c.drawn[next++] : 0;
+            }
+        });
+        const keys::KeyState &k = keys::TheKey();
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(k.Key.data()), k.Key.size()), c.key);
+        EXPECT_EQ(k.Source, c.source);
+        EXPECT_EQ(next, c.drawn.size()) << "every draw taken, none more";
+    }
+    keys::ForgetKey();
+}
+
+TEST(GenerateRandomTextKey, TwoProcessesAtOneMomentGetTwoKeys) {
+    // The kernel's generator, not a generator seeded once or by the clock:
+    // processes forked from one that has made a key already make different
+    // keys at the same moment.
+    GenerateRandomTextKey();
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t children[2];
+    for (pid_t &child : children) {
+        child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            GenerateRandomTextKey();
+            const keys::KeyText &key = keys::TheKey().Key;
+            uint8_t record[65] = {uint8_t(key.size())};
+            std::memcpy(record + 1, key.data(), key.size());
+            ::_exit(::write(fds[1], record, sizeof record) == ssize_t(sizeof record) ? 0 : 1);
+        }
+    }
+    ::close(fds[1]);
+    std::vector<std::string> keys;
+    uint8_t record[65];
+    while (::read(fds[0], record, sizeof record) == ssize_t(sizeof record)) {
+        keys.emplace_back(reinterpret_cast<const char *>(record + 1), record[0]);
+    }
+    ::close(fds[0]);
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_NE(keys[0], keys[1]);
+    keys::ForgetKey();
 }
 
 TEST(RunCount, OnlyOneTo32767) {

@@ -97,7 +97,7 @@ ReliabilityDialog::ReliabilityDialog(bool inPlace, QWidget *parent) : QDialog(pa
 
 void ReliabilityDialog::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
-    runner::ReliabilityFlags &flags = runner::TheReliabilityTest();
+    operation::ReliabilityFlags &flags = operation::TheReliabilityTest();
     flags.blnCancel = true;
     flags.blnPerformingReliabilityTest = false;
     optPerformTest->setChecked(true);
@@ -116,7 +116,7 @@ void ReliabilityDialog::OptionChosen() {
 }
 
 void ReliabilityDialog::Continue() {
-    runner::ReliabilityFlags &flags = runner::TheReliabilityTest();
+    operation::ReliabilityFlags &flags = operation::TheReliabilityTest();
     const bool perform = optPerformTest->isChecked();
     if (perform) {
         QString problem;
@@ -137,7 +137,7 @@ void ReliabilityDialog::Continue() {
 }
 
 void ReliabilityDialog::reject() {
-    runner::ReliabilityFlags &flags = runner::TheReliabilityTest();
+    operation::ReliabilityFlags &flags = operation::TheReliabilityTest();
     flags.blnCancel = true;
     flags.blnPerformingReliabilityTest = false;
     QDialog::reject();
@@ -159,7 +159,7 @@ std::unique_ptr<ReliabilityTest> ConnectReliabilityTest(runner::RunnerWindows &r
     env.performingText = performingText;
     env.showStatus = [&window](const QString &text) { window.ShowStatusLabel(text); };
     env.refreshMain = [&window] { window.Refresh(); };
-    env.keyIsText = [](const uint8_t *key, int32_t count) { return runner::KeyIsText(key, count); };
+    env.keyIsText = [](const uint8_t *key, int32_t count) { return operation::KeyIsText(key, count); };
     auto test = std::make_unique<ReliabilityTest>(env);
     runs.environment.offerReliabilityTest = [&window, &model] {
         OfferReliabilityTest(model.setup.blnOutputFilesSame, &window);

@@ -51,7 +51,7 @@ private:
 };
 
 // Shows the dialog modally over parent; the answer is in
-// runner::TheReliabilityTest() afterwards.
+// operation::TheReliabilityTest() afterwards.
 void OfferReliabilityTest(bool inPlace, QWidget *parent);
 
 // Gives "Do it!" of runs the reliability test on the real main screen: the

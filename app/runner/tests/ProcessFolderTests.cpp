@@ -580,7 +580,7 @@ TEST_F(RunnerTest, ReopeningShowsTheOldReportWithoutStatus) {
     EXPECT_EQ(report->buttons.lblPausedDone, "");
 
     setup::MainScreen other(setup::MainScreen::Environment{});
-    ReportRun empty(other);
+    ReportRun empty(other.setup);
     user.answerBox(Answer::Ok);
     empty.ReopenReport();
     EXPECT_EQ(user.boxes().back().text, "The report screen is empty.");

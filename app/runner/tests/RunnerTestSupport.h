@@ -8,6 +8,7 @@
 #include "EngineBinding.h"
 #include "KeyState.h"
 #include "MainScreen.h"
+#include "DoIt.h"
 #include "ReportRun.h"
 #include "ScriptedUi.h"
 #include "vorlixcore.h"
@@ -19,9 +20,11 @@
 
 namespace vorlix::runner::test {
 
+using namespace vorlix::operation;
+
 using files::test::TempDrive;
-using setup::kInput;
-using setup::kOutput;
+using operation::kInput;
+using operation::kOutput;
 
 inline void HoldKey(const std::string &text) {
     keys::KeyState &k = keys::TheKey();
@@ -67,7 +70,7 @@ protected:
         main = std::make_unique<setup::MainScreen>(env);
         main->InitialiseSetup();
         main->FinishStartup();
-        report = std::make_unique<ReportRun>(*main);
+        report = std::make_unique<ReportRun>(main->setup, &main->intNumFiles);
         HoldKey(std::string(64, 'K').replace(0, 16, "ABCDEFGHIJKLMNOP"));
     }
     ~RunnerTest() override {
@@ -79,7 +82,7 @@ protected:
     // The setup of the operation, written straight into the record.
     void Set(const QString &inFolder, const QString &inSpec, const QString &outFolder,
              const QString &outSpec, bool encrypt, bool inPlace, bool subfolders = false) {
-        setup::SetupRecord &s = main->setup;
+        operation::SetupRecord &s = main->setup;
         s.astrDirpath[kInput] = inFolder;
         s.astrFilespec[kInput] = inSpec;
         s.astrDirpath[kOutput] = outFolder;
@@ -91,7 +94,7 @@ protected:
 
     // Runs the operation of the setup as "Do it!" does after its checks.
     QString Run() {
-        const setup::SetupRecord &s = main->setup;
+        const operation::SetupRecord &s = main->setup;
         report->strInputDirpath = s.astrDirpath[kInput];
         report->strInputFilespec = s.astrFilespec[kInput];
         report->strOutputDirpath = s.astrDirpath[kOutput];

@@ -373,7 +373,7 @@ PurgeWarningDialog::PurgeWarningDialog(const QString &message, const QString &ch
 
 RunnerWindows::RunnerWindows(setup::MainScreen &model, QWidget *mainWindow,
                              ui::WidgetsUi &widgetsUi, std::function<void()> refreshMain)
-    : run_(model), main_(mainWindow), refreshMain_(std::move(refreshMain)) {
+    : run_(model.setup, &model.intNumFiles), main_(mainWindow), refreshMain_(std::move(refreshMain)) {
     window_ = new ReportWindow(run_, mainWindow);
     environment.main = &model;
     environment.report = &run_;
@@ -428,7 +428,7 @@ void RunnerWindows::DoIt() {
     if (refreshMain_) {
         refreshMain_();
     }
-    runner::DoIt(environment);
+    setup::DoIt(environment);
     busy_ = false;
     if (refreshMain_) {
         refreshMain_();

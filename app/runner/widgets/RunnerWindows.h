@@ -4,7 +4,8 @@
 // runs "Do it!" and "Report screen" from the main screen.
 #pragma once
 
-#include "Operation.h"
+#include "DoIt.h"
+#include "Preflight.h"
 #include "ReportRun.h"
 #include "UiCommon.h"
 
@@ -107,7 +108,7 @@ public:
 
     ReportRun &report() { return run_; }
     ReportWindow &window() { return *window_; }
-    OperationEnvironment environment;
+    setup::OperationEnvironment environment;
 
 private:
     ReportRun run_;

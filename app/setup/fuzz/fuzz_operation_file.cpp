@@ -32,11 +32,11 @@ bool OneLine(const QString &s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    const std::optional<setup::OperationFile> file = setup::ParseSetupFile(bytes);
+    const std::optional<operation::OperationFile> file = operation::ParseSetupFile(bytes);
     if (!file) {
         return 0;
     }
-    setup::SetupRecord s;
+    operation::SetupRecord s;
     s.blnEncrypt = file->flags[0] == 1;
     s.blnConfirmFiles = file->flags[1] == 1;
     s.blnOutputFilesSame = file->flags[2] == 1;
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                  file->spec[side].contains(QLatin1Char('"'));
     }
     if (!quoted) {
-        const auto back = setup::ParseSetupFile(setup::SetupFileBytes(file->version, s));
+        const auto back = operation::ParseSetupFile(operation::SetupFileBytes(file->version, s));
         if (!back || back->version != file->version) {
             __builtin_trap();
         }

@@ -4,7 +4,7 @@
 
 #include "Folders.h"
 #include "FormCommon.h"
-#include "SetupRecord.h"
+#include "SetupFields.h"
 #include "UiCommon.h"
 
 #include <QEvent>

@@ -1,0 +1,392 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Vorlix - one file through the engine and its commit.
+#include "Commit.h"
+
+#include "CompanionLibraries.h"
+#include "DrivePaths.h"
+#include "EngineBinding.h"
+#include "Folders.h"
+#include "InPlaceCheck.h"
+#include "ProtectedFiles.h"
+#include "Purge.h"
+#include "TextHelpers.h"
+
+#include "vorlixcore.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vorlix::operation {
+namespace {
+
+// The engine on the input open at inputFd (never its name again) into the
+// temporary at outputHost, its progress told by how far it has read.
+int32_t RunEngine(const Operation &op, int inputFd, const struct stat &input,
+                  const QByteArray &outputHost, OperationEvents &events) {
+    EngineJob job;
+    job.encrypt = op.encrypting;
+    job.input = ProcPath(inputFd);
+    job.output = outputHost;
+    job.key = op.key;
+    job.inputLength = int64_t(input.st_size);
+    InputPosition position(job.input, inputFd);
+    return RunEngineJob(job, [&] {
+        if (const int64_t done = position.read(); done >= 0) {
+            events.progress(done, job.inputLength);
+        }
+    });
+}
+
+// Whether the result at resultHost restores the input open at inputFd (as
+// it was when read: before).
+CheckOutcome Prove(bool encrypting, const QByteArray &resultHost, int inputFd,
+                   const struct stat &before, const EngineKey &key, QString &reason) {
+    CheckRequest check;
+    check.encrypting = encrypting;
+    check.result = resultHost;
+    check.inputFd = inputFd;
+    check.inputLength = int64_t(before.st_size);
+    return ProveInPlace(check, key, reason);
+}
+
+// The input open at fd is no longer what was read: another length or
+// modification time (written to, or grown, while it was read), or, byName,
+// its name no longer reaches it.
+bool Changed(int folderFd, const QByteArray &name, int fd, const struct stat &before,
+             bool byName) {
+    struct stat after, named;
+    return ::fstat(fd, &after) != 0 || after.st_size != before.st_size ||
+           after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+           after.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
+           (byName && (::fstatat(folderFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+                       !SameFile(named, before)));
+}
+
+QString Joined(const QString &a, const QString &b) {
+    if (a.isEmpty()) {
+        return b;
+    }
+    return b.isEmpty() ? a : a + kLineEnd + kContinuation + b;
+}
+
+// Why a name could not be taken: the error, and the file system that gave it.
+QString RenameReason(int error, int folderFd) {
+    return files::ErrorDescription(error) + QStringLiteral(" on a file system of type ") +
+           FileSystemName(folderFd);
+}
+
+} // namespace
+
+FileOutcome FileWork::run() {
+    if (op.checkOnly) {
+        return checkOnly();
+    }
+    return op.inPlace ? inPlace() : newFile();
+}
+
+FileOutcome FileWork::checkOnly() {
+    FileOutcome out;
+    Descriptor input;
+    struct stat before;
+    if (const int refused = OpenInput(folder.fd.get(), entry.host, input, before)) {
+        out.code = refused;
+        return out;
+    }
+    slot.working();
+    out.code = DecryptIntoNothing(ProcPath(input.get()), int64_t(before.st_size), op.key, {},
+                                  &out.outputLength);
+    return out;
+}
+
+FileOutcome FileWork::inPlace() {
+    FileOutcome out;
+    const bool encrypting = op.encrypting;
+    const int dir = folder.fd.get();
+    Descriptor input;
+    struct stat before;
+    if ((out.code = OpenInput(dir, entry.host, input, before)) != 0) {
+        return out;
+    }
+    if ((out.code = check_in_place_input(folder.drivePath + entry.name, before.st_dev,
+                                         before.st_ino)) != 0 ||
+        (out.code = check_keyfile_content(input.get())) != 0) {
+        return out;
+    }
+    QByteArray temporary;
+    int error = 0;
+    const Descriptor made(slot.createTemporary(dir, entry.host, temporary, error));
+    if (!made.valid()) {
+        out.code = error == ENAMETOOLONG ? kPathTooLong : kNoTemporaryName;
+        return out;
+    }
+    const QString temporaryShown = folder.shown + files::PrintableName(temporary);
+    const QByteArray resultHost = ProcPath(dir, temporary);
+    // The proof reads the result as the engine's input.
+    if (resultHost.size() > VORLIX_MAX_INPUT_PATH) {
+        RemoveIfSame(dir, temporary, made.get());
+        out.code = kPathTooLong;
+        return out;
+    }
+    const int32_t code = RunEngine(op, input.get(), before, resultHost, events);
+    // What a wrong key or a failed check made is purged as plaintext would
+    // be after a decryption; ciphertext is simply removed.
+    const auto discard = [&] {
+        if (NamesFile(dir, temporary, made.get())) {
+            if (!encrypting) {
+                (void)seams.purge(resultHost, 1000);
+            }
+            RemoveIfSame(dir, temporary, made.get());
+        }
+    };
+    if (code != VORLIX_OK) {
+        out.code = code;
+        if (code <= -16 && code >= -99) {
+            out.leftover = temporaryShown; // the partial plaintext stays
+            return out;
+        }
+        RemoveIfSame(dir, temporary, made.get());
+        return out;
+    }
+    if (!NamesFile(dir, temporary, made.get())) {
+        out.code = encrypting ? kVerificationFailed : kDecryptionUnproven;
+        return out;
+    }
+    if (seams.beforeCheck) {
+        seams.beforeCheck(resultHost);
+    }
+    // A file written to or grown while it was read is told as such, not as
+    // a failed proof.
+    if (Changed(dir, entry.host, input.get(), before, false)) {
+        discard();
+        out.code = kChangedWhileRead;
+        return out;
+    }
+    // Nothing is destroyed before its replacement is proven.
+    QString reason;
+    switch (Prove(encrypting, resultHost, input.get(), before, op.key, reason)) {
+    case CheckOutcome::Proven:
+        break;
+    case CheckOutcome::Failed:
+        discard();
+        out.code = Changed(dir, entry.host, input.get(), before, false)
+                       ? int(kChangedWhileRead)
+                       : int(encrypting ? kVerificationFailed : kDecryptionUnproven);
+        return out;
+    case CheckOutcome::NotChecked:
+        discard();
+        out.code = kNotChecked;
+        out.note = reason;
+        return out;
+    }
+    const bool linked = before.st_nlink > 1;
+    if (!linked && encrypting && purgeAdvice != nullptr && *purgeAdvice &&
+        IsAntivirusWatchedType(entry.name)) {
+        // Asked before the last look at the input: an edit made while the
+        // advice is open is seen.
+        *purgeAdvice = events.ask(Question::PurgeAdvice, folder.shown + entry.shown);
+    }
+    if (seams.beforePurge) {
+        seams.beforePurge(ProcPath(dir, entry.host));
+    }
+    // An input that changed while it was read (or since) is not the one the
+    // result restores.
+    if (Changed(dir, entry.host, input.get(), before, true)) {
+        discard();
+        out.code = kChangedWhileRead;
+        return out;
+    }
+    // From here on a second signal waits for the file's end: abandoning
+    // the result now would leave the name empty.
+    slot.committing();
+    // The result is the input's in everything but its bytes before it takes
+    // the name: nobody gains access to it meanwhile, not even for a moment.
+    const MetadataTaken taken = TakeMetadata(input.get(), before, made.get());
+    out.note = MetadataNote(taken);
+    // The original moves aside under a name of its own (the name and the
+    // lowest free number) before anything of it is destroyed: from here on
+    // a writer who opens its name makes a new file, and the result takes
+    // the name only where nothing stands.
+    RenameForm form = folder.rename.load();
+    QByteArray aside;
+    if (const int failed = MoveAside(dir, entry.host, aside, form); failed != 0) {
+        folder.rename.store(form);
+        discard();
+        out.code = kSetAsideFailed;
+        out.note = RenameReason(failed, dir);
+        return out;
+    }
+    folder.rename.store(form);
+    const QString asideShown = folder.shown + files::PrintableName(aside);
+    if (Changed(dir, entry.host, input.get(), before, false)) {
+        // Written through a descriptor opened before the move.
+        out.note.clear();
+        if (RenameNoReplace(dir, aside, entry.host, form) != 0) {
+            out.note = QStringLiteral("The original is in the file ") + asideShown +
+                       QLatin1Char('.');
+        }
+        discard();
+        out.code = kChangedWhileRead;
+        return out;
+    }
+    if (seams.beforeRename) {
+        seams.beforeRename(ProcPath(dir, entry.host));
+    }
+    if (const int failed = RenameNoReplace(dir, temporary, entry.host, form); failed != 0) {
+        // Something took the name meanwhile: it stays, and so do both files.
+        out.note = Joined(out.note, QStringLiteral("The original, not purged, is in the file ") +
+                                        asideShown + QLatin1Char('.'));
+        if (failed != EEXIST) {
+            out.note = Joined(out.note, RenameReason(failed, dir) + QLatin1Char('.'));
+        }
+        out.leftover = temporaryShown;
+        const bool floppy = !folder.drivePath.isEmpty() &&
+                            folder.drivePath.at(0).toUpper() <= QLatin1Char('B');
+        out.code = floppy ? kFloppyRenameFailed : kRenameFailed;
+        return out;
+    }
+    struct stat result;
+    if (::fstat(made.get(), &result) == 0) {
+        out.outputLength = int64_t(result.st_size);
+    }
+    // The new name is on the disk before the purge begins.
+    if (::fsync(dir) != 0 && errno != EINVAL && errno != EROFS) {
+        out.note = Joined(out.note,
+                          QStringLiteral("Warning: the folder could not be flushed to the disk (") +
+                              files::ErrorDescription(errno) +
+                              QStringLiteral("); a crash now could lose the new name."));
+    }
+    // Now the original goes.
+    struct stat now;
+    if (linked || (::fstat(input.get(), &now) == 0 && now.st_nlink > 1)) {
+        // Overwriting would empty the other names of the file too: this
+        // name alone goes.
+        if (::unlinkat(dir, aside.constData(), 0) != 0) {
+            out.leftover = asideShown;
+            out.code = kPurgeFailed;
+            return out;
+        }
+        out.note = Joined(out.note, QStringLiteral("Not purged: the file has other links, which "
+                                                   "keep its original content."));
+        return out;
+    }
+    if ((before.st_mode & S_IWUSR) == 0) {
+        // The owner's write permission stands for the read-only attribute.
+        (void)::fchmod(input.get(), (before.st_mode & 07777) | S_IWUSR);
+    }
+    const bool purged = seams.purge(ProcPath(dir, aside), encrypting ? 1000 : 0);
+    if (!purged || !NameGone(dir, aside)) {
+        out.leftover = asideShown; // what is left of the original
+        out.code = kPurgeFailed;
+        return out;
+    }
+    return out;
+}
+
+FileOutcome FileWork::newFile() {
+    FileOutcome out;
+    const int dir = folder.fd.get();
+    const int outFolder = folder.outFd;
+    if (outFolder < 0) {
+        out.code = VORLIX_OUTPUT_OPEN_FAILED;
+        if (!folder.outError.isEmpty()) {
+            out.note = QStringLiteral("The output folder ") +
+                       files::ShownPath(folder.outDrivePath) +
+                       QStringLiteral(" could not be opened or made: ") + folder.outError +
+                       QLatin1Char('.');
+        }
+        return out;
+    }
+    Descriptor input;
+    struct stat before;
+    if ((out.code = OpenInput(dir, entry.host, input, before)) != 0) {
+        return out;
+    }
+    const QByteArray outputName = entry.outputName.toUtf8();
+    struct stat existing;
+    const bool exists =
+        ::fstatat(outFolder, outputName.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    // An output never replaces the held keyfile or the program.
+    if ((out.code = check_program_or_keyfile(folder.outDrivePath + entry.outputName, exists,
+                                             existing.st_dev, existing.st_ino)) != 0) {
+        return out;
+    }
+    if (exists && (SameFile(existing, before) || S_ISDIR(existing.st_mode))) {
+        out.code = VORLIX_OUTPUT_OPEN_FAILED; // the output would be the input itself
+        return out;
+    }
+    if (exists && op.noClobber) {
+        out.code = kOutputExists;
+        return out;
+    }
+    QByteArray temporary;
+    int error = 0;
+    const Descriptor made(slot.createTemporary(outFolder, outputName, temporary, error));
+    if (!made.valid()) {
+        out.code = error == ENAMETOOLONG ? int(kPathTooLong) : int(VORLIX_OUTPUT_OPEN_FAILED);
+        return out;
+    }
+    const auto shownTemporary = [&] {
+        QString shown = files::ShownPath(folder.outDrivePath);
+        if (!shown.endsWith(QLatin1Char('/'))) {
+            shown += QLatin1Char('/');
+        }
+        return shown + files::PrintableName(temporary);
+    };
+    const QByteArray outputHost = ProcPath(outFolder, temporary);
+    if (outputHost.size() > VORLIX_MAX_INPUT_PATH) {
+        RemoveIfSame(outFolder, temporary, made.get());
+        out.code = kPathTooLong;
+        return out;
+    }
+    const int32_t code = RunEngine(op, input.get(), before, outputHost, events);
+    if (code != VORLIX_OK) {
+        out.code = code;
+        if (code <= -16 && code >= -99) {
+            out.leftover = shownTemporary(); // partial plaintext, never under the final name
+            return out;
+        }
+        RemoveIfSame(outFolder, temporary, made.get());
+        return out;
+    }
+    if (!op.encrypting && exists) {
+        // With no authentication, a wrong key can decrypt "cleanly" into
+        // garbage: an existing file is replaced only by a proven result.
+        QString reason;
+        const CheckOutcome proof = Prove(false, outputHost, input.get(), before, op.key, reason);
+        if (proof != CheckOutcome::Proven) {
+            (void)seams.purge(outputHost, 1000);
+            RemoveIfSame(outFolder, temporary, made.get());
+            if (proof == CheckOutcome::NotChecked) {
+                out.code = kNotChecked;
+                out.note = reason;
+                return out;
+            }
+            out.code = kDecryptionUnproven;
+            out.note = QStringLiteral("The existing file ") +
+                       files::PrintableName(entry.outputName) +
+                       QStringLiteral(" was left as it was.");
+            return out;
+        }
+    }
+    // The copy keeps its input's permissions and times, as a tree copy does.
+    TakeModeAndTimes(made.get(), before);
+    struct stat result;
+    if (::fstat(made.get(), &result) == 0) {
+        out.outputLength = int64_t(result.st_size);
+    }
+    slot.committing();
+    if (::renameat(outFolder, temporary.constData(), outFolder, outputName.constData()) != 0) {
+        RemoveIfSame(outFolder, temporary, made.get());
+        out.code = VORLIX_OUTPUT_OPEN_FAILED;
+        out.outputLength = -1;
+        return out;
+    }
+    // The output folder is flushed once after its last file (the core's
+    // flushOutput): until then a crash could leave a result under its
+    // temporary name, complete and flushed, never lose it.
+    return out;
+}
+
+} // namespace vorlix::operation

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Vorlix - the files that run ahead on the engine's two lanes while the
+// report follows in file order.
+//
+// The rule of questions: the core asks its front end a question only from
+// the thread that runs the operation, never from a lane. So a file that may
+// lead to a question (one that seems not encrypted before its decryption,
+// one whose purge may bring the advice) runs on the calling thread, alone;
+// RunsOnLane decides it, once per file, before the file begins.
+#pragma once
+
+#include "Commit.h"
+#include "EngineWorker.h"
+#include "Plan.h"
+#include "StopSignals.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace vorlix::operation {
+
+// Files up to this size run two at a time; a larger one fills both cores
+// by itself (the engine's own stages).
+inline constexpr int64_t kLaneFileLimit = 4 << 20;
+// Files done on the lanes and not yet reported, at most (with those in
+// work): enough that one lane goes on through small files while the other
+// works a larger one (six left a lane idle for a tenth of an in-place run).
+// A second signal names those done without a line.
+inline constexpr size_t kLaneWindow = 24;
+static_assert(kLaneWindow <= kUnreportedFiles, "a stop must be able to name every unreported file");
+
+// Whether the file may run on a lane: a small regular file that can lead to
+// no question. purgeAdvice: the purge advice may still be shown.
+bool RunsOnLane(const Operation &op, const Folder &folder, const Entry &e, bool purgeAdvice,
+                const CoreSeams &seams);
+
+struct LaneFile {
+    size_t index = 0; // in its folder's entries
+    int lane = -1;
+    FileOutcome outcome;
+    std::atomic<bool> finished{false}; // the lane is done with it
+};
+
+class LaneWindow {
+public:
+    explicit LaneWindow(EngineLanes &lanes) : lanes_(lanes) {}
+    // The caller has waited for every file it posted.
+    ~LaneWindow() = default;
+    LaneWindow(const LaneWindow &) = delete;
+    LaneWindow &operator=(const LaneWindow &) = delete;
+
+    bool empty() const { return files_.empty(); }
+    bool full() const { return files_.size() >= kLaneWindow; }
+    // The first in file order: the one the report shows in work.
+    LaneFile &head() { return *files_.front(); }
+    const std::deque<std::unique_ptr<LaneFile>> &files() const { return files_; }
+    // A lane with no file in work, or -1.
+    int freeLane() const;
+    // Two files whose names could meet in a folder never run at once: one
+    // name, or one followed by digits only (the temporary and set-aside
+    // names of the other), letter case aside; input or output of one against
+    // input or output of the other.
+    bool meets(const Folder &folder, const Entry &e) const;
+    // Runs work for the file at index on lane; the file joins the window.
+    LaneFile &post(size_t index, int lane, std::function<void(LaneFile &)> work);
+    // The head leaves the window once it is finished.
+    void pop() { files_.pop_front(); }
+    // A mark of how many files the lanes have finished so far: take it
+    // before looking at the files, then wait past it.
+    uint64_t mark() const { return lanes_.finished(); }
+    // Serves the calling thread's events until a file finishes after mark,
+    // or orElse() holds.
+    void waitPast(uint64_t mark, const std::function<bool()> &orElse);
+    // Every file in the window is over: finished, or abandoned by a second
+    // signal (its lane waits for the exit).
+    bool settled() const;
+
+private:
+    EngineLanes &lanes_;
+    std::deque<std::unique_ptr<LaneFile>> files_;
+};
+
+} // namespace vorlix::operation

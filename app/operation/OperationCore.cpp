@@ -1,0 +1,425 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Vorlix - the operation core.
+#include "OperationCore.h"
+
+#include "Commit.h"
+#include "CompanionLibraries.h"
+#include "DrivePaths.h"
+#include "EraseMedium.h"
+#include "FileSpec.h"
+#include "Folders.h"
+#include "LaneWindow.h"
+#include "Plan.h"
+#include "ProtectedFiles.h"
+#include "Recovery.h"
+#include "SetupRecord.h"
+#include "StopSignals.h"
+#include "TextHelpers.h"
+#include "WorkSlot.h"
+
+#include "vorlixcore.h"
+
+#include <cerrno>
+#include <climits>
+#include <unistd.h>
+
+namespace vorlix::operation {
+namespace {
+
+// The events of a file on a lane: no window hears them, and no question is
+// ever asked there (RunsOnLane keeps files that may ask on the calling
+// thread).
+class LaneEvents final : public OperationEvents {
+public:
+    bool ask(Question, const QString &) override {
+        Q_ASSERT(false);
+        return false;
+    }
+    bool stopRequested() override { return false; }
+};
+
+// The line of an entry that is no file to work on.
+int EntryCode(const Entry &e) {
+    switch (e.kind) {
+    case Entry::Link:
+        return kLinkNotFollowed;
+    case Entry::Special:
+        return kSpecialFile;
+    case Entry::Unusable:
+        return kUnusableName;
+    case Entry::Vanished:
+        return e.error == ENOENT ? int(VORLIX_INPUT_NOT_FOUND) : int(kVanished);
+    case Entry::File:
+        break;
+    }
+    return kDone;
+}
+
+} // namespace
+
+bool OperationEvents::stopPending() {
+    return StopSignalled();
+}
+
+OperationCore::OperationCore(const Operation &op, CoreSeams seams)
+    : op_(op), seams_(std::move(seams)), plan_(std::make_unique<Plan>(op_)) {
+    if (!seams_.fr) {
+        seams_.fr = [](const QByteArray &host, int32_t min) { return files::FrHost(host, min); };
+    }
+    if (!seams_.purge) {
+        seams_.purge = [](const QByteArray &host, int32_t value) {
+            return files::PurgeHostFile(host, value) >= -3;
+        };
+    }
+}
+
+OperationCore::~OperationCore() = default;
+
+QString OperationCore::Shown(const QString &drivePath) {
+    return files::ShownPath(drivePath);
+}
+
+PlanFacts OperationCore::plan() {
+    planned_ = true;
+    return plan_->build();
+}
+
+RunSummary OperationCore::run(OperationEvents &events) {
+    RunSummary summary;
+    const PlanFacts facts = plan();
+    if (!facts.overlap.isEmpty()) {
+        summary.refused = true;
+        summary.message = facts.overlap;
+        return summary;
+    }
+    if (!facts.duplicateA.isEmpty()) {
+        summary.refused = true;
+        summary.duplicates = true;
+        return summary;
+    }
+    if (!plan_->lock(summary.message)) {
+        summary.refused = true;
+        return summary;
+    }
+    purgeAdvice_ = true;
+    const ProtectedFilesScope protectedFiles; // read by both lanes
+    // VORLIX_RUNNER_LANES=1 runs one file at a time; 2 runs two even on
+    // one core (tests); unset: two where there are two cores.
+    const int wanted = qEnvironmentVariableIntValue("VORLIX_RUNNER_LANES");
+    std::unique_ptr<EngineLanes> lanes;
+    if (wanted != 1) {
+        lanes = std::make_unique<EngineLanes>(wanted == 2);
+    }
+    lanes_ = lanes && lanes->available() ? lanes.get() : nullptr;
+    for (const auto &folder : plan_->folders()) {
+        if (!runFolder(*folder, events, summary)) {
+            summary.stopped = true;
+            break;
+        }
+    }
+    plan_->finishOutputs();
+    lanes_ = nullptr;
+    return summary;
+}
+
+bool OperationCore::runFolder(Folder &folder, OperationEvents &events, RunSummary &summary) {
+    if (!folder.error.isEmpty()) {
+        events.note(QStringLiteral("Cannot read the folder ") + folder.shown +
+                        QStringLiteral(": ") + folder.error + QLatin1Char('.'),
+                    true);
+        ++summary.notDone;
+        return !events.stopRequested();
+    }
+    for (const QString &line : folder.notes) {
+        events.note(line, true);
+        ++summary.notDone;
+    }
+    // Files the engine will be given (an empty one or a too short one is
+    // only a line).
+    const bool hasFiles =
+        std::any_of(folder.entries.begin(), folder.entries.end(), [this](const Entry &e) {
+            return e.kind == Entry::File && e.size >= (op_.encrypting ? 1 : 3);
+        });
+    if (hasFiles && !op_.inPlace && !op_.checkOnly && folder.outFd < 0) {
+        // A mirrored folder is made when it is to get a file, its missing
+        // parents with it.
+        (void)plan_->makeOutput(folder);
+    }
+    if (hasFiles) {
+        QStringList lines;
+        QList<QByteArray> restored;
+        if (Recovery(op_, seams_).putRight(folder, lines, restored)) {
+            plan_->relist(folder);
+            // Where the interrupted run left them: not this run's files.
+            std::erase_if(folder.entries,
+                          [&](const Entry &e) { return restored.contains(e.host); });
+        }
+        for (const QString &line : lines) {
+            events.note(line, false);
+        }
+    }
+    if (folder.entries.empty()) {
+        return true;
+    }
+    if (hasFiles && op_.inPlace && !op_.checkOnly) {
+        // Said once per folder, before its first purge.
+        if (const QString w = files::OverwriteWarning(files::MediumOfFolder(folder.fd.get()));
+            !w.isEmpty()) {
+            events.note(w, false);
+        }
+    }
+    events.folderStarted(files::TxtEncDec(QStringLiteral("Encrypting"), op_.encrypting) +
+                         QLatin1Char(' ') + op_.inputSpec + QStringLiteral(" in ") +
+                         folder.shown);
+    size_t next = 0;
+    for (;;) {
+        if (lanes_ != nullptr && !runOnLanes(folder, next, events, summary)) {
+            flushOutput(folder, events);
+            return false;
+        }
+        if (next >= folder.entries.size()) {
+            break;
+        }
+        // A file that runs alone.
+        if (runAlone(folder, next++, events, summary) == Next::Stop) {
+            flushOutput(folder, events);
+            return false;
+        }
+    }
+    QStringList inputs, outputs;
+    for (const Entry &e : folder.entries) {
+        if (e.kind == Entry::File) {
+            inputs << e.name;
+            outputs << e.outputName;
+        }
+    }
+    flushOutput(folder, events);
+    events.folderFinished(inputs, outputs);
+    return true;
+}
+
+bool OperationCore::runOnLanes(Folder &folder, size_t &next, OperationEvents &events,
+                               RunSummary &summary) {
+    LaneWindow window(*lanes_);
+    const auto startHead = [&] {
+        const Entry &e = folder.entries[window.head().index];
+        FileStart start;
+        start.name = e.shown;
+        start.length = e.size;
+        events.fileStarted(start);
+        events.working(true);
+        events.progress(0, e.size);
+    };
+    const auto reportLane = [&](const LaneFile &f) {
+        const int64_t size = folder.entries[f.index].size;
+        events.progress(size, size);
+        events.working(false);
+        report(folder, f.index, f.outcome, events, summary);
+        FileReported(f.index, SignalName(folder, folder.entries[f.index]));
+    };
+    // Whether the next file goes on a lane, decided once (it may read the
+    // file).
+    size_t decided = SIZE_MAX;
+    bool decidedOnLane = false;
+    const auto nextOnLane = [&] {
+        if (decided != next) {
+            decided = next;
+            decidedOnLane =
+                RunsOnLane(op_, folder, folder.entries[next], purgeAdvice_, seams_);
+        }
+        return decidedOnLane;
+    };
+    bool stop = false;
+    for (;;) {
+        // Taken before any file is looked at: a file that finishes from
+        // here on ends the wait below.
+        const uint64_t mark = window.mark();
+        // Start files on the free lanes, unless a stop, a pause or an exit
+        // is pending.
+        while (!stop && next < folder.entries.size() && !window.full() &&
+               !ExitAfterFilesInWork() && !events.stopPending()) {
+            const int lane = window.freeLane();
+            if (lane < 0 || !nextOnLane() ||
+                (!op_.checkOnly && window.meets(folder, folder.entries[next]))) {
+                break;
+            }
+            ++summary.filesListed;
+            const bool first = window.empty();
+            const size_t index = next++;
+            window.post(index, lane, [this, &folder, index](LaneFile &f) {
+                LaneEvents quiet;
+                const Entry &e = folder.entries[index];
+                const QByteArray name = SignalName(folder, e);
+                WorkSlot slot(name);
+                FileWork work{op_, seams_, folder, e, quiet, slot, nullptr};
+                f.outcome = work.run();
+                LaneFileFinished(index, name);
+            });
+            if (first) {
+                startHead();
+            }
+        }
+        // Report the files that are done, in order. Files already in work
+        // are finished and reported after a stop too.
+        while (!window.empty() && window.head().finished.load(std::memory_order_acquire)) {
+            reportLane(window.head());
+            window.pop();
+            if (!window.empty()) {
+                startHead();
+            }
+            stop = stop || events.stopRequested();
+        }
+        if (ExitAfterFilesInWork() && window.settled()) {
+            // A second signal: what is done gets its line, then the end.
+            bool head = true;
+            for (const auto &f : window.files()) {
+                if (f->finished.load(std::memory_order_acquire)) {
+                    if (!head) {
+                        FileStart start;
+                        start.name = folder.entries[f->index].shown;
+                        start.length = folder.entries[f->index].size;
+                        events.fileStarted(start);
+                    }
+                    reportLane(*f);
+                }
+                head = false;
+            }
+            ExitIfAsked();
+        }
+        if (!window.empty()) {
+            if (seams_.beforeLaneWait) {
+                seams_.beforeLaneWait([&window] {
+                    return std::all_of(window.files().begin(), window.files().end(),
+                                       [](const auto &f) {
+                                           return f->finished.load(std::memory_order_acquire);
+                                       });
+                });
+            }
+            window.waitPast(mark, [&] { return ExitAfterFilesInWork() && window.settled(); });
+            continue;
+        }
+        return !stop;
+    }
+}
+
+OperationCore::Next OperationCore::runAlone(Folder &folder, size_t index,
+                                            OperationEvents &events, RunSummary &summary) {
+    const Entry &e = folder.entries[index];
+    const bool encrypting = op_.encrypting;
+    FileStart start;
+    start.name = e.shown;
+    ++summary.filesListed;
+    FileOutcome outcome;
+    if (e.kind != Entry::File) {
+        outcome.code = EntryCode(e);
+        events.fileStarted(start);
+    } else if (e.size == 0) {
+        outcome.code = kEmptyFile;
+        events.fileStarted(start);
+    } else if (!encrypting && e.size < 3) {
+        outcome.code = kTooSmall;
+        events.fileStarted(start);
+    } else {
+        start.length = e.size;
+        events.fileStarted(start);
+        // A check asks too: a plaintext file may "decrypt" without an error,
+        // and is no good encrypted file.
+        if (!encrypting && e.size >= kMinFilesizeForRandomness &&
+            seams_.fr(ProcPath(folder.fd.get(), e.host), kMinFilesizeForRandomness) <
+                kMinVorlixRandomness &&
+            !events.ask(Question::Anomaly, folder.shown + e.shown)) {
+            FileResult r;
+            r.length = e.size;
+            r.skipped = true;
+            r.text = QStringLiteral("skipped (file seems not encrypted)");
+            ++summary.notDone;
+            events.fileFinished(r);
+            const bool last = index + 1 >= folder.entries.size();
+            if (!last && events.ask(Question::Abort, folder.shown + e.shown)) {
+                return Next::Stop;
+            }
+            return events.stopRequested() ? Next::Stop : Next::Go;
+        }
+        events.working(true);
+        events.progress(0, e.size);
+        {
+            WorkSlot slot(SignalName(folder, e));
+            FileWork work{op_, seams_, folder, e, events, slot, &purgeAdvice_};
+            outcome = work.run();
+        }
+        events.progress(e.size, e.size);
+        events.working(false);
+    }
+    report(folder, index, outcome, events, summary);
+    ExitIfAsked();
+    return events.stopRequested() ? Next::Stop : Next::Go;
+}
+
+void OperationCore::report(Folder &folder, size_t index, const FileOutcome &outcome,
+                           OperationEvents &events, RunSummary &summary) {
+    const Entry &e = folder.entries[index];
+    FileResult r;
+    r.length = e.size;
+    r.code = outcome.code;
+    ResultDetails d;
+    d.encrypting = op_.encrypting;
+    d.newOutputFile = !op_.inPlace;
+    d.outputName = files::PrintableName(e.outputName);
+    d.extension = files::ExtensionOf(e.name, true);
+    d.drive = folder.drivePath.isEmpty() ? QChar() : folder.drivePath.at(0).toUpper();
+    r.done = r.code == kDone || r.code == kRenameFailed || r.code == kFloppyRenameFailed;
+    if (r.done) {
+        ++summary.filesDone;
+        summary.bytesDone += e.size;
+    } else {
+        ++summary.notDone;
+    }
+    if (r.code == kDone && !op_.inPlace && !op_.checkOnly) {
+        folder.renamed = true; // a new name to flush with the folder
+    }
+    if (r.code == kDone && !op_.checkOnly) {
+        r.outputName = op_.inPlace ? e.shown : d.outputName;
+        r.outputLength = outcome.outputLength;
+    } else if (r.code == kDone) {
+        r.outputLength = outcome.outputLength; // what the check decrypted
+    }
+    d.outputLength = std::max<int64_t>(0, outcome.outputLength);
+    d.temporaryPath = outcome.leftover;
+    const bool noteInText = r.code == kNotChecked || r.code == kSetAsideFailed;
+    d.reason = r.code == kVanished ? files::ErrorDescription(e.error) : outcome.note;
+    if (op_.checkOnly && r.code == kDone) {
+        r.text = QStringLiteral("OK");
+    } else {
+        r.text = ResultText(r.code, d);
+    }
+    if (r.code <= -16 && r.code >= -99 && !op_.checkOnly && !outcome.leftover.isEmpty()) {
+        // Beside the input the name alone says where.
+        QString where = outcome.leftover;
+        if (where.startsWith(folder.shown) &&
+            !where.mid(folder.shown.size()).contains(QLatin1Char('/'))) {
+            where = where.mid(folder.shown.size());
+        }
+        r.text += kLineEnd + kContinuation + QStringLiteral("Partial plaintext may be in ") +
+                  where + QLatin1Char('.');
+    }
+    if (!outcome.note.isEmpty() && !noteInText) {
+        r.text += kLineEnd + kContinuation + outcome.note;
+    }
+    events.fileFinished(r);
+}
+
+void OperationCore::flushOutput(Folder &folder, OperationEvents &events) {
+    if (!folder.renamed || folder.outFd < 0) {
+        return;
+    }
+    folder.renamed = false;
+    if (::fsync(folder.outFd) != 0 && errno != EINVAL && errno != EROFS) {
+        events.note(QStringLiteral("Warning: the folder ") + Shown(folder.outDrivePath) +
+                        QStringLiteral(" could not be flushed to the disk (") +
+                        files::ErrorDescription(errno) +
+                        QStringLiteral("); a crash now could lose the new names in it."),
+                    false);
+    }
+}
+
+} // namespace vorlix::operation

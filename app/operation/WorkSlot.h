@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Vorlix - one file's place among the stop signals' slots (StopSignals.h),
+// held by the thread that works on the file, from before its temporary file
+// exists until its work is over.
+//
+// Made before the temporary is created, so a second signal never finds a
+// temporary that no slot names; its end is the file's end, whatever path
+// the work took.
+#pragma once
+
+#include "FolderFiles.h"
+#include "StopSignals.h"
+
+#include <QByteArray>
+
+namespace vorlix::operation {
+
+class WorkSlot {
+public:
+    explicit WorkSlot(const QByteArray &shownName) : name_(shownName) { ReserveFile(name_); }
+    ~WorkSlot() { FileWorkEnded(); }
+    WorkSlot(const WorkSlot &) = delete;
+    WorkSlot &operator=(const WorkSlot &) = delete;
+
+    // Creates the file's temporary (CreateTemporary) and names it: from now
+    // on a second signal removes it. The descriptor, or -1 with error set.
+    int createTemporary(int folderFd, const QByteArray &base, QByteArray &name, int &error) {
+        const int fd = CreateTemporary(folderFd, base, name, error);
+        working(fd >= 0 ? ProcPath(folderFd, name) : QByteArray());
+        return fd;
+    }
+    // Work without a temporary of its own (or with one made elsewhere).
+    void working(const QByteArray &temporaryHostPath = QByteArray()) {
+        FileInWork(temporaryHostPath, name_);
+    }
+    // The original is about to be set aside and replaced: a second signal
+    // now waits for the file's end.
+    void committing() { CommittingFile(); }
+
+private:
+    QByteArray name_;
+};
+
+} // namespace vorlix::operation

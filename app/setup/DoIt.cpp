@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Vorlix - the "Do it!" button.
+#include "DoIt.h"
+
+#include "MainScreen.h"
+#include "Preflight.h"
+#include "ReportRun.h"
+#include "TextHelpers.h"
+
+namespace vorlix::setup {
+
+void DoIt(const OperationEnvironment &env) {
+    MainScreen &main = *env.main;
+    runner::ReportRun &report = *env.report;
+    SetupRecord &s = main.setup;
+
+    operation::PreflightEnvironment p;
+    p.setup = &s;
+    p.checkInputFolder = [&main](const QString &spec) { return main.CheckInputFolder(spec); };
+    p.switchToInPlace = [&main] { main.OutputFilesSame(); };
+    p.freeSpace = env.freeSpace;
+    p.offerReliabilityTest = env.offerReliabilityTest;
+    p.runReliabilityTest = env.runReliabilityTest;
+    p.repaintMain = env.repaintMain;
+    p.argumentsSet = [&] {
+        report.strInputDirpath = s.astrDirpath[kInput];
+        report.strOutputDirpath = s.astrDirpath[kOutput];
+        report.strInputFilespec = s.astrFilespec[kInput];
+        report.strOutputFilespec = s.astrFilespec[kOutput];
+        report.caption = files::TxtEncDec(QStringLiteral("Encrypting"), s.blnEncrypt) +
+                         QLatin1Char(' ') + report.strInputFilespec;
+        report.changed();
+    };
+    operation::Operation op;
+    operation::PlanFacts facts;
+    if (operation::CheckOperation(p, op, facts) != operation::Preflight::Run) {
+        return;
+    }
+    report.blnPerformingOperation = true;
+    report.blnRandomnessReport = false;
+    report.blnGettingInputFilesizes = false;
+    report.progress.runTotal = facts.totalBytes;
+    report.progress.runDone = 0;
+    report.changed();
+    if (env.showReport) {
+        env.showReport();
+    }
+    report.ProcessFiles();
+    report.buttons.copyCaption = QStringLiteral("Copy to clipboard");
+    report.buttons.copyWidth = 2115;
+    report.changed();
+}
+
+} // namespace vorlix::setup
