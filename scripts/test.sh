@@ -11,7 +11,8 @@
 #     each for as many inputs as it tries in 30 seconds on a core of its own;
 #   ThreadSanitizer (build-tsan/, clang, at a lower priority): the threaded
 #     paths: the engine's pipeline and its instances on threads of their own,
-#     and the runner on two lanes and on one (with the engine's thread).
+#     and the operation core and the report run on two lanes and on one
+#     (with the engine's thread).
 # The output of a stage that runs beside others is shown when it ends; the
 # time of each stage at the end of the run.
 #   scripts/test.sh           everything (as CI runs it)
@@ -93,7 +94,8 @@ tsan_build() {
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS=-fsanitize=thread \
     -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread \
     -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null
-  cmake --build build-tsan -j "$jobs" --target engine_tests engine_library_tests runner_tests
+  cmake --build build-tsan -j "$jobs" --target engine_tests engine_library_tests operation_tests \
+    runner_tests
 }
 tsan_tests() {
   export TSAN_OPTIONS=halt_on_error=1
@@ -101,8 +103,14 @@ tsan_tests() {
   VORLIX_ENGINE_THREADS=2 build-tsan/bin/engine_tests --gtest_brief=1 \
     --gtest_filter='-KeySchedule.*:Generators.*:Lzw.*:KeyIsText.*'
   build-tsan/bin/engine_library_tests build-tsan/bin/libvorlixcore.so --gtest_brief=1
-  VORLIX_RUNNER_LANES=2 build-tsan/bin/runner_tests --gtest_brief=1
-  VORLIX_RUNNER_LANES=1 build-tsan/bin/runner_tests --gtest_brief=1
+  # The operation core and the report run over it, on two lanes and on one
+  # (the engine's thread beside the caller's).
+  local lanes
+  for lanes in 2 1; do
+    VORLIX_RUNNER_LANES=$lanes build-tsan/bin/operation_tests --gtest_brief=1 \
+      --gtest_filter='-CoreTest.InPlaceTheResultTakesOwnerGroupAclAttributesModeAndTimes'
+    VORLIX_RUNNER_LANES=$lanes build-tsan/bin/runner_tests --gtest_brief=1
+  done
 }
 
 # AddressSanitizer and UndefinedBehaviorSanitizer: every test once; the
