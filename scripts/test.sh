@@ -104,11 +104,13 @@ tsan_tests() {
     --gtest_filter='-KeySchedule.*:Generators.*:Lzw.*:KeyIsText.*'
   build-tsan/bin/engine_library_tests build-tsan/bin/libvorlixcore.so --gtest_brief=1
   # The operation core and the report run over it, on two lanes and on one
-  # (the engine's thread beside the caller's).
+  # (the engine's thread beside the caller's); not the stop slot's cases
+  # with signals raised on one thread (ThreadSanitizer holds a signal back
+  # until a point of its own, so two raised in a row arrive as one).
   local lanes
   for lanes in 2 1; do
     VORLIX_RUNNER_LANES=$lanes build-tsan/bin/operation_tests --gtest_brief=1 \
-      --gtest_filter='-CoreTest.InPlaceTheResultTakesOwnerGroupAclAttributesModeAndTimes'
+      --gtest_filter='-CoreTest.InPlaceTheResultTakesOwnerGroupAclAttributesModeAndTimes:StopSlot.*'
     VORLIX_RUNNER_LANES=$lanes build-tsan/bin/runner_tests --gtest_brief=1
   done
 }
