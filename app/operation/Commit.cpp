@@ -165,7 +165,7 @@ FileOutcome FileWork::inPlace() {
     }
     // Nothing is destroyed before its replacement is proven.
     QString reason;
-    switch (Prove(encrypting, resultHost, input.get(), before, op.key, reason)) {
+    switch (Prove(encrypting, ProcPath(made.get()), input.get(), before, op.key, reason)) {
     case CheckOutcome::Proven:
         break;
     case CheckOutcome::Failed:
@@ -208,6 +208,9 @@ FileOutcome FileWork::inPlace() {
     // lowest free number) before anything of it is destroyed: from here on
     // a writer who opens its name makes a new file, and the result takes
     // the name only where nothing stands.
+    if (seams.beforeSetAside) {
+        seams.beforeSetAside(ProcPath(dir, entry.host));
+    }
     RenameForm form = folder.rename.load();
     QByteArray aside;
     if (const int failed = MoveAside(dir, entry.host, aside, form); failed != 0) {
@@ -219,6 +222,19 @@ FileOutcome FileWork::inPlace() {
     }
     folder.rename.store(form);
     const QString asideShown = folder.shown + files::PrintableName(aside);
+    if (!NamesFile(dir, aside, input.get())) {
+        // Another program put a file under the name between the last look
+        // and the move: that file goes back, untouched, and ours stays as
+        // it is (it was replaced, not changed).
+        out.note.clear();
+        if (RenameNoReplace(dir, aside, entry.host, form) != 0) {
+            out.note = QStringLiteral("The file saved under its name meanwhile is in the file ") +
+                       asideShown + QLatin1Char('.');
+        }
+        discard();
+        out.code = kChangedWhileRead;
+        return out;
+    }
     if (Changed(dir, entry.host, input.get(), before, false)) {
         // Written through a descriptor opened before the move.
         out.note.clear();
@@ -232,6 +248,17 @@ FileOutcome FileWork::inPlace() {
     }
     if (seams.beforeRename) {
         seams.beforeRename(ProcPath(dir, entry.host));
+    }
+    if (!NamesFile(dir, temporary, made.get())) {
+        // The result's name no longer holds the result: nothing takes the
+        // name, and the original goes back.
+        out.note.clear();
+        if (RenameNoReplace(dir, aside, entry.host, form) != 0) {
+            out.note = QStringLiteral("The original is in the file ") + asideShown +
+                       QLatin1Char('.');
+        }
+        out.code = encrypting ? kVerificationFailed : kDecryptionUnproven;
+        return out;
     }
     if (const int failed = RenameNoReplace(dir, temporary, entry.host, form); failed != 0) {
         // Something took the name meanwhile: it stays, and so do both files.
@@ -257,7 +284,15 @@ FileOutcome FileWork::inPlace() {
                               files::ErrorDescription(errno) +
                               QStringLiteral("); a crash now could lose the new name."));
     }
-    // Now the original goes.
+    // Now the original goes, while the name it was set aside under still
+    // holds it.
+    if (!NamesFile(dir, aside, input.get())) {
+        out.leftover = asideShown;
+        out.note = Joined(out.note, QStringLiteral("The original was no longer under that name: "
+                                                   "nothing was purged."));
+        out.code = kPurgeFailed;
+        return out;
+    }
     struct stat now;
     if (linked || (::fstat(input.get(), &now) == 0 && now.st_nlink > 1)) {
         // Overwriting would empty the other names of the file too: this

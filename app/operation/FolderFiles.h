@@ -106,7 +106,8 @@ struct MetadataTaken {
 // go; without the owner, set-user-ID goes.
 MetadataTaken TakeMetadata(int from, const struct stat &input, int to);
 
-// A new output file takes its input's permission bits and times.
+// A new output file takes its input's permission bits and times, and its
+// group where the process may give it; without it the group's bits go.
 void TakeModeAndTimes(int to, const struct stat &input);
 
 // The sentence of a report line when something was not taken (empty when

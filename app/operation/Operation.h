@@ -127,6 +127,9 @@ struct CoreSeams {
     std::function<void(const QByteArray &resultHostPath)> beforeCheck;
     // Just before the purge (tests change the input here).
     std::function<void(const QByteArray &inputHostPath)> beforePurge;
+    // In place, after the last look at the input, just before the original
+    // is set aside (tests save another file under its name here).
+    std::function<void(const QByteArray &inputHostPath)> beforeSetAside;
     // In place, just before the result is renamed to the input's name.
     std::function<void(const QByteArray &inputHostPath)> beforeRename;
     // Just before the calling thread waits for the engine lanes; finished()

@@ -97,9 +97,13 @@ RunSummary OperationCore::run(OperationEvents &events) {
         summary.duplicates = true;
         return summary;
     }
-    if (!plan_->lock(summary.message)) {
+    QStringList warnings;
+    if (!plan_->lock(summary.message, warnings)) {
         summary.refused = true;
         return summary;
+    }
+    for (const QString &w : warnings) {
+        events.note(w, false);
     }
     purgeAdvice_ = true;
     const ProtectedFilesScope protectedFiles; // read by both lanes
@@ -180,6 +184,12 @@ bool OperationCore::runFolder(Folder &folder, OperationEvents &events, RunSummar
         if (next >= folder.entries.size()) {
             break;
         }
+        // A stop asked for while no file was in work (during the planning,
+        // between folders) comes before the next file, not after it.
+        if (events.stopPending() && events.stopRequested()) {
+            flushOutput(folder, events);
+            return false;
+        }
         // A file that runs alone.
         if (runAlone(folder, next++, events, summary) == Next::Stop) {
             flushOutput(folder, events);
@@ -231,6 +241,9 @@ bool OperationCore::runOnLanes(Folder &folder, size_t &next, OperationEvents &ev
     };
     bool stop = false;
     for (;;) {
+        if (!stop && window.empty() && events.stopPending() && events.stopRequested()) {
+            return false;
+        }
         // Taken before any file is looked at: a file that finishes from
         // here on ends the wait below.
         const uint64_t mark = window.mark();

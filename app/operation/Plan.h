@@ -80,8 +80,9 @@ public:
     const std::vector<std::shared_ptr<Folder>> &folders() const { return folders_; }
 
     // Takes every folder's lock; false with the refusal's text when another
-    // run holds one.
-    bool lock(QString &message);
+    // run holds one. A folder that its file system cannot lock gets a
+    // warning instead.
+    bool lock(QString &message, QStringList &warnings);
     // Lists the folder again (after leftovers were put right in it).
     void relist(Folder &folder);
     // Makes the folder's mirrored output folder where it is missing, its
