@@ -3,6 +3,7 @@
 #include "EngineWorker.h"
 
 #include "StopSignals.h"
+#include "usable_cpus.h"
 
 #include <QEventLoop>
 #include <QSocketNotifier>
@@ -221,7 +222,7 @@ struct EngineLanes::Lanes {
 EngineLanes::EngineLanes(bool evenOnOneCore) {
     const EngineExports &e = TheEngine();
     if (e.allocate_buffers == nullptr || e.encrypt_file == nullptr || g_busy ||
-        (!evenOnOneCore && std::thread::hardware_concurrency() < 2)) {
+        (!evenOnOneCore && cpus::usable() < 2)) {
         return;
     }
     // The calling thread's instance is the one the engine's thread uses; a

@@ -62,7 +62,8 @@ public:
     ~EngineLanes(); // the caller has waited for the work it posted
     EngineLanes(const EngineLanes &) = delete;
     EngineLanes &operator=(const EngineLanes &) = delete;
-    // False when there are no two cores or no second engine instance.
+    // False when this process may not use two processors (affinity mask,
+    // cgroup quota) or there is no second engine instance.
     bool available() const { return lanes_ != nullptr; }
     // Runs work on lane 0 or 1, one work per lane at a time, then stores
     // done (release): the last it touches of the caller's, so the caller

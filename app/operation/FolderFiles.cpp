@@ -132,6 +132,15 @@ int OpenInput(int folderFd, const QByteArray &name, Descriptor &input, struct st
     return 0;
 }
 
+std::vector<QByteArray> NumberedBases(const QByteArray &name) {
+    std::vector<QByteArray> bases;
+    for (qsizetype k = name.size(); k > 1 && name[k - 1] >= '0' && name[k - 1] <= '9';) {
+        --k;
+        bases.push_back(name.left(k));
+    }
+    return bases;
+}
+
 int CreateTemporary(int folderFd, const QByteArray &base, QByteArray &name, int &error) {
     for (int n = 1; n < 100000; ++n) {
         name = base + QByteArray::number(n);

@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <vector>
+
 namespace vorlix::operation {
 
 // A descriptor that its owner closes.
@@ -63,6 +65,11 @@ int OpenInput(int folderFd, const QByteArray &name, Descriptor &input, struct st
 // there is ever opened, emptied or removed because its name resembles a
 // temporary one. The descriptor (read-write, mode 0600), or -1 with error set.
 int CreateTemporary(int folderFd, const QByteArray &base, QByteArray &name, int &error);
+
+// The names a numbered name (a temporary's, a set-aside original's) may
+// stand beside: every beginning of it that digits alone follow ("a.txt12":
+// "a.txt1" and "a.txt"); none for a name that ends in no digit.
+std::vector<QByteArray> NumberedBases(const QByteArray &name);
 
 // How a file system lets a name be taken without replacing what stands
 // under it: renameat2's RENAME_NOREPLACE; where that is refused (some

@@ -149,16 +149,18 @@ bool OperationCore::runFolder(Folder &folder, OperationEvents &events, RunSummar
         // parents with it.
         (void)plan_->makeOutput(folder);
     }
-    if (hasFiles) {
-        QStringList lines;
-        QList<QByteArray> restored;
-        if (Recovery(op_, seams_).putRight(folder, lines, restored)) {
+    // In place every folder with numbered files may hold what an
+    // interrupted run left, whatever else it holds; new outputs only
+    // beside the outputs of this run's files.
+    if (op_.inPlace ? !folder.numbered.empty() : hasFiles) {
+        const Recovery::Outcome put = Recovery(op_, seams_).putRight(folder);
+        if (put.changed) {
             plan_->relist(folder);
-            // Where the interrupted run left them: not this run's files.
-            std::erase_if(folder.entries,
-                          [&](const Entry &e) { return restored.contains(e.host); });
         }
-        for (const QString &line : lines) {
+        // Done by the interrupted run, or left as they are: not this run's.
+        std::erase_if(folder.entries,
+                      [&](const Entry &e) { return put.leftOut.contains(e.host); });
+        for (const QString &line : put.lines) {
             events.note(line, false);
         }
     }
@@ -402,6 +404,9 @@ void OperationCore::report(Folder &folder, size_t index, const FileOutcome &outc
     d.reason = r.code == kVanished ? files::ErrorDescription(e.error) : outcome.note;
     if (op_.checkOnly && r.code == kDone) {
         r.text = QStringLiteral("OK");
+    } else if (op_.checkOnly && r.code == kDecryptionUnproven) {
+        r.text = QStringLiteral("Verification failed: the file decrypts, but not back to itself "
+                                "(is the key right?).");
     } else {
         r.text = ResultText(r.code, d);
     }

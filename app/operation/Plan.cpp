@@ -153,7 +153,7 @@ bool Plan::list(Folder &folder) {
             }
             continue;
         }
-        if (S_ISREG(st.st_mode) && !raw.isEmpty() && raw.back() >= '0' && raw.back() <= '9') {
+        if (S_ISREG(st.st_mode) && !NumberedBases(raw).empty()) {
             folder.numbered.push_back(raw);
         }
         struct stat target;
@@ -216,6 +216,23 @@ bool Plan::list(Folder &folder) {
     return true;
 }
 
+void Plan::countNumbered(const Folder &folder) {
+    if (!op_.inPlace) {
+        return;
+    }
+    const QSet<QString> named(folder.named.begin(), folder.named.end());
+    for (const QByteArray &n : folder.numbered) {
+        for (const QByteArray &base : NumberedBases(n)) {
+            const QString name = QString::fromUtf8(base);
+            if (named.isEmpty() ? files::MatchesSpec(name, op_.inputSpec, false)
+                                : named.contains(name)) {
+                ++facts_.numberedFiles;
+                break;
+            }
+        }
+    }
+}
+
 void Plan::countOutputs(Folder &folder) {
     QHash<QString, QString> &seen = outputs_[folder.outDrivePath.toLower()];
     for (Entry &e : folder.entries) {
@@ -254,6 +271,7 @@ void Plan::planTree(const std::shared_ptr<Folder> &folder) {
         return;
     }
     countOutputs(*folder);
+    countNumbered(*folder);
     for (const QByteArray &sub : folder->subfolders) {
         auto child = std::make_shared<Folder>();
         const QString name = QString::fromUtf8(sub);

@@ -97,6 +97,7 @@ private:
     bool list(Folder &folder);
     void planTree(const std::shared_ptr<Folder> &folder);
     void countOutputs(Folder &folder);
+    void countNumbered(const Folder &folder);
     std::shared_ptr<Folder> topFolder(const QString &drivePath, const QStringList &named);
     QString overlap(const Folder &top) const;
 
