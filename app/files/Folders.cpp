@@ -24,7 +24,7 @@
 namespace vorlix::files {
 
 namespace {
-struct FilesTr {
+struct FoldersTr {
     Q_DECLARE_TR_FUNCTIONS(Files)
 };
 } // namespace
@@ -33,12 +33,12 @@ QString ErrorDescription(int error) {
     switch (error) {
     case ENOENT:
     case ENOTDIR:
-        return FilesTr::tr("Path not found");
+        return FoldersTr::tr("Path not found");
     case EACCES:
     case EPERM:
-        return FilesTr::tr("Permission denied");
+        return FoldersTr::tr("Permission denied");
     case ELOOP:
-        return FilesTr::tr("A symbolic link, which is not followed");
+        return FoldersTr::tr("A symbolic link, which is not followed");
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }
