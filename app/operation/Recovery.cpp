@@ -67,6 +67,15 @@ bool Open(int dir, const QByteArray &name, Opened &out) {
     return OpenInput(dir, name, out.fd, out.st) == 0;
 }
 
+// Whether the file open at fd begins with 64 zero bytes.
+bool StartsWithZeros(int fd) {
+    char head[64];
+    if (::pread(fd, head, sizeof head, 0) != ssize_t(sizeof head)) {
+        return false;
+    }
+    return std::all_of(std::begin(head), std::end(head), [](char c) { return c == 0; });
+}
+
 } // namespace
 
 struct Recovery::Group {
@@ -162,26 +171,80 @@ void Recovery::beside(Folder &folder, const Group &group, Outcome &outcome) {
     }
     const QString base = folder.shown + files::PrintableName(group.base);
     const QByteArray source = ProcPath(named.fd.get());
+    int64_t decryptedLength = -2, encryptedLength = -2; // not yet known
     for (const QByteArray &n : group.numbered) {
         Opened other;
         if (!Open(dir, n, other) || SameFile(other.st, named.st)) {
             continue; // a second name of one file proves nothing
         }
-        const QString shown = folder.shown + files::PrintableName(n);
-        const QString of = shown + QStringLiteral(" of ") + base;
-        // This run's own unfinished (or finished, not yet named) result.
-        if (Proven(CompareTransform(e, source, other.fd.get(), op_.key))) {
-            discard(dir, n, other.fd.get(), !e,
-                    QStringLiteral("the unfinished result ") + of +
-                        (e ? QStringLiteral(" was removed.") : QStringLiteral(" was purged.")),
-                    outcome);
-            continue;
+        const QString of = folder.shown + files::PrintableName(n) + QStringLiteral(" of ") + base;
+        const QByteArray otherPath = ProcPath(other.fd.get());
+        // Which the numbered file is, each proven by the engine's own
+        // output (the same for the same key and input).
+        enum class Is { Unknown, Encryption, Plaintext, UnfinishedDecryption, PurgeRemains };
+        Is is = Is::Unknown;
+        bool whole = false; // the complete counterpart of the name's file
+        const auto encryptionOfName = [&] {
+            const Relation r = CompareTransform(true, source, other.fd.get(), op_.key);
+            whole = r == Relation::Same;
+            return Proven(r);
+        };
+        const auto plaintextOfName = [&] {
+            // It encrypts to exactly the name's file, or the name's file
+            // decrypts to it (whole, or with its start overwritten by a
+            // purge that stopped).
+            if (CompareTransform(true, otherPath, named.fd.get(), op_.key) == Relation::Same) {
+                return whole = true;
+            }
+            const Relation r = CompareTransform(false, source, other.fd.get(), op_.key);
+            if (r == Relation::Prefix) {
+                is = Is::UnfinishedDecryption;
+            }
+            whole = r == Relation::Same || r == Relation::Tail;
+            return whole;
+        };
+        if (e ? encryptionOfName() : false) {
+            is = Is::Encryption;
+        } else if (plaintextOfName()) {
+            is = Is::Plaintext;
+        } else if (is == Is::Unknown && !e && encryptionOfName()) {
+            is = Is::Encryption;
+        } else if (is == Is::Unknown &&
+                   CompareTransform(false, otherPath, named.fd.get(), op_.key) == Relation::Same) {
+            is = Is::Encryption; // made elsewhere: it decrypts to the name's file
+            whole = true;
+        } else if (is == Is::Unknown && StartsWithZeros(other.fd.get())) {
+            // What a purge stopped in its second pass leaves: zeros, then
+            // its first pass's bytes, as long as the original was.
+            if (decryptedLength == -2) {
+                decryptedLength = TransformedLength(false, source, op_.key);
+                encryptedLength = TransformedLength(true, source, op_.key);
+            }
+            const int64_t length = int64_t(other.st.st_size);
+            if (length == decryptedLength || length == encryptedLength) {
+                is = Is::PurgeRemains;
+                whole = true;
+                if (length == decryptedLength ? e : !e) {
+                    outcome.leftOut << group.base; // done by the interrupted run
+                }
+            }
         }
-        // N's decryption beside it: the plaintext original of an
-        // encryption whose result took the name (whole, or half purged), or
-        // the unfinished result of a decryption of N.
-        const Relation decrypted = CompareTransform(false, source, other.fd.get(), op_.key);
-        if (decrypted == Relation::Same || decrypted == Relation::Tail) {
+        switch (is) {
+        case Is::Unknown:
+            break;
+        case Is::Encryption:
+            if (whole && !e) {
+                outcome.leftOut << group.base; // decrypted by the interrupted run
+            }
+            discard(dir, n, other.fd.get(), false,
+                    (whole && !e ? QStringLiteral("the encrypted original ") + of +
+                                       QStringLiteral(", whose decryption has the name, was "
+                                                      "removed; the file was already decrypted.")
+                                 : QStringLiteral("the unfinished result ") + of +
+                                       QStringLiteral(" was removed.")),
+                    outcome);
+            break;
+        case Is::Plaintext:
             if (e) {
                 outcome.leftOut << group.base; // encrypted by the interrupted run
             }
@@ -191,34 +254,18 @@ void Recovery::beside(Folder &folder, const Group &group, Outcome &outcome) {
                         (e ? QStringLiteral("; the file was already encrypted.")
                            : QStringLiteral(".")),
                     outcome);
-            continue;
-        }
-        if (decrypted == Relation::Prefix) {
+            break;
+        case Is::UnfinishedDecryption:
             discard(dir, n, other.fd.get(), true,
                     QStringLiteral("the unfinished result ") + of + QStringLiteral(" was purged."),
                     outcome);
-            continue;
-        }
-        // An encryption of N beside it, when this run decrypts: the
-        // unfinished result of an encryption of N.
-        if (!e && Proven(CompareTransform(true, source, other.fd.get(), op_.key))) {
+            break;
+        case Is::PurgeRemains:
             discard(dir, n, other.fd.get(), false,
-                    QStringLiteral("the unfinished result ") + of + QStringLiteral(" was removed."),
+                    QStringLiteral("the rest of the purged original ") + of +
+                        QStringLiteral(" was removed."),
                     outcome);
-            continue;
-        }
-        // The encrypted original of a decryption whose result took the name.
-        if (CompareTransform(false, ProcPath(other.fd.get()), named.fd.get(), op_.key) ==
-            Relation::Same) {
-            if (!e) {
-                outcome.leftOut << group.base; // decrypted by the interrupted run
-            }
-            discard(dir, n, other.fd.get(), false,
-                    QStringLiteral("the original ") + of +
-                        QStringLiteral(", whose decryption has the name, was removed") +
-                        (!e ? QStringLiteral("; the file was already decrypted.")
-                            : QStringLiteral(".")),
-                    outcome);
+            break;
         }
     }
 }
@@ -236,10 +283,17 @@ void Recovery::nameMissing(Folder &folder, const Group &group, Outcome &outcome)
     }
     const QString base = folder.shown + files::PrintableName(group.base);
     const auto shown = [&](const Opened &f) { return folder.shown + files::PrintableName(f.name); };
+    // x is the encryption of y: y encrypts to exactly x (the engine's own
+    // output), or x decrypts to y, where y is long enough to prove it.
+    const auto pair = [&](const Opened &x, const Opened &y) {
+        return CompareTransform(true, ProcPath(y.fd.get()), x.fd.get(), op_.key) ==
+                   Relation::Same ||
+               CompareTransform(false, ProcPath(x.fd.get()), y.fd.get(), op_.key) ==
+                   Relation::Same;
+    };
     for (size_t x = 0; x < files.size(); ++x) {
         for (size_t y = 0; y < files.size(); ++y) {
-            if (x == y || CompareTransform(false, ProcPath(files[x].fd.get()), files[y].fd.get(),
-                                           op_.key) != Relation::Same) {
+            if (x == y || !pair(files[x], files[y])) {
                 continue;
             }
             // x decrypts to y: an original and its result, set aside and
