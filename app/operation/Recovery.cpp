@@ -55,18 +55,6 @@ std::vector<QByteArray> NumberedNames(int folderFd) {
     return names;
 }
 
-// A regular file of the folder, open for reading.
-struct Opened {
-    QByteArray name;
-    Descriptor fd;
-    struct stat st {};
-};
-
-bool Open(int dir, const QByteArray &name, Opened &out) {
-    out.name = name;
-    return OpenInput(dir, name, out.fd, out.st) == 0;
-}
-
 // Whether the file open at fd begins with 64 zero bytes.
 bool StartsWithZeros(int fd) {
     char head[64];
@@ -77,6 +65,16 @@ bool StartsWithZeros(int fd) {
 }
 
 } // namespace
+
+struct Recovery::Opened {
+    QByteArray name;
+    Descriptor fd;
+    struct stat st {};
+    bool open(int dir, const QByteArray &n) {
+        name = n;
+        return OpenInput(dir, n, fd, st) == 0;
+    }
+};
 
 struct Recovery::Group {
     QByteArray base;
@@ -162,109 +160,121 @@ Recovery::Outcome Recovery::putRight(Folder &folder) {
     return outcome;
 }
 
+// What a numbered file beside a name is, each answer proven by the engine's
+// own output (the same for the same key and input).
+struct Recovery::Finding {
+    enum Is { Unknown, Encryption, Plaintext, UnfinishedDecryption, PurgeRemains } is = Unknown;
+    // The complete counterpart of the name's file (not an unfinished one).
+    bool whole = false;
+    // The name's file is what this run would make of the original: done.
+    bool done = false;
+};
+
+Recovery::Finding Recovery::identify(const Opened &named, const Opened &other,
+                                     Lengths &lengths) const {
+    const bool e = op_.encrypting;
+    const QByteArray name = ProcPath(named.fd.get()), path = ProcPath(other.fd.get());
+    Finding f;
+    const auto encryption = [&](Relation r) {
+        f.is = Proven(r) ? Finding::Encryption : Finding::Unknown;
+        f.whole = r == Relation::Same;
+        f.done = f.whole && !e; // the original of a decryption that took the name
+        return f.is != Finding::Unknown;
+    };
+    // Encrypting, most likely this run's own unfinished result.
+    if (e && encryption(CompareTransform(true, name, other.fd.get(), op_.key))) {
+        return f;
+    }
+    // The original whose encryption took the name: it encrypts to exactly
+    // the name's file, or the name's file decrypts to it (whole, or with
+    // its start overwritten by a purge that stopped); or an unfinished
+    // decryption of the name's file.
+    if (CompareTransform(true, path, named.fd.get(), op_.key) == Relation::Same) {
+        return Finding{Finding::Plaintext, true, e};
+    }
+    const Relation decrypted = CompareTransform(false, name, other.fd.get(), op_.key);
+    if (decrypted == Relation::Same || decrypted == Relation::Tail) {
+        return Finding{Finding::Plaintext, true, e};
+    }
+    if (decrypted == Relation::Prefix) {
+        return Finding{Finding::UnfinishedDecryption, false, false};
+    }
+    // Decrypting: an encryption of the name's file, unfinished or whole.
+    if (!e && encryption(CompareTransform(true, name, other.fd.get(), op_.key))) {
+        return f;
+    }
+    // An encrypted original made elsewhere, whose decryption has the name.
+    if (CompareTransform(false, path, named.fd.get(), op_.key) == Relation::Same) {
+        return Finding{Finding::Encryption, true, !e};
+    }
+    // What a purge stopped in its second pass leaves: zeros, then its
+    // first pass's bytes, as long as the original was.
+    if (StartsWithZeros(other.fd.get())) {
+        if (lengths.decrypted == -2) {
+            lengths.decrypted = TransformedLength(false, name, op_.key);
+            lengths.encrypted = TransformedLength(true, name, op_.key);
+        }
+        const int64_t length = int64_t(other.st.st_size);
+        if (length == lengths.decrypted || length == lengths.encrypted) {
+            return Finding{Finding::PurgeRemains, true, length == lengths.decrypted ? e : !e};
+        }
+    }
+    return Finding{};
+}
+
 void Recovery::beside(Folder &folder, const Group &group, Outcome &outcome) {
     const int dir = folder.fd.get();
-    const bool e = op_.encrypting;
     Opened named;
-    if (!Open(dir, group.base, named)) {
+    if (!named.open(dir, group.base)) {
         return;
     }
-    const QString base = folder.shown + files::PrintableName(group.base);
-    const QByteArray source = ProcPath(named.fd.get());
-    int64_t decryptedLength = -2, encryptedLength = -2; // not yet known
+    const QString done = QStringLiteral("; the file was already ") +
+                         files::TxtEncDec(QStringLiteral("encrypted"), op_.encrypting) +
+                         QLatin1Char('.');
+    Lengths lengths;
     for (const QByteArray &n : group.numbered) {
         Opened other;
-        if (!Open(dir, n, other) || SameFile(other.st, named.st)) {
+        if (!other.open(dir, n) || SameFile(other.st, named.st)) {
             continue; // a second name of one file proves nothing
         }
-        const QString of = folder.shown + files::PrintableName(n) + QStringLiteral(" of ") + base;
-        const QByteArray otherPath = ProcPath(other.fd.get());
-        // Which the numbered file is, each proven by the engine's own
-        // output (the same for the same key and input).
-        enum class Is { Unknown, Encryption, Plaintext, UnfinishedDecryption, PurgeRemains };
-        Is is = Is::Unknown;
-        bool whole = false; // the complete counterpart of the name's file
-        const auto encryptionOfName = [&] {
-            const Relation r = CompareTransform(true, source, other.fd.get(), op_.key);
-            whole = r == Relation::Same;
-            return Proven(r);
-        };
-        const auto plaintextOfName = [&] {
-            // It encrypts to exactly the name's file, or the name's file
-            // decrypts to it (whole, or with its start overwritten by a
-            // purge that stopped).
-            if (CompareTransform(true, otherPath, named.fd.get(), op_.key) == Relation::Same) {
-                return whole = true;
-            }
-            const Relation r = CompareTransform(false, source, other.fd.get(), op_.key);
-            if (r == Relation::Prefix) {
-                is = Is::UnfinishedDecryption;
-            }
-            whole = r == Relation::Same || r == Relation::Tail;
-            return whole;
-        };
-        if (e ? encryptionOfName() : false) {
-            is = Is::Encryption;
-        } else if (plaintextOfName()) {
-            is = Is::Plaintext;
-        } else if (is == Is::Unknown && !e && encryptionOfName()) {
-            is = Is::Encryption;
-        } else if (is == Is::Unknown &&
-                   CompareTransform(false, otherPath, named.fd.get(), op_.key) == Relation::Same) {
-            is = Is::Encryption; // made elsewhere: it decrypts to the name's file
-            whole = true;
-        } else if (is == Is::Unknown && StartsWithZeros(other.fd.get())) {
-            // What a purge stopped in its second pass leaves: zeros, then
-            // its first pass's bytes, as long as the original was.
-            if (decryptedLength == -2) {
-                decryptedLength = TransformedLength(false, source, op_.key);
-                encryptedLength = TransformedLength(true, source, op_.key);
-            }
-            const int64_t length = int64_t(other.st.st_size);
-            if (length == decryptedLength || length == encryptedLength) {
-                is = Is::PurgeRemains;
-                whole = true;
-                if (length == decryptedLength ? e : !e) {
-                    outcome.leftOut << group.base; // done by the interrupted run
-                }
-            }
+        const Finding f = identify(named, other, lengths);
+        if (f.is == Finding::Unknown) {
+            continue;
         }
-        switch (is) {
-        case Is::Unknown:
-            break;
-        case Is::Encryption:
-            if (whole && !e) {
-                outcome.leftOut << group.base; // decrypted by the interrupted run
-            }
+        if (f.done) {
+            outcome.leftOut << group.base;
+        }
+        const QString of = folder.shown + files::PrintableName(n) + QStringLiteral(" of ") +
+                           folder.shown + files::PrintableName(group.base);
+        const QString end = f.done ? done : QStringLiteral(".");
+        switch (f.is) {
+        case Finding::Encryption:
             discard(dir, n, other.fd.get(), false,
-                    (whole && !e ? QStringLiteral("the encrypted original ") + of +
-                                       QStringLiteral(", whose decryption has the name, was "
-                                                      "removed; the file was already decrypted.")
-                                 : QStringLiteral("the unfinished result ") + of +
-                                       QStringLiteral(" was removed.")),
+                    f.done ? QStringLiteral("the encrypted original ") + of +
+                                 QStringLiteral(", whose decryption has the name, was removed") +
+                                 end
+                           : QStringLiteral("the unfinished result ") + of +
+                                 QStringLiteral(" was removed."),
                     outcome);
             break;
-        case Is::Plaintext:
-            if (e) {
-                outcome.leftOut << group.base; // encrypted by the interrupted run
-            }
+        case Finding::Plaintext:
             discard(dir, n, other.fd.get(), true,
                     QStringLiteral("the original ") + of +
-                        QStringLiteral(", whose encryption has the name, was purged") +
-                        (e ? QStringLiteral("; the file was already encrypted.")
-                           : QStringLiteral(".")),
+                        QStringLiteral(", whose encryption has the name, was purged") + end,
                     outcome);
             break;
-        case Is::UnfinishedDecryption:
+        case Finding::UnfinishedDecryption:
             discard(dir, n, other.fd.get(), true,
                     QStringLiteral("the unfinished result ") + of + QStringLiteral(" was purged."),
                     outcome);
             break;
-        case Is::PurgeRemains:
+        case Finding::PurgeRemains:
             discard(dir, n, other.fd.get(), false,
                     QStringLiteral("the rest of the purged original ") + of +
-                        QStringLiteral(" was removed."),
+                        QStringLiteral(" was removed") + end,
                     outcome);
+            break;
+        case Finding::Unknown:
             break;
         }
     }
@@ -277,7 +287,7 @@ void Recovery::nameMissing(Folder &folder, const Group &group, Outcome &outcome)
     }
     std::vector<Opened> files(group.numbered.size());
     for (size_t i = 0; i < files.size(); ++i) {
-        if (!Open(dir, group.numbered[i], files[i])) {
+        if (!files[i].open(dir, group.numbered[i])) {
             return;
         }
     }
@@ -359,11 +369,11 @@ void Recovery::newFiles(Folder &folder, Outcome &outcome) {
             if (std::find(bases.begin(), bases.end(), output) == bases.end()) {
                 continue;
             }
-            if (!opened && !(opened = Open(folder.fd.get(), e.host, input))) {
+            if (!opened && !(opened = input.open(folder.fd.get(), e.host))) {
                 break;
             }
             Opened other;
-            if (!Open(out, c, other) || SameFile(other.st, input.st) ||
+            if (!other.open(out, c) || SameFile(other.st, input.st) ||
                 !Proven(CompareTransform(op_.encrypting, ProcPath(input.fd.get()), other.fd.get(),
                                          op_.key))) {
                 continue;
