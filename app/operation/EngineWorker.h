@@ -67,8 +67,9 @@ public:
     bool available() const { return lanes_ != nullptr; }
     // Runs work on lane 0 or 1, one work per lane at a time, then stores
     // done (release): the last it touches of the caller's, so the caller
-    // may destroy done's owner once it reads true.
-    void post(int lane, std::function<void()> work, std::atomic<bool> &done);
+    // may destroy done's owner once it reads true. False when the lane is
+    // still busy: nothing runs then.
+    bool post(int lane, std::function<void()> work, std::atomic<bool> &done);
     // How many works have finished so far: it grows after each done is
     // stored, before the calling thread is woken, so a waiter that took
     // this count before looking at its done flags misses no finish.

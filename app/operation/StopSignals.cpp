@@ -204,10 +204,6 @@ void UseWorkSlotInThisThread(int slot) {
     t_slot = std::clamp(slot, 0, kSlots - 1);
 }
 
-int WorkSlotOfThisThread() {
-    return t_slot;
-}
-
 void ReserveFile(const QByteArray &shownName) {
     Slot &s = g_slots[t_slot];
     // The main thread's own handler must not see the texts half written.

@@ -39,7 +39,6 @@ bool StopSignalled();
 // Each thread that works on a file while another does (the engine's lanes)
 // describes its file in a slot of its own: 1 or 2; the main thread's is 0.
 void UseWorkSlotInThisThread(int slot);
-int WorkSlotOfThisThread();
 
 // A file's work begins and its temporary file is about to be made: until
 // FileInWork names it, a second signal waits (as during a commit), so no
