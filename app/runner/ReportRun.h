@@ -56,6 +56,8 @@ struct ReportButtons {
     QString lblPausedDone;
     bool clockRunning = false;
     int textHeight = 4635; // of the report box; the window is 1230 taller
+
+    bool operator==(const ReportButtons &) const = default;
 };
 
 // Progress of the file in the engine and of the whole run, in input bytes.

@@ -179,11 +179,13 @@ TEST_F(RunnerGui, StopButtonEndsTheRunAtTheNextFile) {
         lockedDuringRun = !mainButton("cmdFunction")->isEnabled() &&
                           !mainButton("cmdKeyFrom")->isEnabled() &&
                           mainButton("cmdHelp")->isEnabled();
-        // "Report screen" only brings the running report forward.
-        const QString before = reportText();
+        // "Report screen" only brings the running report forward, all of
+        // it drawn.
+        const QString before = runs->report().text();
         reportScreenDuringRun = mainButton("cmdReportScreen")->isEnabled();
         QTest::mouseClick(mainButton("cmdReportScreen"), Qt::LeftButton);
-        reportKeptDuringRun = report().isVisible() && reportText() == before;
+        reportKeptDuringRun = report().isVisible() && runs->report().text() == before &&
+                              reportText() == before;
         QPushButton *stop = reportButton("cmdStop");
         if (stop->isVisible()) {
             QTest::mouseClick(stop, Qt::LeftButton);

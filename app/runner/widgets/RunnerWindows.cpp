@@ -129,6 +129,9 @@ ReportWindow::ReportWindow(ReportRun &run, QWidget *mainWindow)
     });
     clock_.setInterval(100);
     connect(&clock_, &QTimer::timeout, this, [this] { run_.ClockTick(); });
+    frame_.setSingleShot(true);
+    frame_.setInterval(33);
+    connect(&frame_, &QTimer::timeout, this, [this] { Frame(); });
 
     run_.setObserver(this);
     stateChanged();
@@ -157,19 +160,55 @@ void ReportWindow::PlaceOverMain() {
 }
 
 void ReportWindow::reportReset() {
+    pending_.clear();
+    scrollPending_ = false;
     txbText_->clear();
 }
 
+void ReportWindow::ScheduleFrame() {
+    if (!frame_.isActive()) {
+        frame_.start();
+    }
+}
+
+void ReportWindow::Frame() {
+    FlushText();
+    if (progressDirty_) {
+        ShowProgress();
+    }
+}
+
+void ReportWindow::FlushText() {
+    if (!pending_.isEmpty()) {
+        QTextCursor c(txbText_->document());
+        c.movePosition(QTextCursor::End);
+        c.insertText(pending_);
+        pending_.clear();
+    }
+    if (scrollPending_) {
+        scrollPending_ = false;
+        txbText_->moveCursor(QTextCursor::End);
+        txbText_->ensureCursorVisible();
+    }
+}
+
 void ReportWindow::reportAppended(const QString &text, bool scroll) {
-    QTextCursor c(txbText_->document());
-    c.movePosition(QTextCursor::End);
-    c.insertText(text);
-    if (scroll) {
-        caretToEnd();
+    pending_ += text;
+    scrollPending_ = scrollPending_ || scroll;
+    if (run_.running()) {
+        ScheduleFrame();
+    } else {
+        FlushText();
     }
 }
 
 void ReportWindow::reportCut(const QString &removed) {
+    // What is cut is the end of the report: still gathered, or in the box.
+    if (removed.size() <= pending_.size()) {
+        pending_.chop(removed.size());
+        return;
+    }
+    FlushText();
     QTextCursor c(txbText_->document());
     c.movePosition(QTextCursor::End);
     c.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor, int(removed.size()));
@@ -177,7 +216,26 @@ void ReportWindow::reportCut(const QString &removed) {
 }
 
 void ReportWindow::stateChanged() {
+    const bool progressRow =
+        run_.running() && run_.blnPerformingOperation && !run_.blnGettingInputFilesizes;
+    if (run_.running() && stateShown_ && run_.buttons == shownButtons_ &&
+        run_.caption == shownCaption_ && progressRow == shownProgressRow_) {
+        // A file begins or ends: only its name and the bars change.
+        progressDirty_ = true;
+        ScheduleFrame();
+        return;
+    }
+    FlushText();
+    ShowState();
+}
+
+void ReportWindow::ShowState() {
     const ReportButtons &b = run_.buttons;
+    shownButtons_ = b;
+    shownCaption_ = run_.caption;
+    shownProgressRow_ =
+        run_.running() && run_.blnPerformingOperation && !run_.blnGettingInputFilesizes;
+    stateShown_ = true;
     setWindowTitle(run_.caption.isEmpty() ? tr("Report") : run_.caption);
     cmdStop_->setText(ui::WithAccessKey(b.stopCaption, tr("&Stop", "access key in \"Stop at next file\" and \"Stop\"")));
     cmdStop_->setFixedWidth(ui::FitButtonWidth(cmdStop_, TwipsToPixels(b.stopWidth)));
@@ -195,8 +253,7 @@ void ReportWindow::stateChanged() {
         ui::FitButtonWidth(cmdCopyToClipboard_, TwipsToPixels(b.copyWidth)));
     cmdCopyToClipboard_->setVisible(b.copyVisible && !b.stopVisible);
     lblPausedDone_->setText(b.lblPausedDone);
-    progressRow_->setVisible(run_.running() && run_.blnPerformingOperation &&
-                             !run_.blnGettingInputFilesizes);
+    progressRow_->setVisible(shownProgressRow_);
     if (b.clockRunning != clock_.isActive()) {
         b.clockRunning ? clock_.start() : clock_.stop();
     }
@@ -206,10 +263,20 @@ void ReportWindow::stateChanged() {
         const int extra = progressRow_->isVisible() ? progressRow_->sizeHint().height() : 0;
         resize(width(), TwipsToPixels(b.textHeight + 1230) + extra);
     }
-    progressChanged();
+    ShowProgress();
 }
 
 void ReportWindow::progressChanged() {
+    if (run_.running()) {
+        progressDirty_ = true;
+        ScheduleFrame();
+        return;
+    }
+    ShowProgress();
+}
+
+void ReportWindow::ShowProgress() {
+    progressDirty_ = false;
     const RunProgress &p = run_.progress;
     fileBar_->setValue(Permille(p.fileDone, p.fileTotal));
     runBar_->setValue(Permille(p.runDone + p.fileDone, p.runTotal));
@@ -217,6 +284,7 @@ void ReportWindow::progressChanged() {
 }
 
 void ReportWindow::showWindow() {
+    Frame();
     if (!isVisible()) {
         PlaceOverMain();
     }
@@ -226,6 +294,7 @@ void ReportWindow::showWindow() {
 }
 
 void ReportWindow::raiseWindow() {
+    Frame();
     if (!isVisible()) {
         PlaceOverMain();
         show();
@@ -239,16 +308,19 @@ void ReportWindow::hideWindow() {
 }
 
 void ReportWindow::caretToEnd() {
+    FlushText();
     txbText_->moveCursor(QTextCursor::End);
     txbText_->ensureCursorVisible();
 }
 
 void ReportWindow::caretToStart() {
+    FlushText();
     txbText_->moveCursor(QTextCursor::Start);
     txbText_->ensureCursorVisible();
 }
 
 QString ReportWindow::selectedText() {
+    FlushText();
     // The text box shows paragraph separators where the report has "\n".
     return txbText_->textCursor().selectedText().replace(QChar::ParagraphSeparator,
                                                           QLatin1Char('\n'));

@@ -56,8 +56,26 @@ protected:
 
 private:
     void PlaceOverMain();
+    // While a run goes on, the window draws at most once a frame: text is
+    // gathered and put into the box, and the buttons and bars follow the
+    // run's state, when the frame's timer fires (and at once whenever the
+    // box is read or shown, and once the run is over).
+    void ScheduleFrame();
+    void Frame();
+    void FlushText();
+    void ShowState();
+    void ShowProgress();
     ReportRun &run_;
     QWidget *main_;
+    QString pending_;
+    bool scrollPending_ = false, progressDirty_ = false;
+    QTimer frame_;
+    // What the buttons show: a change of it is shown at once, the rest
+    // (the bars, the file's name) with the next frame.
+    ReportButtons shownButtons_;
+    QString shownCaption_;
+    bool shownProgressRow_ = false;
+    bool stateShown_ = false;
     QPlainTextEdit *txbText_;
     QPushButton *cmdStop_, *cmdPauseContinue_, *cmdClose_, *cmdCopyToClipboard_;
     QLabel *lblPausedDone_, *lblProgress_;
