@@ -79,27 +79,6 @@ void ExtendKeyTo64() {
     key = longer;
 }
 
-int64_t TotalInputBytes(const QString &folder, const QString &spec, bool subfolders) {
-    const QString base = files::AddTrailingBackslash(folder);
-    QStringList names, folders;
-    QString error;
-    if (!files::ListFolder(base, names, folders, error)) {
-        return 0;
-    }
-    int64_t total = 0;
-    for (const QString &name : names) {
-        if (files::MatchesSpec(name, spec, false)) {
-            total += std::max<int64_t>(0, files::FileLength(base + name));
-        }
-    }
-    if (subfolders) {
-        for (const QString &sub : folders) {
-            total += TotalInputBytes(base + sub, spec, true);
-        }
-    }
-    return total;
-}
-
 bool ConfirmOperation(const SetupRecord &s, int64_t replaced) {
     QString error;
     int64_t size = 0;

@@ -71,9 +71,6 @@ bool ConfirmOperation(const SetupRecord &setup, int64_t replaced);
 // copies of itself.
 void ExtendKeyTo64();
 
-// The input bytes of the operation (all matching files, subfolders included
-// when the setup says so), for the progress of the whole run.
-int64_t TotalInputBytes(const QString &folder, const QString &spec, bool subfolders);
 
 } // namespace vorlix::operation
 
