@@ -116,16 +116,14 @@ FileOutcome FileWork::inPlace() {
     const QString temporaryShown = folder.shown + files::PrintableName(temporary);
     const QByteArray inputHost = ProcPath(input.get());
     const QByteArray resultHost = ProcPath(dir, temporary);
-    // The proof reads the result as the engine's input.
-    if (resultHost.size() > VORLIX_MAX_INPUT_PATH) {
-        RemoveIfSame(dir, temporary, made.get());
-        out.code = kPathTooLong;
-        return out;
-    }
     EngineJob job;
     job.encrypt = encrypting;
     job.input = inputHost;
-    job.output = resultHost;
+    // The engine writes into the temporary through its descriptor, the file
+    // made here, and leaves its name to the commit: a descriptor has no
+    // folder for the engine to flush, and the commit flushes the folder once
+    // for all the files it takes together (GroupCommit.h).
+    job.output = ProcPath(made.get());
     job.key = op.key;
     job.inputLength = int64_t(before.st_size);
     const int32_t code = RunWithProgress(job, input.get(), int64_t(before.st_size), events);
@@ -164,7 +162,7 @@ FileOutcome FileWork::inPlace() {
     }
     // Nothing is destroyed before its replacement is proven.
     QString reason;
-    switch (Prove(encrypting, resultHost, input.get(), before, op.key, reason)) {
+    switch (Prove(encrypting, ProcPath(made.get()), input.get(), before, op.key, reason)) {
     case CheckOutcome::Proven:
         break;
     case CheckOutcome::Failed:
@@ -334,15 +332,12 @@ FileOutcome FileWork::newFile() {
         return shown + files::PrintableName(temporary);
     };
     const QByteArray outputHost = ProcPath(outFolder, temporary);
-    if (outputHost.size() > VORLIX_MAX_INPUT_PATH) {
-        RemoveIfSame(outFolder, temporary, made.get());
-        out.code = kPathTooLong;
-        return out;
-    }
     EngineJob job;
     job.encrypt = op.encrypting;
     job.input = ProcPath(input.get());
-    job.output = outputHost;
+    // Through the temporary's descriptor, as in place: the output folder is
+    // flushed once after its last file (the core's flushOutput).
+    job.output = ProcPath(made.get());
     job.key = op.key;
     job.inputLength = int64_t(before.st_size);
     const int32_t code = RunWithProgress(job, input.get(), int64_t(before.st_size), events);
@@ -359,7 +354,8 @@ FileOutcome FileWork::newFile() {
         // With no authentication, a wrong key can decrypt "cleanly" into
         // garbage: an existing file is replaced only by a proven result.
         QString reason;
-        const CheckOutcome proof = Prove(false, outputHost, input.get(), before, op.key, reason);
+        const CheckOutcome proof =
+            Prove(false, ProcPath(made.get()), input.get(), before, op.key, reason);
         if (proof != CheckOutcome::Proven) {
             (void)seams.purge(outputHost, 1000);
             RemoveIfSame(outFolder, temporary, made.get());
