@@ -70,13 +70,35 @@ QString RenameReason(int error, int folderFd) {
            FileSystemName(folderFd);
 }
 
+// What a wrong key or a failed check made is purged as plaintext would be
+// after a decryption; ciphertext is simply removed.
+void Discard(const Operation &op, const CoreSeams &seams, int dir, const QByteArray &temporary,
+             int made) {
+    if (NamesFile(dir, temporary, made)) {
+        if (!op.encrypting) {
+            (void)seams.purge(ProcPath(dir, temporary), 1000);
+        }
+        RemoveIfSame(dir, temporary, made);
+    }
+}
+
+// Flushes the folder's entries to the disk: 0, or the error. A folder that
+// its file system cannot flush (EINVAL, EROFS) counts as flushed.
+int FlushFolder(int dir) {
+    if (::fsync(dir) == 0 || errno == EINVAL || errno == EROFS) {
+        return 0;
+    }
+    return errno;
+}
+
 } // namespace
 
-FileOutcome FileWork::run() {
+FileOutcome FileWork::run(std::unique_ptr<ProvenResult> &proven) {
+    proven.reset();
     if (op.checkOnly) {
         return checkOnly();
     }
-    return op.inPlace ? inPlace() : newFile();
+    return op.inPlace ? inPlace(proven) : newFile();
 }
 
 FileOutcome FileWork::checkOnly() {
@@ -92,7 +114,7 @@ FileOutcome FileWork::checkOnly() {
     return out;
 }
 
-FileOutcome FileWork::inPlace() {
+FileOutcome FileWork::inPlace(std::unique_ptr<ProvenResult> &proven) {
     FileOutcome out;
     const bool encrypting = op.encrypting;
     const int dir = folder.fd.get();
@@ -108,35 +130,24 @@ FileOutcome FileWork::inPlace() {
     }
     QByteArray temporary;
     int error = 0;
-    const Descriptor made(slot.createTemporary(dir, entry.host, temporary, error));
+    Descriptor made(slot.createTemporary(dir, entry.host, temporary, error));
     if (!made.valid()) {
         out.code = error == ENAMETOOLONG ? kPathTooLong : kNoTemporaryName;
         return out;
     }
     const QString temporaryShown = folder.shown + files::PrintableName(temporary);
-    const QByteArray inputHost = ProcPath(input.get());
     const QByteArray resultHost = ProcPath(dir, temporary);
     EngineJob job;
     job.encrypt = encrypting;
-    job.input = inputHost;
+    job.input = ProcPath(input.get());
     // The engine writes into the temporary through its descriptor, the file
     // made here, and leaves its name to the commit: a descriptor has no
     // folder for the engine to flush, and the commit flushes the folder once
-    // for all the files it takes together (GroupCommit.h).
+    // for all the files it takes together.
     job.output = ProcPath(made.get());
     job.key = op.key;
     job.inputLength = int64_t(before.st_size);
     const int32_t code = RunWithProgress(job, input.get(), int64_t(before.st_size), events);
-    // What a wrong key or a failed check made is purged as plaintext would
-    // be after a decryption; ciphertext is simply removed.
-    const auto discard = [&] {
-        if (NamesFile(dir, temporary, made.get())) {
-            if (!encrypting) {
-                (void)seams.purge(resultHost, 1000);
-            }
-            RemoveIfSame(dir, temporary, made.get());
-        }
-    };
     if (code != VORLIX_OK) {
         out.code = code;
         if (code <= -16 && code >= -99) {
@@ -156,7 +167,7 @@ FileOutcome FileWork::inPlace() {
     // A file written to or grown while it was read is told as such, not as
     // a failed proof.
     if (Changed(dir, entry.host, input.get(), before, false)) {
-        discard();
+        Discard(op, seams, dir, temporary, made.get());
         out.code = kChangedWhileRead;
         return out;
     }
@@ -166,19 +177,18 @@ FileOutcome FileWork::inPlace() {
     case CheckOutcome::Proven:
         break;
     case CheckOutcome::Failed:
-        discard();
+        Discard(op, seams, dir, temporary, made.get());
         out.code = Changed(dir, entry.host, input.get(), before, false)
                        ? int(kChangedWhileRead)
                        : int(encrypting ? kVerificationFailed : kDecryptionUnproven);
         return out;
     case CheckOutcome::NotChecked:
-        discard();
+        Discard(op, seams, dir, temporary, made.get());
         out.code = kNotChecked;
         out.note = reason;
         return out;
     }
-    const bool linked = before.st_nlink > 1;
-    if (!linked && encrypting && purgeAdvice != nullptr && *purgeAdvice &&
+    if (before.st_nlink <= 1 && encrypting && purgeAdvice != nullptr && *purgeAdvice &&
         IsAntivirusWatchedType(entry.name)) {
         // Asked before the last look at the input: an edit made while the
         // advice is open is seen.
@@ -190,95 +200,178 @@ FileOutcome FileWork::inPlace() {
     // An input that changed while it was read (or since) is not the one the
     // result restores.
     if (Changed(dir, entry.host, input.get(), before, true)) {
-        discard();
+        Discard(op, seams, dir, temporary, made.get());
         out.code = kChangedWhileRead;
         return out;
     }
-    // From here on a second signal waits for the file's end: abandoning
-    // the result now would leave the name empty.
-    slot.committing();
     // The result is the input's in everything but its bytes before it takes
     // the name: nobody gains access to it meanwhile, not even for a moment.
-    const MetadataTaken taken = TakeMetadata(input.get(), before, made.get());
-    out.note = MetadataNote(taken);
-    // The original moves aside under a name of its own (the name and the
-    // lowest free number) before anything of it is destroyed: from here on
+    out.note = MetadataNote(TakeMetadata(input.get(), before, made.get()));
+    proven = std::make_unique<ProvenResult>(folder, entry);
+    proven->input = std::move(input);
+    proven->before = before;
+    proven->made = std::move(made);
+    proven->temporary = temporary;
+    proven->outcome = out;
+    return out;
+}
+
+void CommitTogether(const std::vector<ProvenResult *> &group, const Operation &op,
+                    const CoreSeams &seams) {
+    if (group.empty()) {
+        return;
+    }
+    // From here on a second signal waits for the end of the whole group:
+    // abandoning any of them now could leave a name empty.
+    std::vector<int> slotOf;
+    for (const ProvenResult *f : group) {
+        slotOf.push_back(f->slot ? f->slot->slot() : -1);
+    }
+    std::unique_ptr<bool[]> taken(new bool[group.size()]);
+    CommittingFiles(slotOf.data(), taken.get(), int(group.size()));
+    std::vector<ProvenResult *> files;
+    for (size_t i = 0; i < group.size(); ++i) {
+        if (taken[i]) {
+            files.push_back(group[i]);
+        } else {
+            group[i]->abandoned = true; // its temporary is gone: the process is ending
+            group[i]->slot->leftOut();
+        }
+    }
+    if (files.empty()) {
+        return;
+    }
+    const bool encrypting = op.encrypting;
+    Folder &folder = files.front()->folder;
+    const int dir = folder.fd.get();
+    // Every result's name on the disk before any original moves: one flush
+    // of the folder for all their temporaries' entries (their bytes the
+    // engine flushed, record by record).
+    if (const int failed = FlushFolder(dir)) {
+        for (ProvenResult *f : files) {
+            Discard(op, seams, dir, f->temporary, f->made.get());
+            f->outcome.code = VORLIX_WRITE_FAILED;
+            f->outcome.note = QStringLiteral("The folder could not be flushed to the disk (") +
+                              files::ErrorDescription(failed) +
+                              QStringLiteral("); the input file was kept.");
+        }
+        return;
+    }
+    // Each original moves aside under a name of its own (the name and the
+    // lowest free number) before anything of it is destroyed: from then on
     // a writer who opens its name makes a new file, and the result takes
     // the name only where nothing stands.
-    RenameForm form = folder.rename.load();
-    QByteArray aside;
-    if (const int failed = MoveAside(dir, entry.host, aside, form); failed != 0) {
+    std::vector<ProvenResult *> renamed;
+    for (ProvenResult *f : files) {
+        FileOutcome &out = f->outcome;
+        const QByteArray &name = f->entry.host;
+        const QString temporaryShown = folder.shown + files::PrintableName(f->temporary);
+        // Looked at once more by its name: the file there now is the one the
+        // result restores.
+        if (Changed(dir, name, f->input.get(), f->before, true)) {
+            Discard(op, seams, dir, f->temporary, f->made.get());
+            out.note.clear();
+            out.code = kChangedWhileRead;
+            continue;
+        }
+        RenameForm form = folder.rename.load();
+        if (const int failed = MoveAside(dir, name, f->aside, form); failed != 0) {
+            folder.rename.store(form);
+            Discard(op, seams, dir, f->temporary, f->made.get());
+            out.code = kSetAsideFailed;
+            out.note = RenameReason(failed, dir);
+            continue;
+        }
         folder.rename.store(form);
-        discard();
-        out.code = kSetAsideFailed;
-        out.note = RenameReason(failed, dir);
-        return out;
-    }
-    folder.rename.store(form);
-    const QString asideShown = folder.shown + files::PrintableName(aside);
-    if (Changed(dir, entry.host, input.get(), before, false)) {
-        // Written through a descriptor opened before the move.
-        out.note.clear();
-        if (RenameNoReplace(dir, aside, entry.host, form) != 0) {
-            out.note = QStringLiteral("The original is in the file ") + asideShown +
-                       QLatin1Char('.');
+        const QString asideShown = folder.shown + files::PrintableName(f->aside);
+        if (Changed(dir, name, f->input.get(), f->before, false)) {
+            // Written through a descriptor opened before the move.
+            out.note.clear();
+            if (RenameNoReplace(dir, f->aside, name, form) != 0) {
+                out.note = QStringLiteral("The original is in the file ") + asideShown +
+                           QLatin1Char('.');
+            }
+            Discard(op, seams, dir, f->temporary, f->made.get());
+            out.code = kChangedWhileRead;
+            continue;
         }
-        discard();
-        out.code = kChangedWhileRead;
-        return out;
-    }
-    if (seams.beforeRename) {
-        seams.beforeRename(inputHost);
-    }
-    if (const int failed = RenameNoReplace(dir, temporary, entry.host, form); failed != 0) {
-        // Something took the name meanwhile: it stays, and so do both files.
-        out.note = Joined(out.note, QStringLiteral("The original, not purged, is in the file ") +
-                                        asideShown + QLatin1Char('.'));
-        if (failed != EEXIST) {
-            out.note = Joined(out.note, RenameReason(failed, dir) + QLatin1Char('.'));
+        if (seams.beforeRename) {
+            seams.beforeRename(ProcPath(f->input.get()));
         }
-        out.leftover = temporaryShown;
-        const bool floppy = !folder.drivePath.isEmpty() &&
-                            folder.drivePath.at(0).toUpper() <= QLatin1Char('B');
-        out.code = floppy ? kFloppyRenameFailed : kRenameFailed;
-        return out;
-    }
-    struct stat result;
-    if (::fstat(made.get(), &result) == 0) {
-        out.outputLength = int64_t(result.st_size);
-    }
-    // The new name is on the disk before the purge begins.
-    if (::fsync(dir) != 0 && errno != EINVAL && errno != EROFS) {
-        out.note = Joined(out.note,
-                          QStringLiteral("Warning: the folder could not be flushed to the disk (") +
-                              files::ErrorDescription(errno) +
-                              QStringLiteral("); a crash now could lose the new name."));
-    }
-    // Now the original goes.
-    struct stat now;
-    if (linked || (::fstat(input.get(), &now) == 0 && now.st_nlink > 1)) {
-        // Overwriting would empty the other names of the file too: this
-        // name alone goes.
-        if (::unlinkat(dir, aside.constData(), 0) != 0) {
-            out.leftover = asideShown;
-            out.code = kPurgeFailed;
-            return out;
+        if (const int failed = RenameNoReplace(dir, f->temporary, name, form); failed != 0) {
+            // Something took the name meanwhile: it stays, and so do both files.
+            out.note =
+                Joined(out.note, QStringLiteral("The original, not purged, is in the file ") +
+                                     asideShown + QLatin1Char('.'));
+            if (failed != EEXIST) {
+                out.note = Joined(out.note, RenameReason(failed, dir) + QLatin1Char('.'));
+            }
+            out.leftover = temporaryShown;
+            const bool floppy = !folder.drivePath.isEmpty() &&
+                                folder.drivePath.at(0).toUpper() <= QLatin1Char('B');
+            out.code = floppy ? kFloppyRenameFailed : kRenameFailed;
+            continue;
         }
-        out.note = Joined(out.note, QStringLiteral("Not purged: the file has other links, which "
-                                                   "keep its original content."));
-        return out;
+        struct stat result;
+        if (::fstat(f->made.get(), &result) == 0) {
+            out.outputLength = int64_t(result.st_size);
+        }
+        renamed.push_back(f);
     }
-    if ((before.st_mode & S_IWUSR) == 0) {
-        // The owner's write permission stands for the read-only attribute.
-        (void)::fchmod(input.get(), (before.st_mode & 07777) | S_IWUSR);
+    if (renamed.empty()) {
+        return;
     }
-    const bool purged = seams.purge(ProcPath(dir, aside), encrypting ? 1000 : 0);
-    if (!purged || !NameGone(dir, aside)) {
-        out.leftover = asideShown; // what is left of the original
-        out.code = kPurgeFailed;
-        return out;
+    // The new names on the disk before any original is overwritten: one
+    // flush of the folder for all of them. Where it fails, the originals
+    // stay beside their results, whole.
+    if (const int failed = FlushFolder(dir)) {
+        for (ProvenResult *f : renamed) {
+            f->outcome.note = Joined(
+                f->outcome.note,
+                QStringLiteral("Warning: the folder could not be flushed to the disk (") +
+                    files::ErrorDescription(failed) +
+                    QStringLiteral("); the original, not purged, is in the file ") +
+                    folder.shown + files::PrintableName(f->aside) + QLatin1Char('.'));
+        }
+        return;
     }
-    return out;
+    // Now the originals go, together: each pass is written to all of them
+    // before they are flushed.
+    std::vector<ProvenResult *> purged;
+    QList<QByteArray> paths;
+    for (ProvenResult *f : renamed) {
+        FileOutcome &out = f->outcome;
+        struct stat now;
+        if (f->before.st_nlink > 1 || (::fstat(f->input.get(), &now) == 0 && now.st_nlink > 1)) {
+            // Overwriting would empty the other names of the file too: this
+            // name alone goes.
+            if (::unlinkat(dir, f->aside.constData(), 0) != 0) {
+                out.leftover = folder.shown + files::PrintableName(f->aside);
+                out.code = kPurgeFailed;
+                continue;
+            }
+            out.note = Joined(out.note, QStringLiteral("Not purged: the file has other links, "
+                                                       "which keep its original content."));
+            continue;
+        }
+        if ((f->before.st_mode & S_IWUSR) == 0) {
+            // The owner's write permission stands for the read-only attribute.
+            (void)::fchmod(f->input.get(), (f->before.st_mode & 07777) | S_IWUSR);
+        }
+        purged.push_back(f);
+        paths << ProcPath(dir, f->aside);
+    }
+    if (purged.empty()) {
+        return;
+    }
+    const std::vector<bool> gone = seams.purgeFiles(paths, encrypting ? 1000 : 0);
+    for (size_t i = 0; i < purged.size(); ++i) {
+        ProvenResult *f = purged[i];
+        if (i >= gone.size() || !gone[i] || !NameGone(dir, f->aside)) {
+            f->outcome.leftover = folder.shown + files::PrintableName(f->aside);
+            f->outcome.code = kPurgeFailed; // what is left of the original
+        }
+    }
 }
 
 FileOutcome FileWork::newFile() {

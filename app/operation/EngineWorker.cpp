@@ -39,7 +39,8 @@ public:
     }
     // A lane of its own: its thread holds an engine instance of its own
     // from its first job to its end.
-    explicit Worker(int slot) : slot_(slot), thread_([this] { Loop(); }) {}
+    struct OwnInstance {};
+    explicit Worker(OwnInstance) : thread_([this] { Loop(); }) {}
     // False when a job is still waiting to be taken (one at a time).
     bool post(std::function<void()> job) {
         {
@@ -62,10 +63,9 @@ public:
         thread_.join();
     }
 private:
-    Worker() : slot_(1), thread_([this] { Loop(); }) {}
+    Worker() : thread_([this] { Loop(); }) {}
     void Loop() {
         BlockStopSignalsInThisThread();
-        UseWorkSlotInThisThread(slot_);
         t_engineThread = true;
         for (;;) {
             std::function<void()> job;
@@ -86,7 +86,6 @@ private:
     std::condition_variable wake_;
     std::function<void()> job_;
     bool stop_ = false;
-    int slot_;
     std::thread thread_;
 };
 
@@ -234,7 +233,7 @@ EngineLanes::EngineLanes(bool evenOnOneCore) {
         lanes_.reset();
         return;
     }
-    lanes_->second = std::make_unique<Worker>(2);
+    lanes_->second = std::make_unique<Worker>(Worker::OwnInstance{});
     std::promise<bool> allocated;
     lanes_->second->post([&] { allocated.set_value(e.allocate_buffers() == 1); });
     if (!allocated.get_future().get()) {

@@ -25,11 +25,6 @@ bool NamesMayMeet(const QString &a, const QString &b) {
     return follows(a, b) || follows(b, a);
 }
 
-// A lane's work slot in the stop signals (the calling thread's is 0).
-int SlotOf(int lane) {
-    return lane + 1;
-}
-
 } // namespace
 
 bool RunsOnLane(const Operation &op, const Folder &folder, const Entry &e, bool purgeAdvice,
@@ -61,7 +56,8 @@ int LaneWindow::freeLane() const {
 
 bool LaneWindow::meets(const Folder &folder, const Entry &e) const {
     for (const auto &f : files_) {
-        if (f->finished.load(std::memory_order_acquire)) {
+        // A result waiting for its commit has names still to take.
+        if (f->finished.load(std::memory_order_acquire) && !f->proven) {
             continue;
         }
         const Entry &other = folder.entries[f->index];
@@ -92,7 +88,18 @@ void LaneWindow::waitPast(uint64_t mark, const std::function<bool()> &orElse) {
 
 bool LaneWindow::settled() const {
     return std::all_of(files_.begin(), files_.end(), [](const auto &f) {
-        return f->finished.load(std::memory_order_acquire) || FileAbandoned(SlotOf(f->lane));
+        return f->finished.load(std::memory_order_acquire) || FileAbandoned(f->slot.load());
+    });
+}
+
+size_t LaneWindow::waitingForCommit() const {
+    return size_t(std::count_if(files_.begin(), files_.end(),
+                                [](const auto &f) { return f->waitingForCommit(); }));
+}
+
+bool LaneWindow::idle() const {
+    return std::all_of(files_.begin(), files_.end(), [](const auto &f) {
+        return f->finished.load(std::memory_order_acquire);
     });
 }
 

@@ -31,17 +31,36 @@ inline constexpr int64_t kLaneFileLimit = 4 << 20;
 // A second signal names those done without a line.
 inline constexpr size_t kLaneWindow = 24;
 static_assert(kLaneWindow <= kUnreportedFiles, "a stop must be able to name every unreported file");
+static_assert(kLaneWindow + 1 <= size_t(kWorkSlots), "each file in work holds a stop slot");
 
 // Whether the file may run on a lane: a small regular file that can lead to
 // no question. purgeAdvice: the purge advice may still be shown.
 bool RunsOnLane(const Operation &op, const Folder &folder, const Entry &e, bool purgeAdvice,
                 const CoreSeams &seams);
 
+// In place, the proven results that wait are committed together once this
+// many wait (or sooner, when no more could join them soon): two flushes of
+// the folder and a flush per purge pass for the whole group instead of for
+// each file.
+inline constexpr size_t kCommitGroup = 8;
+
 struct LaneFile {
     size_t index = 0; // in its folder's entries
     int lane = -1;
     FileOutcome outcome;
     std::atomic<bool> finished{false}; // the lane is done with it
+    std::atomic<int> slot{-1};        // its stop slot while the lane has it
+    // In place: the proven result, until the calling thread commits it.
+    std::unique_ptr<ProvenResult> proven;
+    bool abandoned = false; // by a second signal before its commit: no line
+
+    bool waitingForCommit() const {
+        return finished.load(std::memory_order_acquire) && proven != nullptr;
+    }
+    // Its outcome is final: it may be reported.
+    bool done() const {
+        return finished.load(std::memory_order_acquire) && proven == nullptr && !abandoned;
+    }
 };
 
 class LaneWindow {
@@ -77,6 +96,10 @@ public:
     // Every file in the window is over: finished, or abandoned by a second
     // signal (its lane waits for the exit).
     bool settled() const;
+    // Proven results waiting for their commit.
+    size_t waitingForCommit() const;
+    // No file is in work on a lane.
+    bool idle() const;
 
 private:
     EngineLanes &lanes_;

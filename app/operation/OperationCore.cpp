@@ -66,9 +66,28 @@ OperationCore::OperationCore(const Operation &op, CoreSeams seams)
     if (!seams_.fr) {
         seams_.fr = [](const QByteArray &host, int32_t min) { return files::FrHost(host, min); };
     }
+    if (!seams_.purgeFiles && seams_.purge) {
+        seams_.purgeFiles = [purge = seams_.purge](const QList<QByteArray> &hosts,
+                                                   int32_t value) {
+            std::vector<bool> purged;
+            for (const QByteArray &host : hosts) {
+                purged.push_back(purge(host, value));
+            }
+            return purged;
+        };
+    }
     if (!seams_.purge) {
         seams_.purge = [](const QByteArray &host, int32_t value) {
             return files::PurgeHostFile(host, value) >= -3;
+        };
+    }
+    if (!seams_.purgeFiles) {
+        seams_.purgeFiles = [](const QList<QByteArray> &hosts, int32_t value) {
+            std::vector<bool> purged;
+            for (const int16_t r : files::PurgeHostFiles(hosts, value)) {
+                purged.push_back(r >= -3);
+            }
+            return purged;
         };
     }
 }
@@ -249,19 +268,32 @@ bool OperationCore::runOnLanes(Folder &folder, size_t &next, OperationEvents &ev
             window.post(index, lane, [this, &folder, index](LaneFile &f) {
                 LaneEvents quiet;
                 const Entry &e = folder.entries[index];
-                const QByteArray name = SignalName(folder, e);
-                WorkSlot slot(name);
-                FileWork work{op_, seams_, folder, e, quiet, slot, nullptr};
-                f.outcome = work.run();
-                LaneFileFinished(index, name);
+                auto slot = std::make_unique<WorkSlot>(SignalName(folder, e));
+                f.slot.store(slot->slot());
+                FileWork work{op_, seams_, folder, e, quiet, *slot, nullptr};
+                f.outcome = work.run(f.proven);
+                if (f.proven) {
+                    // It waits for the commit of its group, in its own slot.
+                    f.proven->slot = std::move(slot);
+                    return;
+                }
+                LaneFileFinished(index, slot->name());
+                f.slot.store(-1);
             });
             if (first) {
                 startHead();
             }
         }
+        // Proven results are committed together (CommitTogether): when
+        // enough of them wait, or nothing else could join them soon.
+        if (window.waitingForCommit() > 0 && !ExitAfterFilesInWork() &&
+            (window.waitingForCommit() >= kCommitGroup || window.full() || window.idle() ||
+             stop || events.stopPending())) {
+            commitWaiting(window);
+        }
         // Report the files that are done, in order. Files already in work
         // are finished and reported after a stop too.
-        while (!window.empty() && window.head().finished.load(std::memory_order_acquire)) {
+        while (!window.empty() && window.head().done()) {
             reportLane(window.head());
             window.pop();
             if (!window.empty()) {
@@ -271,9 +303,10 @@ bool OperationCore::runOnLanes(Folder &folder, size_t &next, OperationEvents &ev
         }
         if (ExitAfterFilesInWork() && window.settled()) {
             // A second signal: what is done gets its line, then the end.
+            // Results still waiting for their commit are abandoned.
             bool head = true;
             for (const auto &f : window.files()) {
-                if (f->finished.load(std::memory_order_acquire)) {
+                if (f->done()) {
                     if (!head) {
                         FileStart start;
                         start.name = folder.entries[f->index].shown;
@@ -343,16 +376,47 @@ OperationCore::Next OperationCore::runAlone(Folder &folder, size_t index,
         events.working(true);
         events.progress(0, e.size);
         {
-            WorkSlot slot(SignalName(folder, e));
-            FileWork work{op_, seams_, folder, e, events, slot, &purgeAdvice_};
-            outcome = work.run();
+            auto slot = std::make_unique<WorkSlot>(SignalName(folder, e));
+            FileWork work{op_, seams_, folder, e, events, *slot, &purgeAdvice_};
+            std::unique_ptr<ProvenResult> proven;
+            outcome = work.run(proven);
+            if (proven) {
+                proven->slot = std::move(slot);
+                CommitTogether({proven.get()}, op_, seams_);
+                if (proven->abandoned) {
+                    ExitIfAsked(); // the process is ending
+                }
+                outcome = proven->outcome;
+            }
         }
         events.progress(e.size, e.size);
         events.working(false);
     }
     report(folder, index, outcome, events, summary);
+    FileReported(index, SignalName(folder, e));
     ExitIfAsked();
     return events.stopRequested() ? Next::Stop : Next::Go;
+}
+
+void OperationCore::commitWaiting(LaneWindow &window) {
+    std::vector<LaneFile *> files;
+    std::vector<ProvenResult *> group;
+    for (const auto &f : window.files()) {
+        if (f->waitingForCommit()) {
+            files.push_back(f.get());
+            group.push_back(f->proven.get());
+        }
+    }
+    CommitTogether(group, op_, seams_);
+    for (LaneFile *f : files) {
+        f->outcome = f->proven->outcome;
+        f->abandoned = f->proven->abandoned;
+        if (!f->abandoned) {
+            // Done and not yet in the report: a stop names it from now on.
+            LaneFileFinished(f->index, f->proven->slot->name());
+        }
+        f->proven.reset();
+    }
 }
 
 void OperationCore::report(Folder &folder, size_t index, const FileOutcome &outcome,
