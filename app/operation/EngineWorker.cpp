@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -38,17 +39,20 @@ public:
         return worker;
     }
     // A lane of its own: its thread holds an engine instance of its own
-    // from its first job to its end.
-    struct OwnInstance {};
-    explicit Worker(OwnInstance) : thread_([this] { Loop(); }) {}
-    // False when a job is still waiting to be taken (one at a time).
+    // from its first job to its end; or the lanes' commit thread, which
+    // never calls the engine.
+    enum class Role { OwnInstance, Commit };
+    explicit Worker(Role role) : engine_(role == Role::OwnInstance), thread_([this] { Loop(); }) {}
+    // Jobs run in the order posted; false when kWaitingJobs are waiting to
+    // be taken already.
+    static constexpr size_t kWaitingJobs = 2;
     bool post(std::function<void()> job) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (job_) {
+            if (jobs_.size() >= kWaitingJobs) {
                 return false;
             }
-            job_ = std::move(job);
+            jobs_.push_back(std::move(job));
         }
         wake_.notify_one();
         return true;
@@ -66,17 +70,17 @@ private:
     Worker() : thread_([this] { Loop(); }) {}
     void Loop() {
         BlockStopSignalsInThisThread();
-        t_engineThread = true;
+        t_engineThread = engine_;
         for (;;) {
             std::function<void()> job;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [this] { return stop_ || job_; });
+                wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
                 if (stop_) {
                     return;
                 }
-                job = std::move(job_);
-                job_ = nullptr;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
             }
             job();
         }
@@ -84,8 +88,9 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::function<void()> job_;
+    std::deque<std::function<void()>> jobs_;
     bool stop_ = false;
+    bool engine_ = true;
     std::thread thread_;
 };
 
@@ -212,7 +217,7 @@ int32_t RunEngineJob(const EngineJob &job, const std::function<void()> &tick) {
 }
 
 struct EngineLanes::Lanes {
-    std::unique_ptr<Worker> second;
+    std::unique_ptr<Worker> second, commit;
     Wakeup wakeup;
     std::atomic<uint64_t> finished{0};
 };
@@ -233,7 +238,8 @@ EngineLanes::EngineLanes(bool evenOnOneCore) {
         lanes_.reset();
         return;
     }
-    lanes_->second = std::make_unique<Worker>(Worker::OwnInstance{});
+    lanes_->second = std::make_unique<Worker>(Worker::Role::OwnInstance);
+    lanes_->commit = std::make_unique<Worker>(Worker::Role::Commit);
     std::promise<bool> allocated;
     lanes_->second->post([&] { allocated.set_value(e.allocate_buffers() == 1); });
     if (!allocated.get_future().get()) {
@@ -265,7 +271,9 @@ void EngineLanes::post(int lane, std::function<void()> work, std::atomic<bool> &
         finished->fetch_add(1, std::memory_order_acq_rel);
         wakeup->wake();
     };
-    Worker &worker = lane == 0 ? Worker::instance() : *lanes_->second;
+    Worker &worker = lane == 0   ? Worker::instance()
+                     : lane == 1 ? *lanes_->second
+                                 : *lanes_->commit;
     if (!worker.post(std::move(job))) {
         done.store(true, std::memory_order_release); // never happens: one work per lane
         return;

@@ -55,7 +55,8 @@ int32_t RunEngineJob(const EngineJob &job, const std::function<void()> &tick = {
 // the engine's thread (the process's engine instance), lane 1 a thread with
 // an instance of its own, made for one run and released with it (its key
 // wiped). On a lane RunEngineJob runs its job at once; from the calling
-// thread it goes to lane 0, which must then be idle.
+// thread it goes to lane 0, which must then be idle. Beside them a thread
+// commits finished files while the lanes go on.
 class EngineLanes {
 public:
     explicit EngineLanes(bool evenOnOneCore = false);
@@ -64,9 +65,13 @@ public:
     EngineLanes &operator=(const EngineLanes &) = delete;
     // False when there are no two cores or no second engine instance.
     bool available() const { return lanes_ != nullptr; }
-    // Runs work on lane 0 or 1, one work per lane at a time, then stores
-    // done (release): the last it touches of the caller's, so the caller
-    // may destroy done's owner once it reads true.
+    // Runs work on lane 0 or 1, or on the commit thread (kCommitLane), which
+    // never calls the engine: at most two works per lane at a time, in the
+    // order posted (the second waits while the first runs, so that a lane
+    // goes on without waiting for the caller between two files); then
+    // stores done (release): the last it touches of the caller's, so the
+    // caller may destroy done's owner once it reads true.
+    static constexpr int kCommitLane = 2;
     void post(int lane, std::function<void()> work, std::atomic<bool> &done);
     // How many works have finished so far: it grows after each done is
     // stored, before the calling thread is woken, so a waiter that took

@@ -43,15 +43,18 @@ bool RunsOnLane(const Operation &op, const Folder &folder, const Entry &e, bool 
 }
 
 int LaneWindow::freeLane() const {
+    int best = -1;
+    long fewest = kFilesPerLane;
     for (int lane = 0; lane < 2; ++lane) {
-        const bool busy = std::any_of(files_.begin(), files_.end(), [lane](const auto &f) {
+        const long inWork = std::count_if(files_.begin(), files_.end(), [lane](const auto &f) {
             return f->lane == lane && !f->finished.load(std::memory_order_acquire);
         });
-        if (!busy) {
-            return lane;
+        if (inWork < fewest) {
+            best = lane;
+            fewest = inWork;
         }
     }
-    return -1;
+    return best;
 }
 
 bool LaneWindow::meets(const Folder &folder, const Entry &e) const {
@@ -87,9 +90,44 @@ void LaneWindow::waitPast(uint64_t mark, const std::function<bool()> &orElse) {
 }
 
 bool LaneWindow::settled() const {
-    return std::all_of(files_.begin(), files_.end(), [](const auto &f) {
-        return f->finished.load(std::memory_order_acquire) || FileAbandoned(f->slot.load());
+    return !group_ && std::all_of(files_.begin(), files_.end(), [](const auto &f) {
+        return f->finished.load(std::memory_order_acquire) || !f->begun.load() ||
+               FileAbandoned(f->slot.load());
     });
+}
+
+void LaneWindow::commitWaiting(std::function<void(const std::vector<ProvenResult *> &)> commit) {
+    group_ = std::make_unique<Group>();
+    for (const auto &f : files_) {
+        if (f->waitingForCommit()) {
+            f->inCommit = true;
+            group_->files.push_back(f.get());
+            group_->results.push_back(f->proven.get());
+        }
+    }
+    Group *group = group_.get();
+    lanes_.post(
+        EngineLanes::kCommitLane, [group, commit = std::move(commit)] { commit(group->results); },
+        group->done);
+}
+
+bool LaneWindow::collectCommitted() {
+    if (!group_ || !group_->done.load(std::memory_order_acquire)) {
+        return false;
+    }
+    for (LaneFile *f : group_->files) {
+        f->outcome = f->proven->outcome;
+        f->abandoned = f->proven->abandoned;
+        if (!f->abandoned) {
+            // Done and not yet in the report: named by a stop from now on,
+            // before its slot is given back.
+            LaneFileFinished(f->index, f->proven->slot->name());
+        }
+        f->proven.reset();
+        f->inCommit = false;
+    }
+    group_.reset();
+    return true;
 }
 
 size_t LaneWindow::waitingForCommit() const {

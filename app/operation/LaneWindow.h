@@ -19,6 +19,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace vorlix::operation {
 
@@ -43,19 +44,26 @@ bool RunsOnLane(const Operation &op, const Folder &folder, const Entry &e, bool 
 // the folder and a flush per purge pass for the whole group instead of for
 // each file.
 inline constexpr size_t kCommitGroup = 8;
+// Files in work on a lane at once: one it works on, and the next, which it
+// begins without waiting for the calling thread.
+inline constexpr long kFilesPerLane = 2;
 
 struct LaneFile {
     size_t index = 0; // in its folder's entries
     int lane = -1;
     FileOutcome outcome;
     std::atomic<bool> finished{false}; // the lane is done with it
+    std::atomic<bool> begun{false};    // the lane has begun it
     std::atomic<int> slot{-1};        // its stop slot while the lane has it
     // In place: the proven result, until the calling thread commits it.
     std::unique_ptr<ProvenResult> proven;
-    bool abandoned = false; // by a second signal before its commit: no line
+    bool inCommit = false;  // its group is being committed
+    // Never begun (posted before a second signal), or abandoned by one
+    // before its commit: no line.
+    bool abandoned = false;
 
     bool waitingForCommit() const {
-        return finished.load(std::memory_order_acquire) && proven != nullptr;
+        return finished.load(std::memory_order_acquire) && proven != nullptr && !inCommit;
     }
     // Its outcome is final: it may be reported.
     bool done() const {
@@ -76,7 +84,8 @@ public:
     // The first in file order: the one the report shows in work.
     LaneFile &head() { return *files_.front(); }
     const std::deque<std::unique_ptr<LaneFile>> &files() const { return files_; }
-    // A lane with no file in work, or -1.
+    // The lane with the fewest files in work, where it has room for one
+    // more (kFilesPerLane), or -1.
     int freeLane() const;
     // Two files whose names could meet in a folder never run at once: one
     // name, or one followed by digits only (the temporary and set-aside
@@ -93,17 +102,32 @@ public:
     // Serves the calling thread's events until a file finishes after mark,
     // or orElse() holds.
     void waitPast(uint64_t mark, const std::function<bool()> &orElse);
-    // Every file in the window is over: finished, or abandoned by a second
-    // signal (its lane waits for the exit).
+    // Every file in the window is over: finished, not begun, or abandoned by
+    // a second signal (its lane waits for the exit), and no group is in
+    // commit.
     bool settled() const;
-    // Proven results waiting for their commit.
-    size_t waitingForCommit() const;
     // No file is in work on a lane.
     bool idle() const;
 
+    // The commit of proven results, one group at a time, on the lanes'
+    // commit thread. How many wait for it:
+    size_t waitingForCommit() const;
+    bool committing() const { return group_ != nullptr; }
+    // Starts commit on all those waiting (none may be in commit).
+    void commitWaiting(std::function<void(const std::vector<ProvenResult *> &)> commit);
+    // When the group's commit has ended, its files take their outcomes (and
+    // a stop names them until they are reported); false when it has not.
+    bool collectCommitted();
+
 private:
+    struct Group {
+        std::vector<LaneFile *> files;
+        std::vector<ProvenResult *> results;
+        std::atomic<bool> done{false};
+    };
     EngineLanes &lanes_;
     std::deque<std::unique_ptr<LaneFile>> files_;
+    std::unique_ptr<Group> group_;
 };
 
 } // namespace vorlix::operation

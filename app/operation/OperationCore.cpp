@@ -266,6 +266,11 @@ bool OperationCore::runOnLanes(Folder &folder, size_t &next, OperationEvents &ev
             const bool first = window.empty();
             const size_t index = next++;
             window.post(index, lane, [this, &folder, index](LaneFile &f) {
+                if (ExitAfterFilesInWork()) {
+                    f.abandoned = true; // posted before a second signal: never begun
+                    return;
+                }
+                f.begun.store(true);
                 LaneEvents quiet;
                 const Entry &e = folder.entries[index];
                 auto slot = std::make_unique<WorkSlot>(SignalName(folder, e));
@@ -284,12 +289,17 @@ bool OperationCore::runOnLanes(Folder &folder, size_t &next, OperationEvents &ev
                 startHead();
             }
         }
-        // Proven results are committed together (CommitTogether): when
-        // enough of them wait, or nothing else could join them soon.
-        if (window.waitingForCommit() > 0 && !ExitAfterFilesInWork() &&
-            (window.waitingForCommit() >= kCommitGroup || window.full() || window.idle() ||
-             stop || events.stopPending())) {
-            commitWaiting(window);
+        // In place, proven results are committed together (CommitTogether)
+        // on the lanes' commit thread while the lanes go on: when enough of
+        // them wait, or no more could join them soon.
+        window.collectCommitted();
+        const size_t waiting = window.waitingForCommit();
+        if (waiting > 0 && !window.committing() && !ExitAfterFilesInWork() &&
+            (waiting >= kCommitGroup || window.full() || window.idle() || stop ||
+             events.stopPending())) {
+            window.commitWaiting([this](const std::vector<ProvenResult *> &group) {
+                CommitTogether(group, op_, seams_);
+            });
         }
         // Report the files that are done, in order. Files already in work
         // are finished and reported after a stop too.
@@ -396,27 +406,6 @@ OperationCore::Next OperationCore::runAlone(Folder &folder, size_t index,
     FileReported(index, SignalName(folder, e));
     ExitIfAsked();
     return events.stopRequested() ? Next::Stop : Next::Go;
-}
-
-void OperationCore::commitWaiting(LaneWindow &window) {
-    std::vector<LaneFile *> files;
-    std::vector<ProvenResult *> group;
-    for (const auto &f : window.files()) {
-        if (f->waitingForCommit()) {
-            files.push_back(f.get());
-            group.push_back(f->proven.get());
-        }
-    }
-    CommitTogether(group, op_, seams_);
-    for (LaneFile *f : files) {
-        f->outcome = f->proven->outcome;
-        f->abandoned = f->proven->abandoned;
-        if (!f->abandoned) {
-            // Done and not yet in the report: a stop names it from now on.
-            LaneFileFinished(f->index, f->proven->slot->name());
-        }
-        f->proven.reset();
-    }
 }
 
 void OperationCore::report(Folder &folder, size_t index, const FileOutcome &outcome,

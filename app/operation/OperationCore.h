@@ -42,7 +42,6 @@
 namespace vorlix::operation {
 
 class EngineLanes;
-class LaneWindow;
 class Plan;
 struct FileOutcome;
 struct Folder;
@@ -67,8 +66,6 @@ private:
     bool runFolder(Folder &folder, OperationEvents &events, RunSummary &summary);
     bool runOnLanes(Folder &folder, size_t &next, OperationEvents &events, RunSummary &summary);
     Next runAlone(Folder &folder, size_t index, OperationEvents &events, RunSummary &summary);
-    // Commits together the proven results that wait in the window.
-    void commitWaiting(LaneWindow &window);
     void report(Folder &folder, size_t index, const FileOutcome &outcome,
                 OperationEvents &events, RunSummary &summary);
     void flushOutput(Folder &folder, OperationEvents &events);

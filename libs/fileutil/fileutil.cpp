@@ -7,6 +7,7 @@
 #include "safe_file.h"
 #include "secure_wipe.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -196,6 +197,7 @@ struct PurgedFile {
     const char *path;
     int fd = -1;
     off_t size = 0;
+    dev_t device = 0;
     bool in_memory = false; // flushing it would do nothing: it is not asked for
     int16_t result = 0;
 };
@@ -206,18 +208,51 @@ void drop(PurgedFile &f, int16_t result) {
     f.result = result;
 }
 
-// Flushes every file still in the group. Each file's writes are started
-// first, all of them, so that the disk takes them together; each file is
-// then flushed on its own (a file whose flush fails leaves with failure).
-void flush_all(std::vector<PurgedFile> &files, int16_t failure) {
-    for (PurgedFile &f : files) {
-        if (f.fd >= 0 && !f.in_memory) {
-            (void)::sync_file_range(f.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+// Puts what was just written to every file of the group on the disk, with
+// one flush of the disk's cache for all of them. A pass overwrites blocks
+// that each file already has, in place, and changes neither its length nor
+// where its blocks lie, so once a file's writes have reached the disk
+// (sync_file_range, which starts them all first and then waits for each)
+// nothing more of that file is needed but the flush of the disk's cache,
+// which fdatasync of the last of them gives, after its own writes. After
+// the truncation (lengths), that fdatasync commits the file system's
+// journal, and with it every file's new length; a file system that logs
+// each file on its own may bring back, after a crash, the length of a file
+// whose bytes were overwritten already. A file whose writes or flush fail
+// leaves with failure.
+void flush_all(std::vector<PurgedFile> &files, bool lengths, int16_t failure) {
+    constexpr unsigned kWrite = SYNC_FILE_RANGE_WRITE;
+    constexpr unsigned kWait =
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    const auto flushed = [](const PurgedFile &f) { return f.fd >= 0 && !f.in_memory; };
+    if (!lengths) {
+        for (PurgedFile &f : files) {
+            if (flushed(f)) {
+                (void)::sync_file_range(f.fd, 0, 0, kWrite);
+            }
+        }
+        for (PurgedFile &f : files) {
+            if (flushed(f) && ::sync_file_range(f.fd, 0, 0, kWait) != 0) {
+                drop(f, failure);
+            }
         }
     }
-    for (PurgedFile &f : files) {
-        if (f.fd >= 0 && !f.in_memory && safefile::sync(f.fd) != 0) {
-            drop(f, failure);
+    // One flush per disk, by its last file, after all their writes.
+    std::vector<dev_t> disks;
+    for (size_t i = files.size(); i-- > 0;) {
+        PurgedFile &f = files[i];
+        if (!flushed(f) || std::find(disks.begin(), disks.end(), f.device) != disks.end()) {
+            continue;
+        }
+        disks.push_back(f.device);
+        if (safefile::sync(f.fd) != 0) {
+            // The disk did not take them: none of its files is on it.
+            const dev_t device = f.device;
+            for (PurgedFile &other : files) {
+                if (flushed(other) && other.device == device) {
+                    drop(other, failure);
+                }
+            }
         }
     }
 }
@@ -239,6 +274,7 @@ void purge_group(std::vector<PurgedFile> &files, int32_t purge_value) {
             continue;
         }
         f.size = st.st_size;
+        f.device = st.st_dev;
         f.in_memory = safefile::in_memory(f.fd);
     }
     Random rng;
@@ -250,7 +286,7 @@ void purge_group(std::vector<PurgedFile> &files, int32_t purge_value) {
                 drop(f, -5);
             }
         }
-        flush_all(files, -6);
+        flush_all(files, false, -6);
         if (g_observer != nullptr) {
             g_observer(g_observer_context, pass);
         }
@@ -260,7 +296,7 @@ void purge_group(std::vector<PurgedFile> &files, int32_t purge_value) {
             drop(f, -7);
         }
     }
-    flush_all(files, -7);
+    flush_all(files, true, -7);
     for (PurgedFile &f : files) {
         if (f.fd < 0) {
             continue;
