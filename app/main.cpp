@@ -64,13 +64,25 @@ int main(int argc, char **argv) {
     const QString version =
         QStringLiteral("%1.%2").arg(VORLIX_VERSION_MAJOR).arg(VORLIX_VERSION_MINOR) +
         QLatin1Char('1');
-    // Help and version answer before there is any window system to need.
-    switch (setup::ParseStartArguments(Arguments(argc, argv)).action) {
+    const auto refuse = [](const setup::StartArguments &start) {
+        std::fprintf(stderr, "vorlix: %s\nTry 'vorlix --help'.\n",
+                     start.error.toLocal8Bit().constData());
+        return setup::kStartRefused;
+    };
+    // Help, version and a command line not understood answer before there
+    // is any window system to need.
+    const setup::StartArguments first = setup::ParseStartArguments(Arguments(argc, argv));
+    switch (first.action) {
     case setup::StartArguments::Action::Help:
         return Print(setup::StartHelpText());
     case setup::StartArguments::Action::Version:
         return Print(QStringLiteral("vorlix ") + version + QLatin1Char('\n'));
-    default:
+    case setup::StartArguments::Action::Error:
+        if (!first.windowSystemOptions) {
+            return refuse(first);
+        }
+        break;
+    case setup::StartArguments::Action::Start:
         break;
     }
     // The process will hold a key: no core dumps, key pages not swapped.
@@ -86,9 +98,7 @@ int main(int argc, char **argv) {
     // The window system's options are gone from argv now.
     const setup::StartArguments start = setup::ParseStartArguments(Arguments(argc, argv));
     if (start.action == setup::StartArguments::Action::Error) {
-        std::fprintf(stderr, "vorlix: %s\nTry 'vorlix --help'.\n",
-                     start.error.toLocal8Bit().constData());
-        return 1;
+        return refuse(start);
     }
     ui::WidgetsUi widgetsUi;
     ui::setCurrent(&widgetsUi);

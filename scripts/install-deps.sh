@@ -18,6 +18,7 @@ packages=(
   dpkg-dev file               # the Debian package (cpack, dpkg-shlibdeps)
   desktop-file-utils appstream shared-mime-info man-db   # its checks
   lintian
+  zsh                         # the zsh completions are tried in zsh
 )
 
 missing=()

@@ -97,7 +97,8 @@ for size in 16 24 32 48 64 128 256; do
   expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
 for c in "${commands[@]}"; do
-  expected+=("/usr/bin/$c" "/usr/lib/vorlix/$c" "/usr/share/man/man1/$c.1.gz")
+  expected+=("/usr/bin/$c" "/usr/lib/vorlix/$c" "/usr/share/man/man1/$c.1.gz"
+             "/usr/share/bash-completion/completions/$c" "/usr/share/zsh/vendor-completions/_$c")
 done
 
 # Exactly the expected files, nothing missing and nothing extra.
@@ -110,6 +111,11 @@ for c in "${commands[@]}"; do
   [ -x "/usr/bin/$c" ] || fail "/usr/bin/$c is not executable"
 done
 cmp -s /usr/lib/vorlix/vorlix.dat app/vorlix.dat || fail "vorlix.dat differs from app/vorlix.dat"
+# The installed completions load in a non-interactive bash.
+for c in "${commands[@]}"; do
+  bash -c "source /usr/share/bash-completion/completions/$c && complete -p $c" >/dev/null ||
+    fail "the bash completion of $c does not load"
+done
 
 # Every program and library resolves all its libraries and symbols.
 for f in /usr/lib/vorlix/*; do

@@ -3,6 +3,7 @@
 #include "KeyInput.h"
 
 #include "KeyState.h"
+#include "StopSignals.h"
 #include "TextHelpers.h"
 #include "Windows1252.h"
 #include "secure_wipe.h"
@@ -249,6 +250,38 @@ QString ReadTypedKey(bool encrypting, Output &output) {
         }
     }
     return QString();
+}
+
+QString ReadStandardInputKeyfile(keys::KeyText &bytes) {
+    bytes.clear();
+    uint8_t buffer[keys::kMaxKeyLength] = {};
+    size_t got = 0;
+    QString failed;
+    while (got < sizeof buffer) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer + got, sizeof buffer - got);
+        if (n > 0) {
+            got += size_t(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            failed = QString::fromLocal8Bit(std::strerror(errno));
+            break;
+        } else if (operation::StopSignalled()) {
+            failed = QStringLiteral("stopped");
+            break;
+        }
+    }
+    if (failed.isEmpty()) {
+        bytes.assign(buffer, got);
+    }
+    secure_wipe(buffer, sizeof buffer);
+    return failed;
+}
+
+int PipeKeyfileWaitMs() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("VORLIX_CLI_TEST_PIPE_WAIT_MS", &ok);
+    return ok && ms > 0 ? ms : kPipeKeyfileWaitMs;
 }
 
 bool IsPipe(const QByteArray &hostPath) {

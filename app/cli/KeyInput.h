@@ -39,8 +39,11 @@ bool ReadKeyLine(int fd, TypedText &line);
 QString ReadTypedKey(bool encrypting, Output &output);
 
 // How long a keyfile that is a pipe (--keyfile <(...)) may take to give
-// its bytes before the command gives up on it.
+// its bytes before the command gives up on it: kPipeKeyfileWaitMs, or the
+// milliseconds of VORLIX_CLI_TEST_PIPE_WAIT_MS (set by tests only, so that
+// they need not wait the full time).
 inline constexpr int kPipeKeyfileWaitMs = 5000;
+int PipeKeyfileWaitMs();
 
 // True when path (followed through links) is a FIFO or a pipe.
 bool IsPipe(const QByteArray &hostPath);
@@ -51,6 +54,12 @@ bool IsPipe(const QByteArray &hostPath);
 // block for ever; here the wait is bounded. Empty on success, with bytes
 // holding what was read; otherwise the reason (bytes then empty).
 QString ReadPipeKeyfile(const QByteArray &hostPath, int waitMs, keys::KeyText &bytes);
+
+// Reads a keyfile given as standard input (--keyfile -): its first 64
+// bytes, or all it gives up to its end. Empty on success, with bytes
+// holding what was read; otherwise the reason (bytes then empty), also when
+// a stop signal came while it waited.
+QString ReadStandardInputKeyfile(keys::KeyText &bytes);
 
 // Holds typed text (Windows-1252) as the key, as the typing dialogs do; the
 // message for text that is not a usable key (fewer than 16 or more than 64

@@ -2,7 +2,7 @@
 // Vorlix - what vorlix-cli writes.
 #include "Output.h"
 
-#include "Cli.h"
+#include "Command.h"
 
 #include "TextHelpers.h"
 
@@ -33,7 +33,7 @@ void NoteFailure(std::FILE *f, int error) {
 
 } // namespace
 
-QString ProgressLine(const runner::RunProgress &p, bool encrypting, int width) {
+QString ProgressLine(const Progress &p, bool encrypting, int width) {
     if (p.file.isEmpty()) {
         return QString();
     }
@@ -136,43 +136,6 @@ int FinishOutput(int status) {
                  std::strerror(out ? g_outError : g_errError));
     std::fflush(stderr);
     return status == kAllDone ? kNotAll : status;
-}
-
-ReportPrinter::ReportPrinter(const runner::ReportRun &run, Output &output, bool encrypting)
-    : run_(run), output_(output), encrypting_(encrypting) {}
-
-void ReportPrinter::reportReset() {
-    pending_.clear();
-}
-
-void ReportPrinter::reportAppended(const QString &text, bool scroll) {
-    (void)scroll;
-    pending_ += text;
-    const qsizetype end = pending_.lastIndexOf(QLatin1Char('\n'));
-    if (end >= 0) {
-        output_.reportLines(pending_.left(end + 1));
-        pending_.remove(0, end + 1);
-    }
-}
-
-void ReportPrinter::reportCut(const QString &removed) {
-    // Only the marker of the line in work is cut; a longer cut (a full
-    // report) reaches into lines already written, which stay.
-    pending_.chop(std::min(removed.size(), pending_.size()));
-}
-
-void ReportPrinter::progressChanged() {
-    if (output_.progressShown()) {
-        output_.progress(ProgressLine(run_.progress, encrypting_, output_.width()));
-    }
-}
-
-void ReportPrinter::finish() {
-    output_.progress(QString());
-    if (!pending_.isEmpty()) {
-        output_.reportLines(pending_);
-        pending_.clear();
-    }
 }
 
 } // namespace vorlix::cli

@@ -9,13 +9,19 @@
 // command's failure at the end.
 #pragma once
 
-#include "ReportRun.h"
-
 #include <QString>
 
+#include <cstdint>
 #include <cstdio>
 
 namespace vorlix::cli {
+
+// Where a run stands, for the progress line.
+struct Progress {
+    QString file; // name of the file in the engine; empty between files
+    int64_t fileDone = 0, fileTotal = 0;
+    int64_t runDone = 0, runTotal = 0;
+};
 
 class Output {
 public:
@@ -50,29 +56,6 @@ private:
     QString progress_; // what the progress line shows now
 };
 
-// Mirrors a run's report on the output: every line as soon as it is
-// complete (the working marker is cut again before its line ends, so a
-// partial line is never written), and the progress of the file in the
-// engine.
-class ReportPrinter final : public runner::ReportObserver {
-public:
-    ReportPrinter(const runner::ReportRun &run, Output &output, bool encrypting);
-
-    void reportReset() override;
-    void reportAppended(const QString &text, bool scroll) override;
-    void reportCut(const QString &removed) override;
-    void stateChanged() override { progressChanged(); }
-    void progressChanged() override;
-    // Writes what is left of a last line without its end (nothing normally).
-    void finish();
-
-private:
-    const runner::ReportRun &run_;
-    Output &output_;
-    bool encrypting_;
-    QString pending_; // text after the last line end written
-};
-
 // The exit status once all is written: status, or kNotAll (1) when a write
 // to standard output or standard error failed (a full disk, a closed pipe)
 // and status was 0; then one line on standard error says which stream
@@ -81,6 +64,6 @@ int FinishOutput(int status);
 
 // The progress line of a file in the engine: "Encrypting name: 45%  (all
 // files: 12%)", cut to width characters; empty between files.
-QString ProgressLine(const runner::RunProgress &p, bool encrypting, int width);
+QString ProgressLine(const Progress &p, bool encrypting, int width);
 
 } // namespace vorlix::cli

@@ -75,6 +75,7 @@ void CommitKey(const KeyCandidate &c) {
     k.KeyBytes = c.KeyBytes;
     k.LastRawText.assign(c.KeyBytes.data(), c.KeyBytes.size());
     k.KeyfilePath = c.KeyfilePath;
+    k.KeyfileHead = c.KeyfileHead;
     k.IsNewRandom = c.IsNewRandom;
     k.IsApparentlyRandom = c.IsApparentlyRandom;
     k.IsText = c.IsText;
@@ -92,6 +93,7 @@ void EraseKey() {
     k.Digest.zeroFill();
     k.KeyBytes.zeroFill();
     k.KeyfilePath.zeroFill();
+    k.KeyfileHead.zeroFill();
     k.LastRawText.zeroFill();
 }
 

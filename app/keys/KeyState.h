@@ -25,6 +25,9 @@ struct KeyState {
     int16_t Checksum = 0;
     SecretBytes<16> Digest;
     SecretBytes<4096> KeyfilePath; // UTF-8 drive-form path of the keyfile
+    // The keyfile's own first bytes (all of a file shorter than 64), as read:
+    // before missing bytes are made zeros and zero bytes are replaced.
+    KeyText KeyfileHead;
     bool IsNewRandom = false;
     bool IsApparentlyRandom = false;
     bool IsText = false;
@@ -39,6 +42,7 @@ struct KeyCandidate {
     KeySource Source = KeySource::None; // Keyboard or Keyfile
     KeyText KeyBytes;                   // as typed, or the keyfile's 64 bytes
     SecretBytes<4096> KeyfilePath;      // UTF-8 drive-form path (keyfiles)
+    KeyText KeyfileHead;                // the keyfile's first bytes as read
     bool IsNewRandom = false;
     bool IsApparentlyRandom = false;
     bool IsText = false;

@@ -27,7 +27,7 @@ void KeyfileError(int error) {
 }
 
 // Reads up to 64 bytes into bytes (the rest stays zero); 0 or an errno.
-int ReadKeyfile(const QString &path, KeyText &bytes) {
+int ReadKeyfile(const QString &path, KeyText &bytes, KeyText &head) {
     const std::optional<QString> host = files::ToHost(path);
     if (!host) {
         return ENOENT;
@@ -43,6 +43,7 @@ int ReadKeyfile(const QString &path, KeyText &bytes) {
     safefile::close_input(fd);
     if (e == 0) {
         bytes.assign(buffer, sizeof buffer); // missing bytes are zeros
+        head.assign(buffer, got);            // the file's own first bytes
     }
     secure_wipe(buffer, sizeof buffer);
     return e;
@@ -143,7 +144,7 @@ void GetKeyFromKeyfile(int choice, const KeyfileServices &s) {
     }
 
     if (!makeNew) {
-        if (const int e = ReadKeyfile(chosen, bytes)) {
+        if (const int e = ReadKeyfile(chosen, bytes, c.KeyfileHead)) {
             KeyfileError(e);
             return;
         }
@@ -178,6 +179,7 @@ void GetKeyFromKeyfile(int choice, const KeyfileServices &s) {
         c.IsApparentlyRandom = true;
         c.IsNewRandom = true;
         c.IsText = false;
+        c.KeyfileHead = bytes; // the whole file to be
     }
 
     const QByteArray path = chosen.toUtf8();

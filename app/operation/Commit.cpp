@@ -21,13 +21,20 @@
 namespace vorlix::operation {
 namespace {
 
-// The engine on job, its progress told by how far it has read the input.
-int32_t RunWithProgress(const EngineJob &job, int inputFd, int64_t length,
-                        OperationEvents &events) {
+// The engine on the input open at inputFd (never its name again) into the
+// temporary at outputHost, its progress told by how far it has read.
+int32_t RunEngine(const Operation &op, int inputFd, const struct stat &input,
+                  const QByteArray &outputHost, OperationEvents &events) {
+    EngineJob job;
+    job.encrypt = op.encrypting;
+    job.input = ProcPath(inputFd);
+    job.output = outputHost;
+    job.key = op.key;
+    job.inputLength = int64_t(input.st_size);
     InputPosition position(job.input, inputFd);
     return RunEngineJob(job, [&] {
         if (const int64_t done = position.read(); done >= 0) {
-            events.progress(done, length);
+            events.progress(done, job.inputLength);
         }
     });
 }
@@ -110,7 +117,8 @@ FileOutcome FileWork::checkOnly() {
         return out;
     }
     slot.working();
-    out.code = DecryptIntoNothing(ProcPath(input.get()), int64_t(before.st_size), op.key);
+    out.code = DecryptIntoNothing(ProcPath(input.get()), int64_t(before.st_size), op.key, {},
+                                  &out.outputLength);
     return out;
 }
 
@@ -137,17 +145,11 @@ FileOutcome FileWork::inPlace(std::unique_ptr<ProvenResult> &proven) {
     }
     const QString temporaryShown = folder.shown + files::PrintableName(temporary);
     const QByteArray resultHost = ProcPath(dir, temporary);
-    EngineJob job;
-    job.encrypt = encrypting;
-    job.input = ProcPath(input.get());
     // The engine writes into the temporary through its descriptor, the file
     // made here, and leaves its name to the commit: a descriptor has no
     // folder for the engine to flush, and the commit flushes the folder once
     // for all the files it takes together.
-    job.output = ProcPath(made.get());
-    job.key = op.key;
-    job.inputLength = int64_t(before.st_size);
-    const int32_t code = RunWithProgress(job, input.get(), int64_t(before.st_size), events);
+    const int32_t code = RunEngine(op, input.get(), before, ProcPath(made.get()), events);
     if (code != VORLIX_OK) {
         out.code = code;
         if (code <= -16 && code >= -99) {
@@ -266,13 +268,8 @@ void CommitTogether(const std::vector<ProvenResult *> &group, const Operation &o
         FileOutcome &out = f->outcome;
         const QByteArray &name = f->entry.host;
         const QString temporaryShown = folder.shown + files::PrintableName(f->temporary);
-        // Looked at once more by its name: the file there now is the one the
-        // result restores.
-        if (Changed(dir, name, f->input.get(), f->before, true)) {
-            Discard(op, seams, dir, f->temporary, f->made.get());
-            out.note.clear();
-            out.code = kChangedWhileRead;
-            continue;
+        if (seams.beforeSetAside) {
+            seams.beforeSetAside(ProcPath(dir, name));
         }
         RenameForm form = folder.rename.load();
         if (const int failed = MoveAside(dir, name, f->aside, form); failed != 0) {
@@ -284,6 +281,20 @@ void CommitTogether(const std::vector<ProvenResult *> &group, const Operation &o
         }
         folder.rename.store(form);
         const QString asideShown = folder.shown + files::PrintableName(f->aside);
+        if (!NamesFile(dir, f->aside, f->input.get())) {
+            // Another program put a file under the name between the last look
+            // and the move: that file goes back, untouched, and ours stays as
+            // it is (it was replaced, not changed).
+            out.note.clear();
+            if (RenameNoReplace(dir, f->aside, name, form) != 0) {
+                out.note =
+                    QStringLiteral("The file saved under its name meanwhile is in the file ") +
+                    asideShown + QLatin1Char('.');
+            }
+            Discard(op, seams, dir, f->temporary, f->made.get());
+            out.code = kChangedWhileRead;
+            continue;
+        }
         if (Changed(dir, name, f->input.get(), f->before, false)) {
             // Written through a descriptor opened before the move.
             out.note.clear();
@@ -296,7 +307,18 @@ void CommitTogether(const std::vector<ProvenResult *> &group, const Operation &o
             continue;
         }
         if (seams.beforeRename) {
-            seams.beforeRename(ProcPath(f->input.get()));
+            seams.beforeRename(ProcPath(dir, name));
+        }
+        if (!NamesFile(dir, f->temporary, f->made.get())) {
+            // The result's name no longer holds the result: nothing takes the
+            // name, and the original goes back.
+            out.note.clear();
+            if (RenameNoReplace(dir, f->aside, name, form) != 0) {
+                out.note = QStringLiteral("The original is in the file ") + asideShown +
+                           QLatin1Char('.');
+            }
+            out.code = encrypting ? kVerificationFailed : kDecryptionUnproven;
+            continue;
         }
         if (const int failed = RenameNoReplace(dir, f->temporary, name, form); failed != 0) {
             // Something took the name meanwhile: it stays, and so do both files.
@@ -341,6 +363,15 @@ void CommitTogether(const std::vector<ProvenResult *> &group, const Operation &o
     QList<QByteArray> paths;
     for (ProvenResult *f : renamed) {
         FileOutcome &out = f->outcome;
+        // The original goes while the name it was set aside under still
+        // holds it.
+        if (!NamesFile(dir, f->aside, f->input.get())) {
+            out.leftover = folder.shown + files::PrintableName(f->aside);
+            out.note = Joined(out.note, QStringLiteral("The original was no longer under that "
+                                                       "name: nothing was purged."));
+            out.code = kPurgeFailed;
+            continue;
+        }
         struct stat now;
         if (f->before.st_nlink > 1 || (::fstat(f->input.get(), &now) == 0 && now.st_nlink > 1)) {
             // Overwriting would empty the other names of the file too: this
@@ -425,15 +456,9 @@ FileOutcome FileWork::newFile() {
         return shown + files::PrintableName(temporary);
     };
     const QByteArray outputHost = ProcPath(outFolder, temporary);
-    EngineJob job;
-    job.encrypt = op.encrypting;
-    job.input = ProcPath(input.get());
     // Through the temporary's descriptor, as in place: the output folder is
     // flushed once after its last file (the core's flushOutput).
-    job.output = ProcPath(made.get());
-    job.key = op.key;
-    job.inputLength = int64_t(before.st_size);
-    const int32_t code = RunWithProgress(job, input.get(), int64_t(before.st_size), events);
+    const int32_t code = RunEngine(op, input.get(), before, ProcPath(made.get()), events);
     if (code != VORLIX_OK) {
         out.code = code;
         if (code <= -16 && code >= -99) {

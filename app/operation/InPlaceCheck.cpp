@@ -251,7 +251,7 @@ Relation CompareTransform(bool encrypt, const QByteArray &source, int otherFd,
 }
 
 int32_t DecryptIntoNothing(const QByteArray &hostPath, int64_t length, const EngineKey &key,
-                           const std::function<void()> &tick) {
+                           const std::function<void()> &tick, int64_t *plainLength) {
     const int memory = ::memfd_create("vorlix-check", MFD_CLOEXEC);
     if (memory < 0) {
         return -5;
@@ -266,6 +266,9 @@ int32_t DecryptIntoNothing(const QByteArray &hostPath, int64_t length, const Eng
     Follower follower(memory, -1, false);
     const int32_t code = FollowEngine(job, follower, engineDone, tick);
     ::close(memory);
+    if (plainLength != nullptr) {
+        *plainLength = follower.ioError() ? -1 : follower.finalSize();
+    }
     return code;
 }
 

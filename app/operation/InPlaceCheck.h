@@ -50,8 +50,9 @@ Relation CompareTransform(bool encrypt, const QByteArray &source, int otherFd,
 
 // Decrypts the file at hostPath into anonymous memory released as it fills:
 // nothing is written anywhere. The engine's result code (-5 when there is no
-// memory for it).
+// memory for it); plainLength, when given, gets the bytes the decryption
+// gave (-1 when they could not be counted).
 int32_t DecryptIntoNothing(const QByteArray &hostPath, int64_t length, const EngineKey &key,
-                           const std::function<void()> &tick = {});
+                           const std::function<void()> &tick = {}, int64_t *plainLength = nullptr);
 
 } // namespace vorlix::operation

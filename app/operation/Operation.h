@@ -67,7 +67,7 @@ struct FileResult {
     bool done = false;      // counts as processed
     int64_t length = 0;     // input bytes
     QString outputName;     // printable; empty when no output was made
-    int64_t outputLength = -1; // -1 when there is no output
+    int64_t outputLength = -1; // -1 when there is no output; a check: the plaintext's bytes
 };
 
 class OperationEvents {
@@ -134,6 +134,9 @@ struct CoreSeams {
     std::function<void(const QByteArray &resultHostPath)> beforeCheck;
     // Just before the purge (tests change the input here).
     std::function<void(const QByteArray &inputHostPath)> beforePurge;
+    // In place, after the last look at the input, just before the original
+    // is set aside (tests save another file under its name here).
+    std::function<void(const QByteArray &inputHostPath)> beforeSetAside;
     // In place, just before the result is renamed to the input's name.
     std::function<void(const QByteArray &inputHostPath)> beforeRename;
     // Just before the calling thread waits for the engine lanes; finished()

@@ -433,6 +433,8 @@ void OperationCore::report(Folder &folder, size_t index, const FileOutcome &outc
     if (r.code == kDone && !op_.checkOnly) {
         r.outputName = op_.inPlace ? e.shown : d.outputName;
         r.outputLength = outcome.outputLength;
+    } else if (r.code == kDone) {
+        r.outputLength = outcome.outputLength; // what the check decrypted
     }
     d.outputLength = std::max<int64_t>(0, outcome.outputLength);
     d.temporaryPath = outcome.leftover;

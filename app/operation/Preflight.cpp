@@ -113,10 +113,11 @@ bool ConfirmOperation(const SetupRecord &s, int64_t replaced) {
         return false;
     }
     OperationArgs args;
-    args.inputFolder = files::ShownPath(s.astrDirpath[kInput]);
-    args.inputSpec = s.astrFilespec[kInput];
-    args.outputFolder = files::ShownPath(s.astrDirpath[kOutput]);
-    args.outputSpec = s.astrFilespec[kOutput];
+    // Names are shown escaped, as in the report.
+    args.inputFolder = files::PrintableName(files::ShownPath(s.astrDirpath[kInput]));
+    args.inputSpec = files::PrintableName(s.astrFilespec[kInput]);
+    args.outputFolder = files::PrintableName(files::ShownPath(s.astrDirpath[kOutput]));
+    args.outputSpec = files::PrintableName(s.astrFilespec[kOutput]);
     args.encrypting = s.blnEncrypt;
     args.subfolders = s.blnSubdirectories;
     args.inPlace = s.blnOutputFilesSame;

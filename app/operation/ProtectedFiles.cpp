@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -111,8 +112,8 @@ keys::KeyText &KeptKeyfileBytes() {
 void CollectKeyfileBytes(keys::KeyText &to) {
     const keys::KeyState &k = keys::TheKey();
     to.clear();
-    if (k.Source == keys::KeySource::Keyfile && k.KeyBytes.size() > 0) {
-        to.assign(k.KeyBytes.data(), k.KeyBytes.size());
+    if (k.Source == keys::KeySource::Keyfile) {
+        to = k.KeyfileHead;
     }
 }
 
@@ -155,7 +156,14 @@ int check_keyfile_content(int fd) {
     }
     head.assign(buffer, got);
     secure_wipe(buffer, sizeof buffer); // on every path: it may hold key bytes
-    return got == n && key.equals(head.data(), head.size()) ? kCurrentKeyfile : 0;
+    if (got != n || !key.equals(head.data(), head.size())) {
+        return 0;
+    }
+    // A keyfile shorter than a key is the whole file.
+    struct stat st;
+    const bool whole = n == keys::KeyText::capacity() ||
+                       (::fstat(fd, &st) == 0 && int64_t(st.st_size) == int64_t(n));
+    return whole ? kCurrentKeyfile : 0;
 }
 
 // A path names a protected file by its text (letter case aside), or by the

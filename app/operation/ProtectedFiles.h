@@ -32,8 +32,9 @@ int check_program_or_keyfile(const QString &path);
 // text) and, when exists, the file it is (device and inode).
 int check_program_or_keyfile(const QString &path, bool exists, dev_t device, ino_t inode);
 int check_in_place_input(const QString &path, dev_t device, ino_t inode);
-// 2 when the file open at fd begins with the held keyfile's bytes (a keyfile
-// given through a pipe has no name to compare), else 0.
+// 2 when the file open at fd is the held keyfile by its bytes (a keyfile
+// given through a pipe has no name to compare): it begins with the
+// keyfile's first 64 bytes, or is all of a shorter keyfile; else 0.
 int check_keyfile_content(int fd);
 // While one lives, the files of the program and the held keyfile are looked
 // up once, not at every check (a run holds one).

@@ -7,8 +7,11 @@
 #include "Folders.h"
 #include "RandomnessTexts.h"
 #include "ReportRun.h"
+#include "TextHelpers.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 
 namespace vorlix::randomness {
@@ -50,66 +53,125 @@ QString ListingLine(double r, int64_t length, const QString &name) {
            QStringLiteral(" bytes)   \n");
 }
 
-void ListRandomness(runner::ReportRun &run, bool subfolders, QString folder, const QString &spec,
-                    const files::RandomnessOf &fr) {
+QString UnreadableFolderLine(const QString &folder, const QString &reason) {
+    return QStringLiteral("Cannot read the folder ") + files::PrintableName(files::ShownPath(folder)) +
+           QStringLiteral(": ") + reason + QStringLiteral(".\n");
+}
+
+bool WalkRandomness(RandomnessListing &listing, bool subfolders, QString folder,
+                    const QString &spec, const files::RandomnessOf &fr) {
     folder = files::AddTrailingBackslash(folder);
+    QStringList shownNames, folderNames, unshownNames;
     QString error;
-    int64_t total = 0;
-    const int32_t numFiles = files::CountFiles(folder, spec, false, error, total);
-    const bool hasSubfolders = files::CountSubfolders(folder, false, true, error) > 0;
+    if (!files::ListFolder(folder, shownNames, folderNames, error, &unshownNames)) {
+        listing.folderUnreadable(folder, error);
+        return !listing.stopRequested();
+    }
     // Names the program cannot handle are listed as well, measured where
     // their path still reaches them, so that no plaintext hides in the set.
     QStringList names;
-    for (const QString &name : files::ListFileNames(folder) + files::ListUnshownFileNames(folder)) {
+    for (const QString &name : shownNames + unshownNames) {
         if (files::MatchesSpec(name, spec, false) || files::UnhandledNameMatches(name, spec)) {
             names << name;
         }
     }
     // Links and special files are named too, unmeasured: a listing that
     // looks encrypted must not hide what it could not read.
-    QStringList links, specials, others;
+    QStringList links, specials;
     files::ListOtherEntries(folder, links, specials);
+    std::vector<ListedEntry> others;
     for (const QStringList *list : {&links, &specials}) {
         for (const QString &name : *list) {
             if (files::MatchesSpec(name, spec, false)) {
-                others << name + (list == &links ? QStringLiteral(" (a symbolic link, not followed)")
-                                                 : QStringLiteral(" (not a regular file)"));
+                ListedEntry e;
+                e.kind = list == &links ? ListedEntry::Kind::Link : ListedEntry::Kind::Special;
+                e.name = name;
+                others.push_back(e);
             }
         }
     }
-    if (numFiles >= 1 || !names.isEmpty() || !others.isEmpty()) {
-        run.AppendToReport(files::ShownPath(folder) + QLatin1Char('\n'), true); // the heading
+    if (!names.isEmpty() || !others.empty()) {
+        listing.folderStarted(folder);
         const QString host = files::ToHost(folder).value_or(QString());
         for (const QString &name : names) {
-            ++run.intNumFilesListed;
-            const int64_t length = LengthOf(host, name);
-            const double r = length >= kMinFilesizeForRandomness
-                                 ? fr(folder + name, kMinFilesizeForRandomness)
-                                 : -0.5;
-            run.AppendToReport(ListingLine(r, length, name), true);
-            ++run.intNumReportLines;
-            run.CheckPauseOrStop();
-            if (run.blnStop) {
-                return;
+            ListedEntry e;
+            e.name = name;
+            e.length = LengthOf(host, name);
+            e.r = e.length >= kMinFilesizeForRandomness ? fr(folder + name, kMinFilesizeForRandomness)
+                                                        : -0.5;
+            listing.entryListed(e);
+            if (listing.stopRequested()) {
+                return false;
             }
         }
-        for (const QString &other : others) {
-            ++run.intNumFilesListed;
-            run.AppendToReport(QStringLiteral("  -     ") + other + QLatin1Char('\n'), true);
-            ++run.intNumReportLines;
+        for (const ListedEntry &e : others) {
+            listing.entryListed(e);
         }
-        run.AppendToReport(QStringLiteral("\n"), true);
-        ++run.intNumReportLines;
+        listing.folderFinished();
     }
-    if (subfolders && hasSubfolders) {
-        for (const QString &sub : files::ListSubfolderNames(folder)) {
-            ListRandomness(run, subfolders, folder + sub, spec, fr);
-            run.CheckPauseOrStop();
-            if (run.blnStop) {
-                return;
+    if (subfolders) {
+        for (const QString &sub : folderNames) {
+            if (!WalkRandomness(listing, subfolders, folder + sub, spec, fr) ||
+                listing.stopRequested()) {
+                return false;
             }
         }
     }
+    return true;
+}
+
+namespace {
+
+// The listing as the report window's text.
+class ReportListing final : public RandomnessListing {
+public:
+    explicit ReportListing(runner::ReportRun &run) : run_(run) {}
+
+    void folderStarted(const QString &folder) override {
+        run_.AppendToReport(files::ShownPath(folder) + QLatin1Char('\n'), true); // the heading
+    }
+    void entryListed(const ListedEntry &e) override {
+        ++run_.intNumFilesListed;
+        switch (e.kind) {
+        case ListedEntry::Kind::File:
+            run_.AppendToReport(ListingLine(e.r, e.length, e.name), true);
+            break;
+        case ListedEntry::Kind::Link:
+            run_.AppendToReport(QStringLiteral("  -     ") + e.name +
+                                    QStringLiteral(" (a symbolic link, not followed)\n"),
+                                true);
+            break;
+        case ListedEntry::Kind::Special:
+            run_.AppendToReport(
+                QStringLiteral("  -     ") + e.name + QStringLiteral(" (not a regular file)\n"),
+                true);
+            break;
+        }
+        ++run_.intNumReportLines;
+    }
+    void folderFinished() override {
+        run_.AppendToReport(QStringLiteral("\n"), true);
+        ++run_.intNumReportLines;
+    }
+    void folderUnreadable(const QString &folder, const QString &reason) override {
+        run_.AppendToReport(UnreadableFolderLine(folder, reason) + QLatin1Char('\n'), true);
+        run_.intNumReportLines += 2;
+    }
+    bool stopRequested() override {
+        run_.CheckPauseOrStop();
+        return run_.blnStop;
+    }
+
+private:
+    runner::ReportRun &run_;
+};
+
+} // namespace
+
+void ListRandomness(runner::ReportRun &run, bool subfolders, QString folder, const QString &spec,
+                    const files::RandomnessOf &fr) {
+    ReportListing listing(run);
+    (void)WalkRandomness(listing, subfolders, std::move(folder), spec, fr);
 }
 
 } // namespace vorlix::randomness

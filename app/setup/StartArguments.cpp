@@ -2,45 +2,76 @@
 // Vorlix - the program's command line.
 #include "StartArguments.h"
 
+#include <QCommandLineParser>
+
+#include <algorithm>
+
 namespace vorlix::setup {
+namespace {
+
+// The options of Qt's own that the application takes out of argv (its
+// platform, X11 and style options), with one dash or two.
+bool IsWindowSystemOption(const QString &name) {
+    static const QStringList qt = {"platform",        "platformpluginpath",
+                                   "platformtheme",   "plugin",
+                                   "qwindowgeometry", "geometry",
+                                   "qwindowicon",     "icon",
+                                   "qwindowtitle",    "title",
+                                   "reverse",         "session",
+                                   "display",         "name",
+                                   "style",           "stylesheet",
+                                   "widgetcount",     "nograb",
+                                   "dograb",          "sync",
+                                   "qmljsdebugger",   "visual",
+                                   "testability"};
+    return qt.contains(name);
+}
+
+} // namespace
 
 StartArguments ParseStartArguments(const QStringList &arguments) {
+    QCommandLineParser p;
+    // One dash or two name one option, as Qt's own options are written.
+    p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    p.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    const QCommandLineOption encrypt(QStringLiteral("encrypt"));
+    const QCommandLineOption decrypt(QStringLiteral("decrypt"));
+    const QCommandLineOption version(QStringList{QStringLiteral("V"), QStringLiteral("version")});
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    p.addOptions({encrypt, decrypt, version, help});
+    const bool parsed = p.parse(QStringList{QStringLiteral("vorlix")} + arguments);
+
     StartArguments r;
-    // Help and version win wherever they stand before "--".
-    for (const QString &a : arguments) {
-        if (a == QLatin1String("--")) {
-            break;
-        }
-        if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
-            r.action = StartArguments::Action::Help;
-            return r;
-        }
-        if (a == QLatin1String("-v") || a == QLatin1String("--version")) {
-            r.action = StartArguments::Action::Version;
-            return r;
-        }
+    if (p.isSet(help)) {
+        r.action = StartArguments::Action::Help;
+        return r;
     }
-    bool optionsEnd = false;
-    QStringList positional;
-    for (const QString &a : arguments) {
-        if (optionsEnd || !a.startsWith(QLatin1Char('-')) || a == QLatin1String("-")) {
-            positional.append(a);
-        } else if (a == QLatin1String("--")) {
-            optionsEnd = true;
-        } else if (a == QLatin1String("--encrypt") || a == QLatin1String("--decrypt")) {
-            const bool encrypt = a == QLatin1String("--encrypt");
-            if (r.encrypt && *r.encrypt != encrypt) {
-                r.action = StartArguments::Action::Error;
-                r.error = QStringLiteral("--encrypt and --decrypt exclude each other");
-                return r;
-            }
-            r.encrypt = encrypt;
-        } else {
-            r.action = StartArguments::Action::Error;
-            r.error = QStringLiteral("unknown option '%1'").arg(a);
+    if (p.isSet(version)) {
+        r.action = StartArguments::Action::Version;
+        return r;
+    }
+    if (!parsed) {
+        r.action = StartArguments::Action::Error;
+        const QStringList unknown = p.unknownOptionNames();
+        if (unknown.isEmpty()) {
+            r.error = p.errorText();
             return r;
         }
+        const QString first = unknown.first();
+        r.error = QStringLiteral("unknown option '%1%2'")
+                      .arg(first.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), first);
+        r.windowSystemOptions = std::all_of(unknown.begin(), unknown.end(), IsWindowSystemOption);
+        return r;
     }
+    if (p.isSet(encrypt) && p.isSet(decrypt)) {
+        r.action = StartArguments::Action::Error;
+        r.error = QStringLiteral("--encrypt and --decrypt exclude each other");
+        return r;
+    }
+    if (p.isSet(encrypt) || p.isSet(decrypt)) {
+        r.encrypt = p.isSet(encrypt);
+    }
+    const QStringList positional = p.positionalArguments();
     // Without a function, one operation file is loaded as it always was.
     if (!r.encrypt && positional.size() == 1 &&
         positional[0].endsWith(QLatin1String(".opn"), Qt::CaseInsensitive)) {
@@ -63,8 +94,12 @@ QString StartHelpText() {
         "                 all its files; several files or folders: their folder)\n"
         "  --encrypt      start with the function Encryption\n"
         "  --decrypt      start with the function Decryption\n"
+        "  --             every argument after it is a PATH\n"
         "  -h, --help     print this help and exit\n"
-        "  -v, --version  print the version and exit\n");
+        "  -V, --version  print the version and exit\n"
+        "\n"
+        "Exit status: 0 when the program was quit (or help or the version printed),\n"
+        "1 when it could not start, 2 when the command line was not understood.\n");
 }
 
 } // namespace vorlix::setup

@@ -557,6 +557,32 @@ def leftovers(work, key):
         fail("leftovers of new files: %r\n%s%s" % (sorted(now), o, e))
 
 
+def keyfiles_through_a_pipe(work):
+    """A keyfile given as <(cat FILE) is known by its bytes in the folder it
+    lies in: a short text keyfile, one with a zero byte, a long one."""
+    cases = [b"my secret passphrase that is long enough\n",
+             b"0123456789abcdefghij\0KLMNOPQRSTUVWXYZ0123456789abcdefghijkl" * 2,
+             bytes(range(1, 200))]
+    for i, keyfile in enumerate(cases):
+        d = os.path.join(work, "pipe%d" % i)
+        os.mkdir(d)
+        with open(os.path.join(d, "my.key"), "wb") as f:
+            f.write(keyfile)
+        with open(os.path.join(d, "letter.txt"), "wb") as f:
+            f.write(real_bytes(2000, random.Random(i)))
+        give_to_nobody(d)
+        script = '"$0" encrypt --files "*.*" --in-place --keyfile <(cat "$1/my.key") --yes "$1"'
+        cmd = ["bash", "-c", script, CLI, d]
+        if ROOT:
+            cmd = ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups",
+                   "--"] + cmd
+        p = subprocess.run(cmd, capture_output=True, timeout=60)
+        with open(os.path.join(d, "my.key"), "rb") as f:
+            if f.read() != keyfile:
+                fail("keyfile %d from a pipe was replaced in place\n%s" %
+                     (i, p.stdout.decode("utf-8", "replace")))
+
+
 # ---------------------------------------------------------------- metadata
 
 def narrowed_group(work, key):
@@ -592,6 +618,7 @@ def main():
         give_to_nobody(work)
         trees(work, key)
         leftovers(work, key)
+        keyfiles_through_a_pipe(work)
         narrowed_group(work, key)
     finally:
         for folder, dirs, _ in os.walk(work):

@@ -4,19 +4,22 @@
 // for the typed key, and the pieces of the text front end.
 #include "FilesTestSupport.h"
 
-#include "Cli.h"
+#include "Arguments.h"
+#include "Csv.h"
 #include "EngineBinding.h"
 #include "KeyInput.h"
 #include "KeyState.h"
 #include "MainScreen.h"
-#include "Preflight.h"
 #include "OperationFile.h"
 #include "Output.h"
+#include "Preflight.h"
 #include "ReportRun.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 #include <chrono>
 #include <filesystem>
@@ -79,12 +82,15 @@ protected:
         return QString::number(qulonglong(fs::file_size(host(rel))));
     }
 
-    Result cli(const QStringList &arguments, const QByteArray &input = QByteArray()) const {
+    Result cli(const QStringList &arguments, const QByteArray &input = QByteArray(),
+               const fs::path &cwd = fs::path()) const {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+        // The pipe keyfile's bounded wait, shortened for tests.
+        env.insert(QStringLiteral("VORLIX_CLI_TEST_PIPE_WAIT_MS"), QStringLiteral("300"));
         p.setProcessEnvironment(env);
-        p.setWorkingDirectory(QString::fromStdString(root.string()));
+        p.setWorkingDirectory(QString::fromStdString((cwd.empty() ? root : cwd).string()));
         p.start(QStringLiteral(VORLIX_CLI), arguments);
         EXPECT_TRUE(p.waitForStarted());
         p.write(input);
@@ -276,19 +282,22 @@ TEST_F(CliTest, OneFileFailing_amongGoodOnes_exitsOne) {
     // link; each gets its line, the others are done, and the status is 1.
     file("named/ok.txt", Prose(300));
     std::filesystem::create_symlink(host("named/ok.txt"), host("named/link.txt"));
-    const Result named = cli({"encrypt", "--in-place", "--keyfile", "in/key.txt", "--yes",
-                              arg("colon/10:30.txt"), arg("named/missing.txt"),
-                              arg("named/link.txt"), arg("named/ok.txt")});
+    const Result named =
+        cli({"encrypt", "--in-place", "--keyfile", "in/key.txt", "--yes", arg("colon/10:30.txt"),
+             arg("named/missing.txt"), arg("named/link.txt"), arg("named/ok.txt")});
     EXPECT_EQ(named.status, kNotAll) << named.err;
     EXPECT_TRUE(named.out.contains("10:30.txt     Encryption not performed: ")) << named.out;
     EXPECT_TRUE(named.out.contains("missing.txt   Input file not found.\n")) << named.out;
+    EXPECT_TRUE(named.err.contains(QStringLiteral("vorlix-cli: ") + shown("named") +
+                                   "missing.txt: Input file not found.\n"))
+        << named.err;
     EXPECT_TRUE(named.out.contains("link.txt      A symbolic link, which Vorlix never follows.  "
                                    "Encryption not performed.\n"))
         << named.out;
     EXPECT_NE(ReadAll(host("named/ok.txt")), Prose(300));
     EXPECT_TRUE(std::filesystem::is_symlink(host("named/link.txt")));
-    const Result none = cli({"encrypt", "--in-place", "--keyfile", "in/key.txt", "--yes",
-                             arg("named/missing.txt")});
+    const Result none = cli(
+        {"encrypt", "--in-place", "--keyfile", "in/key.txt", "--yes", arg("named/missing.txt")});
     EXPECT_EQ(none.status, kNotAll) << none.err;
     EXPECT_TRUE(none.out.contains("missing.txt   Input file not found.\n")) << none.out;
 }
@@ -373,7 +382,10 @@ TEST_F(CliTest, Refusals_beforeAnyFileIsTouched) {
          {},
          "the key is never taken from the command line",
          {}},
-        {{"encrypt", "--files", "*.txt", "--yes", "--bogus", in}, {}, "unknown option --bogus", {}},
+        {{"encrypt", "--files", "*.txt", "--yes", "--bogus", in},
+         {},
+         "unknown option --bogus\n",
+         {}},
         {{"encrypt", "--files", "*.txt", "--yes"}, {}, "encrypt takes one PATH", {}},
         {{"encrypt", in}, {}, "is a folder: name its files with --files", {}},
         {QStringList{"encrypt", "--files", "*.txt", "--key-stdin", in} + key,
@@ -605,10 +617,15 @@ TEST_F(CliTest, Check_goodDamagedAndWrongKey_printsEachResult_writesNothing) {
     EXPECT_EQ(ok.status, kAllDone) << ok.err << ok.out;
     EXPECT_TRUE(ok.out.startsWith(QStringLiteral("Checking *.* in ") + shown("b") + "\n"))
         << ok.out;
-    EXPECT_TRUE(ok.out.contains(QRegularExpression("\ngood\\.txt      [0-9,]+ bytes   OK\n")))
+    // OK, and the plaintext's length: what the check saw.
+    EXPECT_TRUE(ok.out.contains(
+        QRegularExpression("\ngood\\.txt      [0-9,]+ bytes   OK \\(decrypts to 6,000 bytes\\)\n")))
         << ok.out;
-    EXPECT_TRUE(ok.out.contains(QRegularExpression("\nother\\.txt     [0-9,]+ bytes   OK\n")))
+    EXPECT_TRUE(ok.out.contains(
+        QRegularExpression("\nother\\.txt     [0-9,]+ bytes   OK \\(decrypts to 3,000 bytes\\)\n")))
         << ok.out;
+    EXPECT_TRUE(ok.out.contains("\nNumber of files checked: 2\nNumber of files OK: 2\n")) << ok.out;
+    EXPECT_FALSE(ok.out.contains("decrypted")) << ok.out;
     EXPECT_FALSE(ok.err.contains("Perform this")) << ok.err;
     EXPECT_EQ(tree(""), good);
 
@@ -632,8 +649,10 @@ TEST_F(CliTest, Check_goodDamagedAndWrongKey_printsEachResult_writesNothing) {
     EXPECT_TRUE(
         bad.out.contains("plain.txt     3,000 bytes   skipped (file seems not encrypted)\n"))
         << bad.out;
-    EXPECT_FALSE(bad.err.contains("Anomaly")) << bad.err;      // nothing is asked
-    EXPECT_TRUE(bad.out.contains(" bytes   OK\n")) << bad.out; // good.txt still
+    EXPECT_FALSE(bad.err.contains("Anomaly")) << bad.err; // nothing is asked
+    EXPECT_TRUE(bad.out.contains(" bytes   OK (decrypts to 6,000 bytes)\n")) << bad.out;
+    EXPECT_TRUE(bad.out.contains("\nNumber of files checked: 4\nNumber of files OK: 1\n"))
+        << bad.out;
     EXPECT_TRUE(bad.err.contains(QStringLiteral("vorlix-cli: ") + shown("b") + "damaged.txt: "))
         << bad.err;
     EXPECT_EQ(tree(""), before);
@@ -642,7 +661,7 @@ TEST_F(CliTest, Check_goodDamagedAndWrongKey_printsEachResult_writesNothing) {
     const Result wrong = cli({"check", "--files", "good.txt", "--key-stdin", arg("b")},
                              "an entirely different key\n");
     EXPECT_EQ(wrong.status, kNotAll) << wrong.err;
-    EXPECT_FALSE(wrong.out.contains(" OK\n")) << wrong.out;
+    EXPECT_FALSE(wrong.out.contains(" OK ")) << wrong.out;
     EXPECT_TRUE(wrong.out.contains("Decryption key is incorrect or ciphertext is corrupt.") ||
                 wrong.out.contains("block expansion error"))
         << wrong.out;
@@ -781,6 +800,8 @@ TEST_F(CliTest, SeveralPaths_thatWouldMeet_areRefused) {
         {{"encrypt", "--in-place", "--no-clobber", "--keyfile", "key.txt", arg("d1/a.txt")},
          "--no-clobber goes with new output files"},
         {{"randomness", arg("d1"), arg("d2")}, "randomness takes one PATH"},
+        {{"randomness", "--in-place", arg("d1")},
+         "randomness reads no key and writes nothing: no --in-place"},
     };
     for (const auto &c : cases) {
         const Result r = cli(c.arguments);
@@ -838,6 +859,9 @@ TEST_F(CliTest, KeyfileFromAPipe_isRead_andAPipeThatGivesNothingIsRefusedInTime)
     file("key.txt", kKeyfileText);
     const auto bash = [&](const QString &line) {
         QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VORLIX_CLI_TEST_PIPE_WAIT_MS"), QStringLiteral("300"));
+        p.setProcessEnvironment(env);
         p.setWorkingDirectory(QString::fromStdString(root.string()));
         p.start(QStringLiteral("/bin/bash"), {"-c", line});
         EXPECT_TRUE(p.waitForFinished(120000));
@@ -867,7 +891,7 @@ TEST_F(CliTest, KeyfileFromAPipe_isRead_andAPipeThatGivesNothingIsRefusedInTime)
             std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - t0)
                 .count();
         EXPECT_EQ(r.status, kRefused) << keyfile;
-        EXPECT_TRUE(r.err.contains(" is a pipe, and no key came from it within 5 seconds.\n"))
+        EXPECT_TRUE(r.err.contains(" is a pipe, and no key came from it within 0.3 seconds.\n"))
             << r.err;
         EXPECT_FALSE(r.err.contains("/proc/self/fd")) << r.err;
         EXPECT_LT(seconds, 30) << keyfile;
@@ -878,6 +902,353 @@ TEST_F(CliTest, KeyfileFromAPipe_isRead_andAPipeThatGivesNothingIsRefusedInTime)
     EXPECT_TRUE(shortKey.err.contains("/dev/fd/")) << shortKey.err;
     EXPECT_TRUE(shortKey.err.contains(" is not a suitable keyfile.")) << shortKey.err;
     EXPECT_FALSE(shortKey.err.contains("/proc/self/fd")) << shortKey.err;
+}
+
+// ------------------------------------------------ the command line itself
+
+// Argument vectors through the built command: options after "--", names
+// that look like options, unknown and misplaced options, and "-" in each
+// place. Each case runs in a folder of its own with the same files.
+TEST_F(CliTest, ArgumentVectors_table) {
+    struct Case {
+        QStringList arguments;
+        QByteArray input;
+        int status;
+        QString out;                     // standard output holds it ({dir}: the case's folder)
+        QString err;                     // standard error holds it
+        std::vector<std::string> made;   // files there afterwards
+        std::vector<std::string> absent; // files not there afterwards
+    };
+    const QStringList encrypt = {"encrypt",   "--output-files", "*.enc",
+                                 "--keyfile", "key.txt",        "--yes"};
+    const QString tryHelp = "\nTry 'vorlix-cli --help'.\n";
+    const QList<Case> cases = {
+        // After "--" every argument is a PATH, also -V and --help.
+        {QStringList{"encrypt", "-q", "--output-files", "*.enc", "--keyfile", "key.txt", "--yes",
+                     "--", "-V"},
+         {},
+         kAllDone,
+         "-V            500 bytes   -> -V.enc  ",
+         {},
+         {"-V.enc"},
+         {}},
+        {encrypt + QStringList{"--", "--help", "-V"},
+         {},
+         kAllDone,
+         "--help        400 bytes   -> --help.enc  ",
+         {},
+         {"--help.enc", "-V.enc"},
+         {}},
+        {encrypt + QStringList{"--", "--bogus"},
+         {},
+         kNotAll,
+         "--bogus       Input file not found.\n",
+         "vorlix-cli: {dir}/--bogus: Input file not found.\n",
+         {},
+         {}},
+        // Before it they are options, and nothing is encrypted.
+        {encrypt + QStringList{"-V", "a.txt"},
+         {},
+         kAllDone,
+         "vorlix-cli 1.01\n",
+         {},
+         {},
+         {"a.enc"}},
+        {encrypt + QStringList{"a.txt", "--help"},
+         {},
+         kAllDone,
+         "Usage: vorlix-cli encrypt [OPTIONS] PATH...\n",
+         {},
+         {},
+         {"a.enc"}},
+        {{"-h"}, {}, kAllDone, "       vorlix-cli -V|--version | -h|--help\n", {}, {}, {}},
+        // Refused, exit status 2: a line that says why.
+        {{}, {}, kRefused, {}, "vorlix-cli: no command given" + tryHelp, {}, {}},
+        {encrypt + QStringList{"--bogus", "a.txt"},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: unknown option --bogus" + tryHelp,
+         {},
+         {"a.enc"}},
+        {encrypt + QStringList{"-x", "a.txt"},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: unknown option -x" + tryHelp,
+         {},
+         {}},
+        {{"--yes", "encrypt", "a.txt"},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: --yes goes after the command: vorlix-cli encrypt --yes ..." + tryHelp,
+         {},
+         {}},
+        {{"encrypt", "a.txt", "--keyfile"},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: --keyfile needs a value" + tryHelp,
+         {},
+         {}},
+        {{"encrypt", "--yes=no", "a.txt"},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: --yes takes no value" + tryHelp,
+         {},
+         {}},
+        {encrypt + QStringList{"--files", "*.txt", "--files", "*.doc", "."},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: --files is given twice",
+         {},
+         {}},
+        {encrypt + QStringList{"--format", "xml", "a.txt"},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: --format takes text or csv, not 'xml'",
+         {},
+         {}},
+        {{"encrypt", "--password", "hunter2", "a.txt"},
+         {},
+         kRefused,
+         {},
+         "the key is never taken from the command line",
+         {},
+         {}},
+        {{"randomness", "--yes", "."},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: randomness reads no key and writes nothing: no --yes" + tryHelp,
+         {},
+         {}},
+        {{"check", "--in-place", "--keyfile", "key.txt", "."},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: check writes nothing: no --in-place",
+         {},
+         {}},
+        {{"encrypt", "--decrypt-anyway", "--in-place", "--keyfile", "key.txt", "a.txt"},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: encrypt takes no --decrypt-anyway",
+         {},
+         {}},
+        // "-": standard input, a PATH of its own; a file named - is ./-.
+        {{"encrypt", "--keyfile", "key.txt", "-", "a.txt"},
+         {},
+         kRefused,
+         {},
+         "- (standard input) is a PATH of its own",
+         {},
+         {}},
+        {{"encrypt", "--keyfile", "-", "-"},
+         {},
+         kRefused,
+         {},
+         "standard input cannot give both the key and the data",
+         {},
+         {}},
+        {{"decrypt", "--key-stdin", "-"},
+         {},
+         kRefused,
+         {},
+         "standard input cannot give both the key and the data",
+         {},
+         {}},
+        {{"encrypt", "--keyfile", "key.txt", "--in-place", "-"},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: - reads standard input and writes standard output: no --in-place",
+         {},
+         {}},
+        {{"decrypt", "--keyfile", "key.txt", "--format", "csv", "-"},
+         {},
+         kRefused,
+         {},
+         "no --format csv",
+         {},
+         {}},
+        {{"check", "--keyfile", "key.txt", "--files", "*.x", "-"},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: - checks standard input: no --files",
+         {},
+         {}},
+        {{"randomness", "--subfolders", "-"},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: - measures standard input: no --subfolders",
+         {},
+         {}},
+        {{"run", "--keyfile", "key.txt", "-"},
+         {},
+         kRefused,
+         {},
+         "vorlix-cli: run takes an operation file, not standard input",
+         {},
+         {}},
+        {{"encrypt", "--keyfile", "key.txt", "-"},
+         {},
+         kNotAll,
+         {},
+         "vorlix-cli: standard input: This file is empty (0 bytes).\n",
+         {},
+         {}},
+        {{"decrypt", "--keyfile", "key.txt", "-"},
+         QByteArray::fromStdString(Prose(3000)),
+         kNotAll,
+         {},
+         "vorlix-cli: standard input: skipped (file seems not encrypted)\n",
+         {},
+         {}},
+        {{"randomness", "-"},
+         QByteArray::fromStdString(Prose(600)),
+         kAllDone,
+         "   - (600 bytes)   \n",
+         {},
+         {},
+         {}},
+        {{"encrypt", "--keyfile", "-", "--output-files", "*.enc", "--yes", "a.txt"},
+         kKeyfileText,
+         kAllDone,
+         "a.txt         300 bytes   -> a.enc  ",
+         "Key: (text key in keyfile, checksum = ",
+         {"a.enc"},
+         {}},
+        {encrypt + QStringList{"./-"},
+         {},
+         kAllDone,
+         "-             200 bytes   -> -.enc  ",
+         {},
+         {"-.enc"},
+         {}},
+        // Elsewhere - is a name as any other.
+        {{"encrypt", "--output-folder", "-", "--output-files", "*.enc", "--keyfile", "key.txt",
+          "--yes", "a.txt"},
+         {},
+         kRefused,
+         {},
+         "cannot make the output folder {dir}/-: {dir}/- is not a folder.",
+         {},
+         {}},
+        // A name with a line feed is shown escaped, in the lines and the messages.
+        {encrypt + QStringList{"new\nline.txt"},
+         {},
+         kAllDone,
+         "Encrypting new\\nline.txt in {dir}/\nnew\\nline.txt  100 bytes   -> new\\nline.enc  ",
+         "Encrypting new\\nline.txt in the folder {dir}/ (1 file) .",
+         {"new\nline.enc"},
+         {}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const std::string name = "case" + std::to_string(n++);
+        file(name + "/-V", Prose(500));
+        file(name + "/--help", Prose(400));
+        file(name + "/a.txt", Prose(300));
+        file(name + "/-", Prose(200));
+        file(name + "/new\nline.txt", Prose(100));
+        file(name + "/key.txt", kKeyfileText);
+        const QString folder = arg(name);
+        const Result r = cli(c.arguments, c.input, host(name));
+        const QString at = QString::fromStdString(name) + ": " + c.arguments.join(QLatin1Char(' '));
+        EXPECT_EQ(r.status, c.status) << at << "\n" << r.err << r.out;
+        EXPECT_TRUE(r.out.contains(QString(c.out).replace("{dir}", folder))) << at << "\n" << r.out;
+        EXPECT_TRUE(r.err.contains(QString(c.err).replace("{dir}", folder))) << at << "\n" << r.err;
+        if (c.status == kRefused) {
+            EXPECT_TRUE(r.out.isEmpty()) << at << "\n" << r.out;
+        }
+        for (const std::string &f : c.made) {
+            EXPECT_TRUE(fs::exists(host(name + "/" + f))) << at << ": " << f;
+        }
+        for (const std::string &f : c.absent) {
+            EXPECT_FALSE(fs::exists(host(name + "/" + f))) << at << ": " << f;
+        }
+    }
+    // The keyfile from standard input is the keyfile's key: encryption is
+    // deterministic, so the same key gives the same bytes.
+    const Result again = cli(encrypt + QStringList{"a.txt"}, {}, host("case0"));
+    ASSERT_EQ(again.status, kAllDone) << again.err;
+    const int fromStdin = int(std::find_if(cases.begin(), cases.end(),
+                                           [](const Case &c) {
+                                               return c.arguments.contains("-") &&
+                                                      c.arguments.contains("a.txt") &&
+                                                      c.status == kAllDone;
+                                           }) -
+                              cases.begin());
+    EXPECT_EQ(ReadAll(host("case0/a.enc")),
+              ReadAll(host("case" + std::to_string(fromStdin) + "/a.enc")));
+}
+
+// A folder that cannot be read is a line of the listing and exit status 1,
+// never skipped in silence. Root reads every folder, so there the command
+// runs as the user nobody.
+TEST_F(CliTest, Randomness_unreadableFolder_isALine_andStatusOne) {
+    QStringList prefix;
+    if (::geteuid() == 0) {
+        if (!fs::exists("/usr/bin/setpriv")) {
+            GTEST_SKIP() << "root reads every folder, and there is no setpriv to run as nobody";
+        }
+        prefix = {"--reuid=65534", "--regid=65534", "--clear-groups", QStringLiteral(VORLIX_CLI)};
+        fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    }
+    file("r/a.txt", Prose(600));
+    file("r/locked/b.txt", Prose(600));
+    file("r/z/c.txt", Prose(600));
+    fs::permissions(host("r/locked"), fs::perms::none);
+    for (const QString &format : {QStringLiteral("text"), QStringLiteral("csv")}) {
+        const QStringList arguments = {"randomness", "--subfolders", "--format", format, arg("r")};
+        QProcess p;
+        p.setWorkingDirectory(arg("r"));
+        p.start(prefix.isEmpty() ? QStringLiteral(VORLIX_CLI) : QStringLiteral("/usr/bin/setpriv"),
+                prefix + arguments);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), kNotAll) << err.toStdString();
+        const QString line = "Cannot read the folder " + shown("r/locked") + ": Permission denied.";
+        EXPECT_EQ(err, "vorlix-cli: " + line + "\n");
+        if (format == QLatin1String("text")) {
+            EXPECT_TRUE(out.contains("\n" + line + "\n\n")) << out;
+            EXPECT_TRUE(out.contains("c.txt (600 bytes)")) << out; // the walk goes on
+        } else {
+            EXPECT_TRUE(
+                out.contains(",,,," + shown("r/locked") + ",cannot be read: Permission denied\r\n"))
+                << out;
+        }
+    }
+    fs::permissions(host("r/locked"), fs::perms::owner_all);
+}
+
+TEST(Csv, FieldsQuotedAsRfc4180Has) {
+    const struct {
+        const char *field, *written;
+    } cases[] = {
+        {"plain.txt", "plain.txt"},
+        {"", ""},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"line\nend", "\"line\nend\""},
+        {"cr\rhere", "\"cr\rhere\""},
+        {" spaced ", " spaced "},
+        {"-V", "-V"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(CsvField(QString::fromUtf8(c.field)), QString::fromUtf8(c.written)) << c.field;
+    }
+    EXPECT_EQ(CsvRecord({"a", "b,c", ""}), "a,\"b,c\",\r\n");
 }
 
 // ------------------------------------------- with the program's own runner
@@ -1155,7 +1526,7 @@ TEST(KeyText, ReadKeyLine_oneLineAtATime_andRefusesOverlongLines) {
 }
 
 TEST(Progress, LineOfTheFileInTheEngine) {
-    runner::RunProgress p;
+    Progress p;
     EXPECT_EQ(ProgressLine(p, true, 80), QString());
     p.file = QStringLiteral("letter.txt");
     p.fileDone = 450, p.fileTotal = 1000;
@@ -1180,36 +1551,6 @@ TEST(HelpText, NamesTheOptionsOfTheManualPage) {
     };
     EXPECT_EQ(options(help), options(manual));
     EXPECT_TRUE(help.contains("  2  the run was refused before any file was touched\n"));
-}
-
-TEST(Arguments, ValuesJoinedOrSeparate_andTheCommandsPlace) {
-    QString error;
-    const std::optional<Options> o = ParseArguments(
-        {"encrypt", "--files=*.txt", "/x", "--output-files", "*.enc", "--yes"}, error);
-    ASSERT_TRUE(o) << error;
-    EXPECT_EQ(o->command, Command::Encrypt);
-    EXPECT_EQ(o->files, QStringLiteral("*.txt"));
-    EXPECT_EQ(o->outputFiles, QStringLiteral("*.enc"));
-    EXPECT_EQ(o->paths, QStringList{"/x"});
-    EXPECT_TRUE(o->yes);
-    // After "--" a path may start with a dash.
-    const std::optional<Options> dash =
-        ParseArguments({"decrypt", "--in-place", "--", "-odd"}, error);
-    ASSERT_TRUE(dash) << error;
-    EXPECT_EQ(dash->paths, QStringList{"-odd"});
-    // -q before the command, as other tools take it; several PATHs.
-    const std::optional<Options> quiet =
-        ParseArguments({"-q", "check", "--keyfile", "k", "/a", "b"}, error);
-    ASSERT_TRUE(quiet) << error;
-    EXPECT_EQ(quiet->command, Command::Check);
-    EXPECT_TRUE(quiet->quiet);
-    EXPECT_EQ(quiet->paths, QStringList({"/a", "b"}));
-    EXPECT_FALSE(ParseArguments({"-q"}, error));
-    EXPECT_EQ(error, QStringLiteral("no command given"));
-    EXPECT_FALSE(ParseArguments({"encrypt", "--files", "*.txt", "--files", "*.doc", "/x"}, error));
-    EXPECT_EQ(error, QStringLiteral("--files is given twice"));
-    EXPECT_FALSE(ParseArguments({"encrypt", "/x", "--output-folder"}, error));
-    EXPECT_EQ(error, QStringLiteral("--output-folder needs a value"));
 }
 
 } // namespace

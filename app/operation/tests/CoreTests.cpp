@@ -132,26 +132,45 @@ TEST_F(CoreTest, TheLastLaneFileFinishingBeforeTheWaitEndsTheWait) {
 }
 
 // A keyfile that came through a pipe has no name to compare: the file in the
-// folder whose first bytes are the key is known by them and never replaced.
+// folder that is the keyfile by its bytes (its first 64, or all of a shorter
+// one, whatever zero bytes it holds) is never replaced; a file that merely
+// begins like a short keyfile is no keyfile.
 TEST_F(CoreTest, AKeyfileFromAPipeIsKnownByItsBytes) {
-    std::string keyBytes;
+    std::string random;
     for (int i = 0; i < 64; ++i) {
-        keyBytes += char(33 + (i * 37) % 200);
+        random += char(33 + (i * 37) % 200);
     }
-    d.file("k/my.key", keyBytes + "and more bytes after the key");
-    d.file("k/letter.txt", Prose(3000));
-    keys::KeyCandidate c;
-    c.Source = keys::KeySource::Keyfile;
-    c.KeyBytes.assign(reinterpret_cast<const uint8_t *>(keyBytes.data()), keyBytes.size());
-    const QByteArray pipe = "/dev/fd/63";
-    c.KeyfilePath.assign(reinterpret_cast<const uint8_t *>(pipe.data()), size_t(pipe.size()));
-    keys::CommitKey(c);
-    Recorder events;
-    const RunSummary s = Run(Op(QStringLiteral("k\\"), QStringLiteral("*.*"), true), events);
-    EXPECT_EQ(events.code(QStringLiteral("my.key")), kCurrentKeyfile) << events.all();
-    EXPECT_EQ(ReadAll(d.host("k/my.key")), keyBytes + "and more bytes after the key");
-    EXPECT_EQ(s.filesDone, 1) << events.all();
-    EXPECT_EQ(Decrypted(d.host("k/letter.txt")), Prose(3000));
+    const struct {
+        std::string keyfile;
+    } cases[] = {
+        {random + "and more bytes after the key"},
+        {"my secret passphrase that is long enough\n"},
+        {std::string("ab\0cdefghijklmnopqrstuvwxyz0123", 32)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keyfile);
+        d.file("k/my.key", c.keyfile);
+        d.file("k/longer.key", c.keyfile.size() < 64 ? c.keyfile + "tail" : std::string("x"));
+        d.file("k/letter.txt", Prose(3000));
+        keys::KeyCandidate candidate;
+        candidate.Source = keys::KeySource::Keyfile;
+        candidate.KeyfileHead.assign(reinterpret_cast<const uint8_t *>(c.keyfile.data()),
+                                     std::min<size_t>(64, c.keyfile.size()));
+        candidate.KeyBytes = candidate.KeyfileHead;
+        const QByteArray pipe = "/dev/fd/63";
+        candidate.KeyfilePath.assign(reinterpret_cast<const uint8_t *>(pipe.data()),
+                                     size_t(pipe.size()));
+        keys::CommitKey(candidate);
+        Recorder events;
+        Run(Op(QStringLiteral("k\\"), QStringLiteral("*.*"), true), events);
+        EXPECT_EQ(events.code(QStringLiteral("my.key")), kCurrentKeyfile) << events.all();
+        EXPECT_EQ(ReadAll(d.host("k/my.key")), c.keyfile);
+        if (c.keyfile.size() < 64) {
+            EXPECT_EQ(events.code(QStringLiteral("longer.key")), kDone) << events.all();
+        }
+        EXPECT_EQ(Decrypted(d.host("k/letter.txt")), Prose(3000));
+        fs::remove_all(d.host("k"));
+    }
 }
 
 // A file that grows while it is read is told as changed (its new bytes are
@@ -168,6 +187,25 @@ TEST_F(CoreTest, AFileThatGrowsWhileItIsReadIsToldAsChanged) {
     EXPECT_EQ(events.code(QStringLiteral("log.txt")), kChangedWhileRead) << events.all();
     EXPECT_EQ(ReadAll(d.host("g/log.txt")), Prose(6000) + "one more line\n");
     EXPECT_EQ(Tree("g").size(), 1u) << "nothing left beside it";
+    EXPECT_EQ(s.filesDone, 0);
+}
+
+// A file that another program saves under the name in the last moment
+// before the original is set aside (an editor writes a new file and renames
+// it over the old) is never purged: it goes back under its name untouched.
+TEST_F(CoreTest, AFileSavedUnderTheNameJustBeforeTheMoveIsKept) {
+    d.file("e/letter.txt", "version one, " + Prose(2000));
+    CoreSeams seams;
+    seams.beforeSetAside = [this](const QByteArray &) {
+        d.file("e/letter.new", "version TWO, saved by the editor");
+        fs::rename(d.host("e/letter.new"), d.host("e/letter.txt"));
+    };
+    Recorder events;
+    const RunSummary s =
+        Run(Op(QStringLiteral("e\\"), QStringLiteral("*.txt"), true), events, seams);
+    EXPECT_EQ(events.code(QStringLiteral("letter.txt")), kChangedWhileRead) << events.all();
+    EXPECT_EQ(ReadAll(d.host("e/letter.txt")), "version TWO, saved by the editor");
+    EXPECT_EQ(Tree("e").size(), 1u) << "nothing left beside it";
     EXPECT_EQ(s.filesDone, 0);
 }
 

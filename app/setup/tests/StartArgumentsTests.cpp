@@ -41,9 +41,14 @@ TEST(StartArguments, Table) {
         {{"--help"}, Action::Help, {}, "", {}, ""},
         {{"a.txt", "-h"}, Action::Help, {}, "", {}, ""},
         {{"--bogus", "--version"}, Action::Version, {}, "", {}, ""},
-        {{"-v"}, Action::Version, {}, "", {}, ""},
+        // -V as in vorlix-cli; -v is no option of either.
+        {{"-V"}, Action::Version, {}, "", {}, ""},
+        {{"a.txt", "-V", "--encrypt"}, Action::Version, {}, "", {}, ""},
+        {{"--", "-V", "-h"}, Action::Start, {}, "", {"-V", "-h"}, ""},
+        {{"-v"}, Action::Error, {}, "", {}, "unknown option '-v'"},
         {{"--encrypt", "--decrypt", "a"}, Action::Error, {}, "", {}, "--encrypt and --decrypt exclude each other"},
         {{"--bogus"}, Action::Error, {}, "", {}, "unknown option '--bogus'"},
+        {{"a", "--decrypt", "b"}, Action::Start, false, "", {"a", "b"}, ""},
     };
     for (const auto &c : cases) {
         const StartArguments r = ParseStartArguments(c.given);
@@ -56,6 +61,11 @@ TEST(StartArguments, Table) {
             EXPECT_EQ(r.inputs, c.inputs) << at;
         }
     }
+    // Qt's own options are taken out once the application exists; anything
+    // else unknown is refused before a display is needed.
+    EXPECT_TRUE(ParseStartArguments({"-platform", "offscreen", "--encrypt"}).windowSystemOptions);
+    EXPECT_TRUE(ParseStartArguments({"--style", "fusion", "x"}).windowSystemOptions);
+    EXPECT_FALSE(ParseStartArguments({"-platform", "offscreen", "--bogus"}).windowSystemOptions);
     EXPECT_TRUE(StartHelpText().startsWith("Usage: vorlix [FILE.opn]\n"));
     EXPECT_TRUE(StartHelpText().contains("  --encrypt      start with the function Encryption\n"));
 }

@@ -57,6 +57,8 @@ class Cipher:
         # Decompressor tables persist across blocks, as the engine's do.
         self.prefix = [0] * SLOTS
         self.suffix = [0] * SLOTS
+        # Where each record of the last decryption ended (tests cut files there).
+        self.record_ends = []
         self.setup(input_length, seed_offset)
 
     def setup(self, input_length, seed_offset):
@@ -338,6 +340,7 @@ class Cipher:
                 return "length", bytes(out)
             body = bytearray(cipher[pos:pos + L].ljust(L, b"\0"))
             pos += L
+            self.record_ends.append(min(pos, len(cipher)))
             masks = []
             for _ in range(L):
                 s = g.A()
