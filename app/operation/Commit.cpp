@@ -100,53 +100,73 @@ int FlushFolder(int dir) {
 
 } // namespace
 
-FileOutcome FileWork::run(std::unique_ptr<ProvenResult> &proven) {
+bool FileWork::prepare() {
+    prepared = Prepared{};
+    if (op.checkOnly) {
+        if (const int refused = OpenInput(folder.fd.get(), entry.host, prepared.input,
+                                          prepared.before)) {
+            prepared.outcome.code = refused;
+            return false;
+        }
+        prepared.ready = true;
+        return true;
+    }
+    prepared.ready = op.inPlace ? prepareInPlace() : prepareNewFile();
+    return prepared.ready;
+}
+
+FileOutcome FileWork::run(OperationEvents &events, std::unique_ptr<ProvenResult> &proven) {
     proven.reset();
+    if (!prepared.ready) {
+        return prepared.outcome;
+    }
     if (op.checkOnly) {
         return checkOnly();
     }
-    return op.inPlace ? inPlace(proven) : newFile();
+    return op.inPlace ? inPlace(events, proven) : newFile(events);
 }
 
 FileOutcome FileWork::checkOnly() {
     FileOutcome out;
-    Descriptor input;
-    struct stat before;
-    if (const int refused = OpenInput(folder.fd.get(), entry.host, input, before)) {
-        out.code = refused;
-        return out;
-    }
     slot.working();
-    out.code = DecryptIntoNothing(ProcPath(input.get()), int64_t(before.st_size), op.key, {},
+    out.code = DecryptIntoNothing(ProcPath(prepared.input.get()),
+                                  int64_t(prepared.before.st_size), op.key, {},
                                   &out.outputLength);
     return out;
 }
 
-FileOutcome FileWork::inPlace(std::unique_ptr<ProvenResult> &proven) {
+bool FileWork::prepareInPlace() {
+    FileOutcome &out = prepared.outcome;
+    const int dir = folder.fd.get();
+    if ((out.code = OpenInput(dir, entry.host, prepared.input, prepared.before)) != 0) {
+        return false;
+    }
+    if ((out.code = check_in_place_input(folder.drivePath + entry.name, prepared.before.st_dev,
+                                         prepared.before.st_ino)) != 0 ||
+        (out.code = check_keyfile_content(prepared.input.get())) != 0) {
+        return false;
+    }
+    int error = 0;
+    prepared.made.reset(slot.createTemporary(dir, entry.host, prepared.temporary, error));
+    if (!prepared.made.valid()) {
+        out.code = error == ENAMETOOLONG ? kPathTooLong : kNoTemporaryName;
+        return false;
+    }
+    return true;
+}
+
+FileOutcome FileWork::inPlace(OperationEvents &events, std::unique_ptr<ProvenResult> &proven) {
     FileOutcome out;
     const bool encrypting = op.encrypting;
     const int dir = folder.fd.get();
-    Descriptor input;
-    struct stat before;
-    if ((out.code = OpenInput(dir, entry.host, input, before)) != 0) {
-        return out;
-    }
-    if ((out.code = check_in_place_input(folder.drivePath + entry.name, before.st_dev,
-                                         before.st_ino)) != 0 ||
-        (out.code = check_keyfile_content(input.get())) != 0) {
-        return out;
-    }
-    QByteArray temporary;
-    int error = 0;
-    Descriptor made(slot.createTemporary(dir, entry.host, temporary, error));
-    if (!made.valid()) {
-        out.code = error == ENAMETOOLONG ? kPathTooLong : kNoTemporaryName;
-        return out;
-    }
+    Descriptor &input = prepared.input;
+    const struct stat &before = prepared.before;
+    Descriptor &made = prepared.made;
+    const QByteArray &temporary = prepared.temporary;
     const QString temporaryShown = folder.shown + files::PrintableName(temporary);
     const QByteArray resultHost = ProcPath(dir, temporary);
     // The engine writes into the temporary through its descriptor, the file
-    // made here, and leaves its name to the commit: a descriptor has no
+    // prepare made, and leaves its name to the commit: a descriptor has no
     // folder for the engine to flush, and the commit flushes the folder once
     // for all the files it takes together.
     const int32_t code = RunEngine(op, input.get(), before, ProcPath(made.get()), events);
@@ -237,7 +257,6 @@ void CommitTogether(const std::vector<ProvenResult *> &group, const Operation &o
             files.push_back(group[i]);
         } else {
             group[i]->abandoned = true; // its temporary is gone: the process is ending
-            group[i]->slot->leftOut();
         }
     }
     if (files.empty()) {
@@ -405,8 +424,8 @@ void CommitTogether(const std::vector<ProvenResult *> &group, const Operation &o
     }
 }
 
-FileOutcome FileWork::newFile() {
-    FileOutcome out;
+bool FileWork::prepareNewFile() {
+    FileOutcome &out = prepared.outcome;
     const int dir = folder.fd.get();
     const int outFolder = folder.outFd;
     if (outFolder < 0) {
@@ -417,37 +436,46 @@ FileOutcome FileWork::newFile() {
                        QStringLiteral(" could not be opened or made: ") + folder.outError +
                        QLatin1Char('.');
         }
-        return out;
+        return false;
     }
-    Descriptor input;
-    struct stat before;
-    if ((out.code = OpenInput(dir, entry.host, input, before)) != 0) {
-        return out;
+    if ((out.code = OpenInput(dir, entry.host, prepared.input, prepared.before)) != 0) {
+        return false;
     }
     const QByteArray outputName = entry.outputName.toUtf8();
     struct stat existing;
-    const bool exists =
+    const bool exists = prepared.exists =
         ::fstatat(outFolder, outputName.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     // An output never replaces the held keyfile or the program.
     if ((out.code = check_program_or_keyfile(folder.outDrivePath + entry.outputName, exists,
                                              existing.st_dev, existing.st_ino)) != 0) {
-        return out;
+        return false;
     }
-    if (exists && (SameFile(existing, before) || S_ISDIR(existing.st_mode))) {
+    if (exists && (SameFile(existing, prepared.before) || S_ISDIR(existing.st_mode))) {
         out.code = VORLIX_OUTPUT_OPEN_FAILED; // the output would be the input itself
-        return out;
+        return false;
     }
     if (exists && op.noClobber) {
         out.code = kOutputExists;
-        return out;
+        return false;
     }
-    QByteArray temporary;
     int error = 0;
-    const Descriptor made(slot.createTemporary(outFolder, outputName, temporary, error));
-    if (!made.valid()) {
+    prepared.made.reset(slot.createTemporary(outFolder, outputName, prepared.temporary, error));
+    if (!prepared.made.valid()) {
         out.code = error == ENAMETOOLONG ? int(kPathTooLong) : int(VORLIX_OUTPUT_OPEN_FAILED);
-        return out;
+        return false;
     }
+    return true;
+}
+
+FileOutcome FileWork::newFile(OperationEvents &events) {
+    FileOutcome out;
+    const int outFolder = folder.outFd;
+    const Descriptor &input = prepared.input;
+    const struct stat &before = prepared.before;
+    const Descriptor &made = prepared.made;
+    const QByteArray &temporary = prepared.temporary;
+    const bool exists = prepared.exists;
+    const QByteArray outputName = entry.outputName.toUtf8();
     const auto shownTemporary = [&] {
         QString shown = files::ShownPath(folder.outDrivePath);
         if (!shown.endsWith(QLatin1Char('/'))) {

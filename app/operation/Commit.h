@@ -56,32 +56,53 @@ struct ProvenResult {
     Descriptor made;    // the result, under its temporary name
     QByteArray temporary;
     QByteArray aside; // the original's name once it is set aside
-    std::unique_ptr<WorkSlot> slot;
+    std::shared_ptr<WorkSlot> slot;
     FileOutcome outcome; // so far; the commit completes it
     // A second signal abandoned it before its commit: no line, the process
     // is ending.
     bool abandoned = false;
 };
 
-// One file's work, on the calling thread or on an engine lane.
+// What a file needs before the engine: its input open and looked at, and
+// its temporary made (in place beside it, else in its output folder). The
+// calling thread prepares each file before a lane takes it, so that the
+// lanes do the engine's work and make no names.
+struct Prepared {
+    bool ready = false; // else outcome says how the file ended
+    FileOutcome outcome;
+    Descriptor input;
+    struct stat before {};
+    Descriptor made;
+    QByteArray temporary;
+    bool exists = false; // new files: something stands under the output name
+};
+
+// One file's work: prepared on the calling thread, then run there or on an
+// engine lane.
 struct FileWork {
     const Operation &op;
     const CoreSeams &seams;
     Folder &folder;
     const Entry &entry;
-    OperationEvents &events; // progress (a lane's events are silent)
     WorkSlot &slot;
+    Prepared &prepared;
     // The purge advice may still be shown (read and set only on the calling
     // thread; a lane never asks, see LaneWindow.h).
     bool *purgeAdvice = nullptr;
 
+    // Opens the input, looks at it and makes the temporary: false when that
+    // ends the file (prepared.outcome says how).
+    bool prepare();
     // The file's outcome; in place, a proven result is left in proven for
-    // CommitTogether instead (the outcome then says kDone so far).
-    FileOutcome run(std::unique_ptr<ProvenResult> &proven);
+    // CommitTogether instead (the outcome then says kDone so far). events
+    // hears the progress (a lane's are silent).
+    FileOutcome run(OperationEvents &events, std::unique_ptr<ProvenResult> &proven);
 
 private:
-    FileOutcome inPlace(std::unique_ptr<ProvenResult> &proven);
-    FileOutcome newFile();
+    bool prepareInPlace();
+    bool prepareNewFile();
+    FileOutcome inPlace(OperationEvents &events, std::unique_ptr<ProvenResult> &proven);
+    FileOutcome newFile(OperationEvents &events);
     FileOutcome checkOnly();
 };
 

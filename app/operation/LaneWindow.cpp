@@ -75,10 +75,12 @@ bool LaneWindow::meets(const Folder &folder, const Entry &e) const {
     return false;
 }
 
-LaneFile &LaneWindow::post(size_t index, int lane, std::function<void(LaneFile &)> work) {
+LaneFile &LaneWindow::post(size_t index, int lane, int slot,
+                           std::function<void(LaneFile &)> work) {
     auto file = std::make_unique<LaneFile>();
     file->index = index;
     file->lane = lane;
+    file->slot.store(slot);
     LaneFile *p = file.get();
     files_.push_back(std::move(file));
     lanes_.post(lane, [p, work = std::move(work)] { work(*p); }, p->finished);
@@ -91,8 +93,7 @@ void LaneWindow::waitPast(uint64_t mark, const std::function<bool()> &orElse) {
 
 bool LaneWindow::settled() const {
     return !group_ && std::all_of(files_.begin(), files_.end(), [](const auto &f) {
-        return f->finished.load(std::memory_order_acquire) || !f->begun.load() ||
-               FileAbandoned(f->slot.load());
+        return f->finished.load(std::memory_order_acquire) || FileAbandoned(f->slot.load());
     });
 }
 

@@ -53,13 +53,12 @@ struct LaneFile {
     int lane = -1;
     FileOutcome outcome;
     std::atomic<bool> finished{false}; // the lane is done with it
-    std::atomic<bool> begun{false};    // the lane has begun it
-    std::atomic<int> slot{-1};        // its stop slot while the lane has it
+    std::atomic<int> slot{-1};        // its stop slot until the lane is done with it
     // In place: the proven result, until the calling thread commits it.
     std::unique_ptr<ProvenResult> proven;
     bool inCommit = false;  // its group is being committed
-    // Never begun (posted before a second signal), or abandoned by one
-    // before its commit: no line.
+    // Abandoned by a second signal before its lane began it or before its
+    // commit: no line.
     bool abandoned = false;
 
     bool waitingForCommit() const {
@@ -92,8 +91,9 @@ public:
     // names of the other), letter case aside; input or output of one against
     // input or output of the other.
     bool meets(const Folder &folder, const Entry &e) const;
-    // Runs work for the file at index on lane; the file joins the window.
-    LaneFile &post(size_t index, int lane, std::function<void(LaneFile &)> work);
+    // Runs work for the file at index on lane; the file, prepared already
+    // and holding stop slot slot, joins the window.
+    LaneFile &post(size_t index, int lane, int slot, std::function<void(LaneFile &)> work);
     // The head leaves the window once it is finished.
     void pop() { files_.pop_front(); }
     // A mark of how many files the lanes have finished so far: take it
@@ -102,9 +102,8 @@ public:
     // Serves the calling thread's events until a file finishes after mark,
     // or orElse() holds.
     void waitPast(uint64_t mark, const std::function<bool()> &orElse);
-    // Every file in the window is over: finished, not begun, or abandoned by
-    // a second signal (its lane waits for the exit), and no group is in
-    // commit.
+    // Every file in the window is over: finished, or abandoned by a second
+    // signal, and no group is in commit.
     bool settled() const;
     // No file is in work on a lane.
     bool idle() const;

@@ -265,18 +265,29 @@ bool OperationCore::runOnLanes(Folder &folder, size_t &next, OperationEvents &ev
             ++summary.filesListed;
             const bool first = window.empty();
             const size_t index = next++;
-            window.post(index, lane, [this, &folder, index](LaneFile &f) {
-                if (ExitAfterFilesInWork()) {
-                    f.abandoned = true; // posted before a second signal: never begun
+            // Its input opened and its temporary made here, the lane does the
+            // rest.
+            const Entry &e = folder.entries[index];
+            auto slot = std::make_shared<WorkSlot>(SignalName(folder, e));
+            auto prepared = std::make_shared<Prepared>();
+            FileWork{op_, seams_, folder, e, *slot, *prepared, nullptr}.prepare();
+            const int slotIndex = slot->slot();
+            window.post(index, lane, slotIndex, [this, &folder, index, slot = std::move(slot),
+                                                 prepared = std::move(prepared)](
+                                                    LaneFile &f) mutable {
+                // A second signal before the lane began: the file stays as it
+                // is, its temporary named in its slot until the end.
+                if (ExitAfterFilesInWork() || FileAbandoned(slot->slot())) {
+                    if (prepared->ready) {
+                        slot->leftOut();
+                    }
+                    f.abandoned = true;
                     return;
                 }
-                f.begun.store(true);
                 LaneEvents quiet;
-                const Entry &e = folder.entries[index];
-                auto slot = std::make_unique<WorkSlot>(SignalName(folder, e));
-                f.slot.store(slot->slot());
-                FileWork work{op_, seams_, folder, e, quiet, *slot, nullptr};
-                f.outcome = work.run(f.proven);
+                FileWork work{op_, seams_, folder, folder.entries[index], *slot, *prepared,
+                              nullptr};
+                f.outcome = work.run(quiet, f.proven);
                 if (f.proven) {
                     // It waits for the commit of its group, in its own slot.
                     f.proven->slot = std::move(slot);
@@ -284,6 +295,7 @@ bool OperationCore::runOnLanes(Folder &folder, size_t &next, OperationEvents &ev
                 }
                 LaneFileFinished(index, slot->name());
                 f.slot.store(-1);
+                slot.reset();
             });
             if (first) {
                 startHead();
@@ -386,10 +398,12 @@ OperationCore::Next OperationCore::runAlone(Folder &folder, size_t index,
         events.working(true);
         events.progress(0, e.size);
         {
-            auto slot = std::make_unique<WorkSlot>(SignalName(folder, e));
-            FileWork work{op_, seams_, folder, e, events, *slot, &purgeAdvice_};
+            auto slot = std::make_shared<WorkSlot>(SignalName(folder, e));
+            Prepared prepared;
+            FileWork work{op_, seams_, folder, e, *slot, prepared, &purgeAdvice_};
             std::unique_ptr<ProvenResult> proven;
-            outcome = work.run(proven);
+            work.prepare();
+            outcome = work.run(events, proven);
             if (proven) {
                 proven->slot = std::move(slot);
                 CommitTogether({proven.get()}, op_, seams_);

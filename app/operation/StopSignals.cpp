@@ -272,12 +272,11 @@ void FileWorkEnded(int slot) {
     if (slot < 0) {
         return;
     }
+    // A slot abandoned meanwhile stays so: the process is ending.
     Slot &s = g_slots[slot];
     int expected = s.phase.load();
-    if (expected == kAbandoned ||
-        (expected != kIdle && !s.phase.compare_exchange_strong(expected, kIdle) &&
-         expected == kAbandoned)) {
-        Park();
+    while (expected != kIdle && expected != kAbandoned &&
+           !s.phase.compare_exchange_weak(expected, kIdle)) {
     }
 }
 

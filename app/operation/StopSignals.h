@@ -61,11 +61,11 @@ void CommittingFile(int slot);
 // The files of a group are committed together: from here on a second
 // signal waits for the end of them all. For a file that a second signal
 // abandoned a moment before (its temporary is gone) taken[i] is false: it
-// stays out of the group, and the caller, which never waits here, goes on
-// to the end (ExitIfAsked).
+// stays out of the group.
 void CommittingFiles(const int *slotOf, bool *taken, int count);
-// The file's work is over. A thread whose file was abandoned waits here
-// for the exit, unless the file was left out of a group (CommittingFiles).
+// The file's work is over. A slot that a second signal abandoned stays
+// claimed (the process is ending); the caller goes on to the end, which
+// the thread that runs the operation reaches in ExitIfAsked.
 void FileWorkEnded(int slot);
 // A second signal came while a file was committed: no new file may begin;
 // the process ends once the files in work are over and reported.

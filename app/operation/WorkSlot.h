@@ -42,9 +42,9 @@ public:
     // The original is about to be set aside and replaced: a second signal
     // now waits for the file's end.
     void committing() { CommittingFile(slot_); }
-    // A second signal abandoned the file before its group's commit took it
-    // (CommittingFiles): its temporary is gone, and the slot stays claimed
-    // until the process ends.
+    // The file is left as it is, a second signal having come before its
+    // work went on: its slot keeps naming its temporary, which the end of
+    // the process removes (ExitIfAsked).
     void leftOut() { leftOut_ = true; }
     int slot() const { return slot_; }
     const QByteArray &name() const { return name_; }
