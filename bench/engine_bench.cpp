@@ -18,10 +18,16 @@
 // taking them all and against two threads whose instances keep every file
 // on their own thread.
 //
-// On disk every record is flushed, so the flush cost per call is measured
-// first and the disk times are set against the bound they cannot beat:
-// max(CPU time, records x flush), with CPU time the same operation's time in
-// tmpfs; the share printed is bound / time (1.00: at the bound).
+// On disk every record is flushed, so the disk times are set against the
+// bound they cannot beat: max(CPU time, required flushes), with CPU time the
+// same operation's time in tmpfs (where nothing is flushed), and the
+// required flushes timed on the same disk as the engine makes them: its
+// records (as many, of the same bytes) written in runs of up to three, then
+// each record of the run flushed in turn, while the other thread goes on
+// with the cipher work (so the two overlap, and the larger one bounds). The
+// share printed is bound / time (1.00: at the bound). Each peer also has a
+// durable row there: the peer, then sync of its output and its folder (the
+// engine's output is flushed and its name too).
 #include "RealText.h"
 #include "vorlixcore.h"
 
@@ -150,7 +156,7 @@ void engine_with(const char *threads) {
 }
 
 // One engine call; records receives the records it wrote (2 writes each
-// for encryption, 1 for decryption).
+// for encryption, 1 for decryption; the markers of bad blocks aside).
 double engine_call(bool encrypting, const fs::path &in, const fs::path &out, uint64_t *records) {
     std::error_code ec;
     operation_initialization(bench_key(), int32_t(fs::file_size(in, ec)));
@@ -169,27 +175,49 @@ double engine_call(bool encrypting, const fs::path &in, const fs::path &out, uin
     return t;
 }
 
-// Average milliseconds of one fdatasync after an 8 KiB record in dir.
-double flush_cost_ms(const fs::path &dir) {
+// Records the engine's writing stage writes before it flushes them in turn
+// (the pipeline's flush run).
+constexpr uint64_t kFlushRun = 3;
+
+// Seconds of the flushes a file of `records` records and `bytes` bytes
+// requires on the disk of dir, made as the engine makes them at best: the
+// records written in runs of kFlushRun, each followed by its own fdatasync
+// (the first of a run takes the run's bytes to the disk, the others find
+// little left), and the folder flushed once for the new file's name.
+double required_flushes(const fs::path &dir, uint64_t records, uint64_t bytes) {
     const fs::path p = dir / "flush-probe";
+    fs::remove(p);
+    const auto t0 = Clock::now();
     int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) {
+    if (fd < 0 || records == 0) {
         return -1;
     }
-    std::vector<uint8_t> record(8192, 0x55);
-    const int n = 200;
-    double flushing = 0;
-    for (int i = 0; i < n; ++i) {
-        if (::write(fd, record.data(), record.size()) != ssize_t(record.size())) {
-            break;
+    // Records of the mean size; the last one takes what is left.
+    std::vector<uint8_t> record(size_t(bytes / records + bytes % records), 0x55);
+    uint64_t left = bytes;
+    for (uint64_t i = 0; i < records; i += kFlushRun) {
+        const uint64_t run = std::min(kFlushRun, records - i);
+        for (uint64_t r = 0; r < run; ++r) {
+            const size_t n = size_t(i + r + 1 == records ? left : bytes / records);
+            if (::write(fd, record.data(), n) != ssize_t(n)) {
+                std::printf("the flush probe cannot write in %s\n", dir.c_str());
+                std::exit(1);
+            }
+            left -= n;
         }
-        auto t0 = Clock::now();
-        (void)::fdatasync(fd);
-        flushing += seconds_since(t0);
+        for (uint64_t r = 0; r < run; ++r) {
+            (void)::fdatasync(fd);
+        }
     }
     ::close(fd);
+    const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (folder >= 0) {
+        (void)::fsync(folder);
+        ::close(folder);
+    }
+    const double t = seconds_since(t0);
     fs::remove(p);
-    return flushing / n * 1000.0;
+    return t;
 }
 
 // A tool's four timed jobs: encrypt and decrypt, text and random.
@@ -201,10 +229,13 @@ struct Tool {
 
 const char *kJobs[4] = {"enc text", "dec text", "enc random", "dec random"};
 
-// Minimum seconds per tool and job over the rounds, tools taking turns.
+// Minimum seconds per tool and job over the rounds, tools taking turns;
+// records and bytes (when given) receive the engine's records and output
+// bytes per job.
 std::map<std::string, std::vector<double>> side_by_side(const std::vector<Tool> &tools,
                                                         const fs::path &dir,
-                                                        std::vector<uint64_t> *records) {
+                                                        std::vector<uint64_t> *records,
+                                                        std::vector<uint64_t> *bytes = nullptr) {
     std::map<std::string, std::vector<double>> best;
     for (const Tool &t : tools) {
         best[t.name] = std::vector<double>(4, 1e30);
@@ -226,10 +257,17 @@ std::map<std::string, std::vector<double>> side_by_side(const std::vector<Tool> 
     }
     if (records != nullptr) {
         records->assign(4, 0);
+        if (bytes != nullptr) {
+            bytes->assign(4, 0);
+        }
         for (int kind = 0; kind < 2; ++kind) {
             const fs::path enc = dir / "out.enc", dec = dir / "out.dec";
             engine_call(true, plain[kind], enc, &(*records)[size_t(2 * kind)]);
             engine_call(false, enc, dec, &(*records)[size_t(2 * kind + 1)]);
+            if (bytes != nullptr) {
+                (*bytes)[size_t(2 * kind)] = fs::file_size(enc);
+                (*bytes)[size_t(2 * kind + 1)] = fs::file_size(dec);
+            }
             fs::remove(enc);
             fs::remove(dec);
         }
@@ -249,7 +287,25 @@ void print_row(const std::string &name, const std::vector<double> &v, const char
     std::printf("\n");
 }
 
-std::vector<Tool> tools_for(const fs::path &dir) {
+// The peer's job followed by sync of the output it wrote and of its
+// folder, so that the output and its name are on the disk, as the engine's
+// are when it returns.
+Tool durable(const Tool &peer) {
+    return {peer.name + ", then sync",
+            [peer](bool e, const fs::path &p, const fs::path &c, const fs::path &d) {
+                const auto t0 = Clock::now();
+                if (peer.run(e, p, c, d) < 0) {
+                    return -1.0;
+                }
+                const fs::path &out = e ? c : d;
+                if (run_command("sync " + q(out) + " " + q(out.parent_path())) < 0) {
+                    return -1.0;
+                }
+                return seconds_since(t0);
+            }};
+}
+
+std::vector<Tool> tools_for(const fs::path &dir, bool with_durable = false) {
     std::vector<Tool> tools;
     tools.push_back({"vorlix", [](bool e, const fs::path &p, const fs::path &c, const fs::path &d) {
                          return e ? engine_call(true, p, c, nullptr) : engine_call(false, c, d, nullptr);
@@ -290,6 +346,12 @@ std::vector<Tool> tools_for(const fs::path &dir) {
                              return run_command(e ? base + "-in " + q(p) + " -out " + q(c)
                                                   : base + "-d -in " + q(c) + " -out " + q(d));
                          }});
+    }
+    if (with_durable) {
+        const size_t peers = tools.size();
+        for (size_t i = 2; i < peers; ++i) {
+            tools.push_back(durable(tools[i]));
+        }
     }
     return tools;
 }
@@ -345,30 +407,36 @@ std::vector<double> bench_tmpfs(const fs::path &dir) {
 void bench_disk(const fs::path &dir, const std::vector<double> &cpu) {
     fs::create_directories(dir);
     make_data(dir);
-    const double flush = flush_cost_ms(dir);
     std::printf("\n== disk (%s): %zu MiB each, minimum of %d interleaved rounds\n", dir.c_str(),
                 g_mib, g_rounds);
-    std::printf("flush (fdatasync) after an 8 KiB record: %.3f ms per call, mean of 200\n", flush);
     std::printf("%-30s %11s %11s %11s %11s\n", "seconds", kJobs[0], kJobs[1], kJobs[2], kJobs[3]);
-    std::vector<uint64_t> records;
-    const std::vector<Tool> tools = tools_for(dir);
-    auto best = side_by_side(tools, dir, &records);
+    std::vector<uint64_t> records, bytes;
+    const std::vector<Tool> tools = tools_for(dir, true);
+    auto best = side_by_side(tools, dir, &records, &bytes);
     for (const Tool &t : tools) {
         print_row(t.name, best[t.name], " %11.3f");
     }
-    std::vector<double> rec(4), flushes(4), bound(4), share(4);
+    // The required flushes, as many rounds as the jobs, the minimum.
+    std::vector<double> rec(4), out(4), flushes(4, 1e30), bound(4), share(4);
+    for (int round = 0; round < g_rounds; ++round) {
+        for (size_t j = 0; j < 4; ++j) {
+            flushes[j] = std::min(flushes[j], required_flushes(dir, records[j], bytes[j]));
+        }
+    }
     for (size_t j = 0; j < 4; ++j) {
         rec[j] = double(records[j]);
-        flushes[j] = rec[j] * flush / 1000.0;
+        out[j] = double(bytes[j]) / 1e6;
         bound[j] = std::max(cpu[j], flushes[j]);
         share[j] = bound[j] / best["vorlix"][j];
     }
-    print_row("records (flushes)", rec, " %11.0f");
-    print_row("CPU time (tmpfs)", cpu, " %11.3f");
-    print_row("records x flush", flushes, " %11.3f");
+    print_row("records (each flushed)", rec, " %11.0f");
+    print_row("output MB", out, " %11.1f");
+    print_row("CPU time (vorlix in tmpfs)", cpu, " %11.3f");
+    print_row("required flushes, runs of 3", flushes, " %11.3f");
     print_row("bound max(CPU, flushes)", bound, " %11.3f");
-    print_row("vorlix at share of bound", share, " %11.2f");
-    std::printf("ratio: peer time / vorlix time\n");
+    print_row("vorlix (from above)", best["vorlix"], " %11.3f");
+    print_row("share: bound / vorlix", share, " %11.2f");
+    std::printf("ratio: peer time / vorlix time (both above)\n");
     for (const Tool &t : tools) {
         if (t.name == "vorlix") {
             continue;

@@ -11,8 +11,12 @@
 // as the window would get it) into new files and in place (with the proof
 // of each result and the purge), two files at a time and one at a time;
 // tar | gpg --symmetric and ccrypt (once per file, and -r in place) when
-// they are installed. On disk, the group commit: the runner over 1,000 and
-// 10,000 real small files (--group-files) against the record flushes alone.
+// they are installed, and on disk each of them followed by sync (the
+// runner's results are on the disk when it ends). Processor time counts
+// the threads of this process and the processes it started. Every ratio is
+// printed with the two figures it divides. On disk, the group commit: the
+// runner over 1,000 and 10,000 real small files (--group-files) against the
+// record flushes alone.
 //
 //   runner_bench ... [--group-files N,N] [--group-only]
 #include "RealText.h"
@@ -42,6 +46,7 @@
 #include <string>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -60,12 +65,17 @@ double minimum(const std::vector<double> &v) {
     return *std::min_element(v.begin(), v.end());
 }
 
-// Seconds of processor time of this process (all its threads), which other
+// Seconds of processor time of this process (all its threads) and of the
+// processes it started and waited for (the peers' commands), which other
 // work on a shared machine hardly disturbs.
 double CpuSeconds() {
     timespec ts{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+    rusage children{};
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9 + seconds(children.ru_utime) +
+           seconds(children.ru_stime);
 }
 
 struct Seconds {
@@ -172,7 +182,8 @@ void Empty(const fs::path &dir) {
 
 bool g_others = true;
 
-void Medium(const char *medium, const fs::path &root) {
+// durable: on disk, where each peer also gets a row followed by sync.
+void Medium(const char *medium, const fs::path &root, bool durable) {
     const fs::path set = root / "set", work = root / "work", out = root / "out";
     const size_t total = MakeFiles(set);
     std::printf("\n== %s (%s): %d files, %.1f MB, minimum of %d runs taken in turn\n", medium, root.c_str(),
@@ -247,26 +258,36 @@ void Medium(const char *medium, const fs::path &root) {
     });
     const Seconds engine = times[0], runner = times[1], verified = times[2];
 
-    std::printf("%-44s %9s %9s %9s\n", "", "seconds", "MB/s", "cpu s");
-    const auto line = [total](const char *what, Seconds s) {
-        std::printf("%-44s %9.2f %9.1f %9.2f\n", what, s.wall, double(total) / s.wall / 1e6,
-                    s.cpu);
+    std::printf("%-50s %9s %9s %9s\n", "", "seconds", "MB/s", "cpu s");
+    const auto line = [total](const std::string &what, Seconds s) {
+        std::printf("%-50s %9.2f %9.1f %9.2f\n", what.c_str(), s.wall,
+                    double(total) / s.wall / 1e6, s.cpu);
+    };
+    const auto ratio = [](const std::string &what, double a, double b) {
+        std::printf("  %s: %.3f / %.3f = %.2f\n", what.c_str(), a, b, a / b);
     };
     line("engine alone, file by file", engine);
-    line("runner, new output files", runner);
-    line("runner, in place (proof, purge)", verified);
-    line("  the same one file at a time: new files", times[3]);
-    line("  the same one file at a time: in place", times[4]);
-    std::printf("runner's own cost over the engine: %+.1f %% (processor time %+.1f %%)\n",
-                (runner.wall / engine.wall - 1) * 100, (runner.cpu / engine.cpu - 1) * 100);
-    std::printf("per file: engine %.3f ms, runner into new files %.3f ms, in place %.3f ms\n",
+    line("runner, two lanes: new output files", runner);
+    line("runner, two lanes: in place (proof, purge)", verified);
+    line("runner, one lane: new output files", times[3]);
+    line("runner, one lane: in place (proof, purge)", times[4]);
+    // Like with like: the engine alone works one file at a time, as the
+    // runner on one lane does.
+    std::printf("runner's own cost over the engine, both one file at a time, into new files:\n");
+    ratio("seconds, runner on one lane / engine alone", times[3].wall, engine.wall);
+    ratio("processor seconds, runner on one lane / engine alone", times[3].cpu, engine.cpu);
+    std::printf("per file: engine %.3f ms, runner (two lanes) into new files %.3f ms, in place "
+                "%.3f ms\n",
                 engine.wall * 1e3 / g_files, runner.wall * 1e3 / g_files,
                 verified.wall * 1e3 / g_files);
 
-    // The peers on the same folder, taken in turn: gpg and ccrypt once per
-    // file, tar | gpg into one file (against the runner into new files) and
-    // ccrypt -r in place on a fresh copy (against the runner in place, which
-    // also checks and purges).
+    // The peers on the same folder, taken in turn with the runner (its rows
+    // of these rounds are printed, and the ratios are over them): gpg and
+    // ccrypt once per file, tar | gpg into one file (against the runner into
+    // new files) and ccrypt -r in place on a fresh copy (against the runner
+    // in place, which also checks and purges); on disk each peer once more
+    // followed by sync, since the runner's files are on the disk when it
+    // ends and the peers' may still be in memory.
     if (g_others) {
         const fs::path home = root / "gnupg";
         fs::create_directories(home);
@@ -274,40 +295,50 @@ void Medium(const char *medium, const fs::path &root) {
         const std::string gpg = "GNUPGHOME=" + Quoted(home) +
                                 " gpg --batch --yes --quiet --pinentry-mode loopback "
                                 "--passphrase bench --symmetric";
-        std::vector<std::string> names;
-        std::vector<Job> peers;
+        const std::string sync = " && sync -f " + Quoted(root);
+        struct Peer {
+            std::string name;
+            bool inPlace;
+            Job job;
+        };
+        std::vector<Peer> peers;
+        const auto add = [&](const std::string &name, bool inPlace, std::function<void()> prepare,
+                             const std::string &command) {
+            peers.push_back({name, inPlace, {prepare, [command] { Shell(command); }}});
+            if (durable) {
+                peers.push_back({name + ", then sync", inPlace, {prepare, [command, sync] {
+                                     Shell(command + sync);
+                                 }}});
+            }
+        };
         if (Have("gpg")) {
-            names.push_back("tar | gpg --symmetric, one file");
-            peers.push_back({[&] { Empty(out); },
-                             [&, gpg] {
-                                 Shell("tar -C " + Quoted(set) + " -cf - . | " + gpg + " -o " +
-                                       Quoted(out / "set.tar.gpg"));
-                             }});
+            add("tar | gpg --symmetric, one file", false, [&] { Empty(out); },
+                "tar -C " + Quoted(set) + " -cf - . | " + gpg + " -o " + Quoted(out / "set.tar.gpg"));
         }
         if (Have("ccrypt")) {
-            names.push_back("ccrypt, once per file");
-            peers.push_back({[&] { Empty(out); },
-                             [&] {
-                                 Shell("cd " + Quoted(set) +
-                                       " && for f in *; do ccrypt -e -K bench < \"$f\" > " +
-                                       Quoted(out) + "/\"$f.cpt\" || exit 1; done");
-                             }});
-            names.push_back("ccrypt -r, in place (no check, no purge)");
-            peers.push_back({[&] { Fresh(set, work); },
-                             [&] { Shell("ccrypt -e -r -f -K bench " + Quoted(work)); }});
+            add("ccrypt, once per file", false, [&] { Empty(out); },
+                "cd " + Quoted(set) + " && for f in *; do ccrypt -e -K bench < \"$f\" > " +
+                    Quoted(out) + "/\"$f.cpt\" || exit 1; done");
+            add("ccrypt -r, in place (no check, no purge)", true, [&] { Fresh(set, work); },
+                "ccrypt -e -r -f -K bench " + Quoted(work));
         }
-        // The runner once more in each round, so that the ratios compare
-        // runs of the same rounds.
-        peers.push_back({[&] { Empty(out); }, [&] { run(set, out, false); }});
-        peers.push_back({[&] { Fresh(set, work); }, [&] { run(work, work, true); }});
-        const std::vector<Seconds> t = TimeInTurn(peers);
+        std::vector<Job> jobs;
+        for (const Peer &p : peers) {
+            jobs.push_back(p.job);
+        }
+        jobs.push_back({[&] { Empty(out); }, [&] { run(set, out, false); }});
+        jobs.push_back({[&] { Fresh(set, work); }, [&] { run(work, work, true); }});
+        const std::vector<Seconds> t = TimeInTurn(jobs);
         const Seconds runnerNew = t[t.size() - 2], runnerChecked = t[t.size() - 1];
-        for (size_t i = 0; i < names.size(); ++i) {
-            line(names[i].c_str(), t[i]);
-            const bool inPlacePeer = names[i].rfind("ccrypt -r", 0) == 0;
-            std::printf("  ratio %s / runner %s: %.2f\n", names[i].c_str(),
-                        inPlacePeer ? "in place, verified" : "into new files",
-                        t[i].wall / (inPlacePeer ? runnerChecked : runnerNew).wall);
+        std::printf("peers, taken in turn with the runner:\n");
+        line("runner, two lanes: new output files", runnerNew);
+        line("runner, two lanes: in place (proof, purge)", runnerChecked);
+        for (size_t i = 0; i < peers.size(); ++i) {
+            line(peers[i].name, t[i]);
+        }
+        for (size_t i = 0; i < peers.size(); ++i) {
+            ratio(peers[i].name + " / runner " + (peers[i].inPlace ? "in place" : "into new files"),
+                  t[i].wall, (peers[i].inPlace ? runnerChecked : runnerNew).wall);
         }
         Shell("gpgconf --homedir " + Quoted(home) + " --kill gpg-agent >/dev/null 2>&1");
         fs::remove_all(home);
@@ -500,12 +531,12 @@ int main(int argc, char **argv) {
     }
     const std::string tag = "vorlix-runner-bench-" + std::to_string(::getpid());
     if (!groupOnly) {
-        Medium("tmpfs", fs::path("/dev/shm") / tag);
+        Medium("tmpfs", fs::path("/dev/shm") / tag, false);
         fs::remove_all(fs::path("/dev/shm") / tag);
     }
     if (!tmpfsOnly) {
         if (!groupOnly) {
-            Medium("disk", disk / tag);
+            Medium("disk", disk / tag, true);
             fs::remove_all(disk / tag);
         }
         for (const int count : g_groupFiles) {

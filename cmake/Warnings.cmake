@@ -18,8 +18,3 @@ if(VORLIX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
-
-if(VORLIX_FUZZ)
-  # Coverage for libFuzzer in every library of ours; the fuzz targets add the driver.
-  add_compile_options(-fsanitize=fuzzer-no-link)
-endif()

@@ -129,9 +129,18 @@ FileOutcome FileWork::run(OperationEvents &events, std::unique_ptr<ProvenResult>
 FileOutcome FileWork::checkOnly() {
     FileOutcome out;
     slot.working();
-    out.code = DecryptIntoNothing(ProcPath(prepared.input.get()),
-                                  int64_t(prepared.before.st_size), op.key, {},
-                                  &out.outputLength);
+    // A wrong key decrypts a file of a few records "cleanly" now and then:
+    // those are decrypted into memory and encrypted back, as in place. A
+    // longer file that decrypts without an error under a wrong key is not
+    // to be expected, and is checked as it streams.
+    constexpr int64_t kProvenUpTo = 1 << 20;
+    const Descriptor &input = prepared.input;
+    const int64_t length = int64_t(prepared.before.st_size);
+    out.code = length <= kProvenUpTo
+                   ? CheckDecryption(ProcPath(input.get()), input.get(), length, op.key,
+                                     &out.outputLength)
+                   : DecryptIntoNothing(ProcPath(input.get()), length, op.key, {},
+                                        &out.outputLength);
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "EngineWorker.h"
 
 #include "StopSignals.h"
+#include "usable_cpus.h"
 
 #include <QEventLoop>
 #include <QSocketNotifier>
@@ -13,7 +14,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <dirent.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -43,16 +43,14 @@ public:
     // never calls the engine.
     enum class Role { OwnInstance, Commit };
     explicit Worker(Role role) : engine_(role == Role::OwnInstance), thread_([this] { Loop(); }) {}
-    // Jobs run in the order posted; false when kWaitingJobs are waiting to
-    // be taken already.
-    static constexpr size_t kWaitingJobs = 2;
+    // False when a job is still waiting to be taken (one at a time).
     bool post(std::function<void()> job) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (jobs_.size() >= kWaitingJobs) {
+            if (job_) {
                 return false;
             }
-            jobs_.push_back(std::move(job));
+            job_ = std::move(job);
         }
         wake_.notify_one();
         return true;
@@ -75,12 +73,12 @@ private:
             std::function<void()> job;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+                wake_.wait(lock, [this] { return stop_ || job_; });
                 if (stop_) {
                     return;
                 }
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
+                job = std::move(job_);
+                job_ = nullptr;
             }
             job();
         }
@@ -88,7 +86,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> jobs_;
+    std::function<void()> job_;
     bool stop_ = false;
     bool engine_ = true;
     std::thread thread_;
@@ -225,7 +223,7 @@ struct EngineLanes::Lanes {
 EngineLanes::EngineLanes(bool evenOnOneCore) {
     const EngineExports &e = TheEngine();
     if (e.allocate_buffers == nullptr || e.encrypt_file == nullptr || g_busy ||
-        (!evenOnOneCore && std::thread::hardware_concurrency() < 2)) {
+        (!evenOnOneCore && cpus::usable() < 2)) {
         return;
     }
     // The calling thread's instance is the one the engine's thread uses; a

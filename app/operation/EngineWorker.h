@@ -63,14 +63,13 @@ public:
     ~EngineLanes(); // the caller has waited for the work it posted
     EngineLanes(const EngineLanes &) = delete;
     EngineLanes &operator=(const EngineLanes &) = delete;
-    // False when there are no two cores or no second engine instance.
+    // False when this process may not use two processors (affinity mask,
+    // cgroup quota) or there is no second engine instance.
     bool available() const { return lanes_ != nullptr; }
     // Runs work on lane 0 or 1, or on the commit thread (kCommitLane), which
-    // never calls the engine: at most two works per lane at a time, in the
-    // order posted (the second waits while the first runs, so that a lane
-    // goes on without waiting for the caller between two files); then
-    // stores done (release): the last it touches of the caller's, so the
-    // caller may destroy done's owner once it reads true.
+    // never calls the engine: one work per lane at a time; then stores done
+    // (release): the last it touches of the caller's, so the caller may
+    // destroy done's owner once it reads true.
     static constexpr int kCommitLane = 2;
     void post(int lane, std::function<void()> work, std::atomic<bool> &done);
     // How many works have finished so far: it grows after each done is

@@ -4,6 +4,7 @@
 
 #include "vorlixcore.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -39,38 +40,60 @@ QString GroupName(gid_t gid) {
     return QString::number(gid);
 }
 
-// The extended attributes of from onto to; false when one of them could not
-// be given (a security label the kernel sets itself is not one of ours).
-bool CopyAttributes(int from, int to) {
-    ssize_t size = ::flistxattr(from, nullptr, 0);
-    if (size < 0) {
-        return errno == ENOTSUP || errno == EOPNOTSUPP;
-    }
-    if (size == 0) {
+// The names of the extended attributes of the file open at fd; false when
+// they cannot be listed (none on a file system without them).
+bool AttributeNames(int fd, std::vector<QByteArray> &names) {
+    names.clear();
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0) {
+            return errno == ENOTSUP || errno == EOPNOTSUPP;
+        }
+        std::vector<char> list(size_t(size) + 1);
+        const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+        if (got < 0 && errno == ERANGE) {
+            continue; // grown meanwhile
+        }
+        if (got < 0) {
+            return false;
+        }
+        for (ssize_t at = 0; at < got;) {
+            names.emplace_back(list.data() + at);
+            at += ssize_t(names.back().size()) + 1;
+        }
         return true;
     }
-    std::vector<char> names(size_t(size) + 1);
-    size = ::flistxattr(from, names.data(), names.size());
-    if (size < 0) {
+}
+
+// The result open at to gets exactly the extended attributes of from: what
+// it has of its own (an ACL inherited from its folder's default ACL, above
+// all) goes first, so that nobody keeps access the input did not give.
+// False when one of them could not be given (a security label the kernel
+// sets itself is not one of ours).
+bool CopyAttributes(int from, int to) {
+    std::vector<QByteArray> theirs, ours;
+    if (!AttributeNames(from, theirs) || !AttributeNames(to, ours)) {
         return false;
     }
     bool all = true;
+    for (const QByteArray &name : ours) {
+        if (std::find(theirs.begin(), theirs.end(), name) == theirs.end() &&
+            ::fremovexattr(to, name.constData()) != 0 && !name.startsWith("security.")) {
+            all = false;
+        }
+    }
     std::vector<char> value;
-    for (ssize_t at = 0; at < size;) {
-        const char *name = names.data() + at;
-        const QByteArray key(name);
-        at += ssize_t(key.size()) + 1;
-        const ssize_t length = ::fgetxattr(from, name, nullptr, 0);
+    for (const QByteArray &name : theirs) {
+        const ssize_t length = ::fgetxattr(from, name.constData(), nullptr, 0);
         if (length < 0) {
             all = false;
             continue;
         }
         value.resize(size_t(length) + 1);
-        const ssize_t got = ::fgetxattr(from, name, value.data(), value.size());
-        if (got < 0 || ::fsetxattr(to, name, value.data(), size_t(got), 0) != 0) {
-            if (!key.startsWith("security.")) {
-                all = false;
-            }
+        const ssize_t got = ::fgetxattr(from, name.constData(), value.data(), value.size());
+        if ((got < 0 || ::fsetxattr(to, name.constData(), value.data(), size_t(got), 0) != 0) &&
+            !name.startsWith("security.")) {
+            all = false;
         }
     }
     return all;
@@ -107,6 +130,15 @@ int OpenInput(int folderFd, const QByteArray &name, Descriptor &input, struct st
         return VORLIX_INPUT_OPEN_FAILED;
     }
     return 0;
+}
+
+std::vector<QByteArray> NumberedBases(const QByteArray &name) {
+    std::vector<QByteArray> bases;
+    for (qsizetype k = name.size(); k > 1 && name[k - 1] >= '0' && name[k - 1] <= '9';) {
+        --k;
+        bases.push_back(name.left(k));
+    }
+    return bases;
 }
 
 int CreateTemporary(int folderFd, const QByteArray &base, QByteArray &name, int &error) {
@@ -267,7 +299,16 @@ MetadataTaken TakeMetadata(int from, const struct stat &input, int to) {
 }
 
 void TakeModeAndTimes(int to, const struct stat &input) {
-    (void)::fchmod(to, input.st_mode & 0777);
+    mode_t mode = input.st_mode & 0777;
+    // The group's bits were given to the input's group: another group (the
+    // output folder's, say) does not get them.
+    struct stat now;
+    if (::fstat(to, &now) == 0 && now.st_gid != input.st_gid &&
+        (::fchown(to, uid_t(-1), input.st_gid) != 0 || ::fstat(to, &now) != 0 ||
+         now.st_gid != input.st_gid)) {
+        mode &= mode_t(~S_IRWXG);
+    }
+    (void)::fchmod(to, mode);
     const struct timespec times[2] = {input.st_atim, input.st_mtim};
     (void)::futimens(to, times);
 }

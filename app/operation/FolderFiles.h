@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <vector>
+
 namespace vorlix::operation {
 
 // A descriptor that its owner closes.
@@ -64,6 +66,11 @@ int OpenInput(int folderFd, const QByteArray &name, Descriptor &input, struct st
 // temporary one. The descriptor (read-write, mode 0600), or -1 with error set.
 int CreateTemporary(int folderFd, const QByteArray &base, QByteArray &name, int &error);
 
+// The names a numbered name (a temporary's, a set-aside original's) may
+// stand beside: every beginning of it that digits alone follow ("a.txt12":
+// "a.txt1" and "a.txt"); none for a name that ends in no digit.
+std::vector<QByteArray> NumberedBases(const QByteArray &name);
+
 // How a file system lets a name be taken without replacing what stands
 // under it: renameat2's RENAME_NOREPLACE; where that is refused (some
 // network and FUSE file systems), a hard link taken exclusively and the old
@@ -106,7 +113,8 @@ struct MetadataTaken {
 // go; without the owner, set-user-ID goes.
 MetadataTaken TakeMetadata(int from, const struct stat &input, int to);
 
-// A new output file takes its input's permission bits and times.
+// A new output file takes its input's permission bits and times, and its
+// group where the process may give it; without it the group's bits go.
 void TakeModeAndTimes(int to, const struct stat &input);
 
 // The sentence of a report line when something was not taken (empty when

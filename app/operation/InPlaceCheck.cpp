@@ -2,6 +2,7 @@
 // Vorlix - the in-place proof in anonymous memory.
 #include "InPlaceCheck.h"
 
+#include "RunTexts.h"
 #include "StopSignals.h"
 #include "secure_wipe.h"
 
@@ -54,13 +55,18 @@ private:
 };
 
 // Reads what the engine has written so far, compares it with the input and
-// releases the memory behind it, until the engine is done.
+// releases the memory behind it, until the engine is done. Once the answer
+// is known (a difference that decides it), the anonymous file is sealed
+// against growing: the engine's next write fails, and it stops.
 class Follower {
 public:
-    // Compares the first limit bytes of what the engine writes with the
-    // input, when compare is set.
-    Follower(int memory, int input, bool compare, int64_t limit = INT64_MAX)
-        : memory_(memory), input_(input), compare_(compare), limit_(limit) {}
+    enum class Mode {
+        Length,  // the length alone (a decryption's proof)
+        Exact,   // every byte; the first difference decides
+        Compare, // the first `limit` bytes, every difference noted (Relation)
+    };
+    Follower(int memory, int input, Mode mode, int64_t limit = INT64_MAX)
+        : memory_(memory), input_(input), mode_(mode), limit_(limit) {}
 
     // Small results are read once the engine is done; large ones as they
     // grow, so that the memory behind the reading is released.
@@ -79,20 +85,25 @@ public:
             }
             const int64_t size = int64_t(st.st_size);
             bool progressed = false;
-            while (offset_ < size && !differs_) {
+            while (offset_ < size && !decided()) {
                 const size_t n = size_t(std::min<int64_t>(kChunk, size - offset_));
                 const size_t compared =
-                    compare_ ? size_t(std::clamp<int64_t>(limit_ - offset_, 0, int64_t(n))) : 0;
+                    mode_ == Mode::Length
+                        ? 0
+                        : size_t(std::clamp<int64_t>(limit_ - offset_, 0, int64_t(n)));
                 if (compared > 0) {
                     char *got = gotRoom.room(compared), *want = wantRoom.room(compared);
                     if (!ReadAt(memory_, got, compared, offset_) ||
                         !ReadAt(input_, want, compared, offset_)) {
-                        differs_ = true; // the input is shorter than the result
+                        mismatch(offset_ + int64_t(compared)); // the input is shorter
                         break;
                     }
                     if (std::memcmp(got, want, compared) != 0) {
-                        differs_ = true;
-                        break;
+                        size_t k = compared;
+                        while (k > 0 && got[k - 1] == want[k - 1]) {
+                            --k;
+                        }
+                        mismatch(offset_ + int64_t(k));
                     }
                 }
                 offset_ += int64_t(n);
@@ -105,7 +116,11 @@ public:
                     released_ = page;
                 }
             }
-            if (last || differs_) {
+            if (decided() && !last) {
+                // Nothing more the engine writes can change the answer.
+                sealed_ = ::fcntl(memory_, F_ADD_SEALS, F_SEAL_GROW) == 0;
+            }
+            if (last || decided()) {
                 finalSize_ = size;
                 return;
             }
@@ -125,12 +140,27 @@ public:
         wake_.notify_all();
     }
 
-    bool differs() const { return differs_; }
+    bool differs() const { return mismatched_; }
+    // Where the last difference ends: the bytes from there on are the same.
+    int64_t lastDifference() const { return lastDifference_; }
     bool ioError() const { return ioError_; }
+    // The engine was stopped by the seal (its failure is no failure of it).
+    bool sealed() const { return sealed_; }
     int64_t finalSize() const { return finalSize_; }
 
 private:
     static constexpr size_t kChunk = 1 << 20;
+
+    void mismatch(int64_t end) {
+        mismatched_ = true;
+        lastDifference_ = std::max(lastDifference_, end);
+    }
+    // Exact: any difference; Compare: a difference once the output is
+    // longer than what it is compared with (then it can be neither the same
+    // nor begin with it).
+    bool decided() const {
+        return mismatched_ && (mode_ == Mode::Exact || offset_ > limit_);
+    }
 
     static bool ReadAt(int fd, char *buffer, size_t n, int64_t offset) {
         size_t done = 0;
@@ -148,12 +178,12 @@ private:
     }
 
     int memory_, input_;
-    bool compare_;
+    Mode mode_;
     int64_t limit_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    int64_t offset_ = 0, released_ = 0, finalSize_ = -1;
-    bool differs_ = false, ioError_ = false;
+    int64_t offset_ = 0, released_ = 0, finalSize_ = -1, lastDifference_ = 0;
+    bool mismatched_ = false, ioError_ = false, sealed_ = false;
 };
 
 // Runs the job while the follower reads its output: on a thread of its own
@@ -176,6 +206,9 @@ int32_t FollowEngine(const EngineJob &job, Follower &follower, std::atomic<bool>
     return code;
 }
 
+// Fewer bytes than this prove nothing about where they came from.
+constexpr int64_t kLeastEvidence = 64;
+
 bool IsWriteFailure(int32_t code) {
     return code == -5 || code == -7 || code == -9 || code == -17;
 }
@@ -183,7 +216,7 @@ bool IsWriteFailure(int32_t code) {
 } // namespace
 
 CheckOutcome ProveInPlace(const CheckRequest &request, const EngineKey &key, QString &reason) {
-    const int memory = ::memfd_create("vorlix-check", MFD_CLOEXEC);
+    const int memory = ::memfd_create("vorlix-check", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (memory < 0) {
         reason = QStringLiteral("no memory for the check: ") +
                  QString::fromLocal8Bit(std::strerror(errno));
@@ -203,10 +236,14 @@ CheckOutcome ProveInPlace(const CheckRequest &request, const EngineKey &key, QSt
     job.inputLength = int64_t(resultStat.st_size);
 
     std::atomic<bool> engineDone{false};
-    Follower follower(memory, request.inputFd, request.encrypting);
+    Follower follower(memory, request.inputFd,
+                      request.encrypting ? Follower::Mode::Exact : Follower::Mode::Length);
     const int32_t code = FollowEngine(job, follower, engineDone, {});
     ::close(memory);
 
+    if (follower.sealed()) {
+        return CheckOutcome::Failed;
+    }
     if (IsWriteFailure(code)) {
         reason = QStringLiteral("no memory for the check");
         return CheckOutcome::NotChecked;
@@ -226,7 +263,11 @@ Relation CompareTransform(bool encrypt, const QByteArray &source, int otherFd,
     if (::stat(source.constData(), &sourceStat) != 0 || ::fstat(otherFd, &otherStat) != 0) {
         return Relation::NotChecked;
     }
-    const int memory = ::memfd_create("vorlix-check", MFD_CLOEXEC);
+    const int64_t otherLength = int64_t(otherStat.st_size);
+    if (otherLength < kLeastEvidence) {
+        return Relation::Differs; // too little to prove anything
+    }
+    const int memory = ::memfd_create("vorlix-check", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (memory < 0) {
         return Relation::NotChecked;
     }
@@ -237,22 +278,65 @@ Relation CompareTransform(bool encrypt, const QByteArray &source, int otherFd,
     job.key = key;
     job.inputLength = int64_t(sourceStat.st_size);
     std::atomic<bool> engineDone{false};
-    const int64_t otherLength = int64_t(otherStat.st_size);
-    Follower follower(memory, otherFd, true, otherLength);
+    Follower follower(memory, otherFd, Follower::Mode::Compare, otherLength);
     const int32_t code = FollowEngine(job, follower, engineDone, {});
     ::close(memory);
+    if (follower.sealed()) {
+        return Relation::Differs;
+    }
     if (code == kEngineUnavailable || follower.ioError() || IsWriteFailure(code)) {
         return Relation::NotChecked;
     }
-    if (code != 0 || follower.differs() || follower.finalSize() < otherLength) {
+    const int64_t length = follower.finalSize();
+    if (code != 0 || length < otherLength) {
         return Relation::Differs;
     }
-    return follower.finalSize() == otherLength ? Relation::Same : Relation::Prefix;
+    if (!follower.differs()) {
+        return length == otherLength ? Relation::Same : Relation::Prefix;
+    }
+    // Overwritten at its beginning, the same from some point to its end:
+    // what a purge stopped in its first pass leaves.
+    return length == otherLength && follower.lastDifference() + kLeastEvidence <= otherLength
+               ? Relation::Tail
+               : Relation::Differs;
+}
+
+int32_t CheckDecryption(const QByteArray &source, int sourceFd, int64_t length,
+                        const EngineKey &key, int64_t *plainLength) {
+    const int memory = ::memfd_create("vorlix-check", MFD_CLOEXEC);
+    if (memory < 0) {
+        return -5;
+    }
+    EngineJob job;
+    job.encrypt = false;
+    job.input = source;
+    job.output = "/proc/self/fd/" + QByteArray::number(memory);
+    job.key = key;
+    job.inputLength = length;
+    int32_t code = RunEngineJob(job);
+    struct stat st;
+    if (plainLength != nullptr) {
+        *plainLength = ::fstat(memory, &st) == 0 ? int64_t(st.st_size) : -1;
+    }
+    if (code == 0) {
+        CheckRequest again;
+        again.encrypting = false;
+        again.result = job.output;
+        again.inputFd = sourceFd;
+        again.inputLength = length;
+        QString reason;
+        if (ProveInPlace(again, key, reason) == CheckOutcome::Failed) {
+            code = kDecryptionUnproven;
+        }
+    }
+    // The plaintext goes with its memory; none of it was ever on a disk.
+    ::close(memory);
+    return code;
 }
 
 int32_t DecryptIntoNothing(const QByteArray &hostPath, int64_t length, const EngineKey &key,
                            const std::function<void()> &tick, int64_t *plainLength) {
-    const int memory = ::memfd_create("vorlix-check", MFD_CLOEXEC);
+    const int memory = ::memfd_create("vorlix-check", MFD_CLOEXEC | MFD_ALLOW_SEALING);
     if (memory < 0) {
         return -5;
     }
@@ -263,7 +347,7 @@ int32_t DecryptIntoNothing(const QByteArray &hostPath, int64_t length, const Eng
     job.key = key;
     job.inputLength = length;
     std::atomic<bool> engineDone{false};
-    Follower follower(memory, -1, false);
+    Follower follower(memory, -1, Follower::Mode::Length);
     const int32_t code = FollowEngine(job, follower, engineDone, tick);
     ::close(memory);
     if (plainLength != nullptr) {

@@ -40,13 +40,23 @@ struct CheckRequest {
 CheckOutcome ProveInPlace(const CheckRequest &request, const EngineKey &key, QString &reason);
 
 // How the file open at otherFd stands to what the engine makes of source
-// (host path) under key: the same bytes, or a proper beginning of them (an
+// (host path) under key: the same bytes; a proper beginning of them (an
 // unfinished write of that very result: the engine's output is the same
-// for the same key and input), or neither. NotChecked when it could not be
-// told (no memory, unreadable).
-enum class Relation { Same, Prefix, Differs, NotChecked };
+// for the same key and input); the same length and the same bytes from some
+// point to the end (a file whose purge stopped in its first pass); or none
+// of these. A file of fewer than 64 bytes proves nothing: Differs.
+// NotChecked when it could not be told (no memory, unreadable). The engine
+// is stopped as soon as the answer is known.
+enum class Relation { Same, Prefix, Tail, Differs, NotChecked };
 Relation CompareTransform(bool encrypt, const QByteArray &source, int otherFd,
                           const EngineKey &key);
+
+// A check of a small encrypted file: decrypted into anonymous memory, which
+// is then encrypted again, as the in-place proof does (with a wrong key a
+// file of one record often decrypts without an error). The engine's code,
+// or kDecryptionUnproven when it does not encrypt back to its own length.
+int32_t CheckDecryption(const QByteArray &source, int sourceFd, int64_t length,
+                        const EngineKey &key, int64_t *plainLength);
 
 // Decrypts the file at hostPath into anonymous memory released as it fills:
 // nothing is written anywhere. The engine's result code (-5 when there is no

@@ -43,18 +43,15 @@ bool RunsOnLane(const Operation &op, const Folder &folder, const Entry &e, bool 
 }
 
 int LaneWindow::freeLane() const {
-    int best = -1;
-    long fewest = kFilesPerLane;
     for (int lane = 0; lane < 2; ++lane) {
-        const long inWork = std::count_if(files_.begin(), files_.end(), [lane](const auto &f) {
+        const bool busy = std::any_of(files_.begin(), files_.end(), [lane](const auto &f) {
             return f->lane == lane && !f->finished.load(std::memory_order_acquire);
         });
-        if (inWork < fewest) {
-            best = lane;
-            fewest = inWork;
+        if (!busy) {
+            return lane;
         }
     }
-    return best;
+    return -1;
 }
 
 bool LaneWindow::meets(const Folder &folder, const Entry &e) const {

@@ -44,9 +44,6 @@ bool RunsOnLane(const Operation &op, const Folder &folder, const Entry &e, bool 
 // the folder and a flush per purge pass for the whole group instead of for
 // each file.
 inline constexpr size_t kCommitGroup = 8;
-// Files in work on a lane at once: one it works on, and the next, which it
-// begins without waiting for the calling thread.
-inline constexpr long kFilesPerLane = 2;
 
 struct LaneFile {
     size_t index = 0; // in its folder's entries
@@ -83,8 +80,7 @@ public:
     // The first in file order: the one the report shows in work.
     LaneFile &head() { return *files_.front(); }
     const std::deque<std::unique_ptr<LaneFile>> &files() const { return files_; }
-    // The lane with the fewest files in work, where it has room for one
-    // more (kFilesPerLane), or -1.
+    // A lane with no file in work, or -1.
     int freeLane() const;
     // Two files whose names could meet in a folder never run at once: one
     // name, or one followed by digits only (the temporary and set-aside

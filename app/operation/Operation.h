@@ -108,6 +108,9 @@ struct PlanFacts {
     // The output tree overlaps the input tree: the refusal's text, naming
     // both folders.
     QString overlap;
+    // In place: numbered files beside (or instead of) names the run works
+    // on, which may be what an interrupted run left (Recovery.h).
+    int64_t numberedFiles = 0;
 };
 
 // The result of a whole run.

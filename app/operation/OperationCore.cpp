@@ -116,9 +116,13 @@ RunSummary OperationCore::run(OperationEvents &events) {
         summary.duplicates = true;
         return summary;
     }
-    if (!plan_->lock(summary.message)) {
+    QStringList warnings;
+    if (!plan_->lock(summary.message, warnings)) {
         summary.refused = true;
         return summary;
+    }
+    for (const QString &w : warnings) {
+        events.note(w, false);
     }
     purgeAdvice_ = true;
     const ProtectedFilesScope protectedFiles; // read by both lanes
@@ -164,16 +168,18 @@ bool OperationCore::runFolder(Folder &folder, OperationEvents &events, RunSummar
         // parents with it.
         (void)plan_->makeOutput(folder);
     }
-    if (hasFiles) {
-        QStringList lines;
-        QList<QByteArray> restored;
-        if (Recovery(op_, seams_).putRight(folder, lines, restored)) {
+    // In place every folder with numbered files may hold what an
+    // interrupted run left, whatever else it holds; new outputs only
+    // beside the outputs of this run's files.
+    if (op_.inPlace ? !folder.numbered.empty() : hasFiles) {
+        const Recovery::Outcome put = Recovery(op_, seams_).putRight(folder);
+        if (put.changed) {
             plan_->relist(folder);
-            // Where the interrupted run left them: not this run's files.
-            std::erase_if(folder.entries,
-                          [&](const Entry &e) { return restored.contains(e.host); });
         }
-        for (const QString &line : lines) {
+        // Done by the interrupted run, or left as they are: not this run's.
+        std::erase_if(folder.entries,
+                      [&](const Entry &e) { return put.leftOut.contains(e.host); });
+        for (const QString &line : put.lines) {
             events.note(line, false);
         }
     }
@@ -198,6 +204,12 @@ bool OperationCore::runFolder(Folder &folder, OperationEvents &events, RunSummar
         }
         if (next >= folder.entries.size()) {
             break;
+        }
+        // A stop asked for while no file was in work (during the planning,
+        // between folders) comes before the next file, not after it.
+        if (events.stopPending() && events.stopRequested()) {
+            flushOutput(folder, events);
+            return false;
         }
         // A file that runs alone.
         if (runAlone(folder, next++, events, summary) == Next::Stop) {
@@ -250,6 +262,9 @@ bool OperationCore::runOnLanes(Folder &folder, size_t &next, OperationEvents &ev
     };
     bool stop = false;
     for (;;) {
+        if (!stop && window.empty() && events.stopPending() && events.stopRequested()) {
+            return false;
+        }
         // Taken before any file is looked at: a file that finishes from
         // here on ends the wait below.
         const uint64_t mark = window.mark();
@@ -456,6 +471,9 @@ void OperationCore::report(Folder &folder, size_t index, const FileOutcome &outc
     d.reason = r.code == kVanished ? files::ErrorDescription(e.error) : outcome.note;
     if (op_.checkOnly && r.code == kDone) {
         r.text = QStringLiteral("OK");
+    } else if (op_.checkOnly && r.code == kDecryptionUnproven) {
+        r.text = QStringLiteral("Verification failed: the file decrypts, but not back to itself "
+                                "(is the key right?).");
     } else {
         r.text = ResultText(r.code, d);
     }

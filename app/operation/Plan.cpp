@@ -32,34 +32,47 @@ QString Encrypted(bool encrypting) {
     return files::TxtEncDec(QStringLiteral("encrypted"), encrypting);
 }
 
-// The real path of a host path, the part that does not exist yet taken as
-// it stands (empty when not even its root can be resolved).
-QByteArray RealPath(QByteArray path) {
-    QByteArray rest;
+// Whether the folder open at from, or (above) one of the folders above
+// it, is the folder target: by identity, so a second path to one folder (a
+// bind mount, a share mounted twice) is the same folder.
+bool Reaches(int from, const struct stat &target, bool self) {
+    Descriptor at(::dup(from));
+    bool first = true;
+    while (at.valid()) {
+        struct stat st;
+        if (::fstat(at.get(), &st) != 0) {
+            return false;
+        }
+        if ((self || !first) && SameFile(st, target)) {
+            return true;
+        }
+        first = false;
+        Descriptor parent(::openat(at.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat up;
+        if (!parent.valid() || ::fstat(parent.get(), &up) != 0 || SameFile(up, st)) {
+            return false; // the root
+        }
+        at = std::move(parent);
+    }
+    return false;
+}
+
+// The deepest folder of a host path that exists, open; whole: it is the
+// path itself.
+Descriptor DeepestFolder(QByteArray path, bool &whole) {
+    whole = true;
     for (;;) {
-        char buffer[PATH_MAX];
-        if (::realpath(path.constData(), buffer) != nullptr) {
-            QByteArray real(buffer);
-            if (!rest.isEmpty()) {
-                real += (real.endsWith('/') ? QByteArray() : QByteArray("/")) + rest;
-            }
-            return real;
+        Descriptor fd(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (fd.valid() || (errno != ENOENT && errno != ENOTDIR)) {
+            return fd;
         }
+        whole = false;
         const qsizetype slash = path.lastIndexOf('/');
-        if ((errno != ENOENT && errno != ENOTDIR) || slash < 0 || path == "/") {
-            return QByteArray();
-        }
-        const QByteArray last = path.mid(slash + 1);
-        if (!last.isEmpty()) {
-            rest = rest.isEmpty() ? last : last + '/' + rest;
+        if (slash < 0 || path == "/") {
+            return Descriptor();
         }
         path = slash == 0 ? QByteArray("/") : path.left(slash);
     }
-}
-
-bool Inside(const QByteArray &path, const QByteArray &folder) {
-    const QByteArray base = folder.endsWith('/') ? folder : folder + '/';
-    return path.startsWith(base);
 }
 
 } // namespace
@@ -140,7 +153,7 @@ bool Plan::list(Folder &folder) {
             }
             continue;
         }
-        if (S_ISREG(st.st_mode) && !raw.isEmpty() && raw.back() >= '0' && raw.back() <= '9') {
+        if (S_ISREG(st.st_mode) && !NumberedBases(raw).empty()) {
             folder.numbered.push_back(raw);
         }
         struct stat target;
@@ -203,6 +216,23 @@ bool Plan::list(Folder &folder) {
     return true;
 }
 
+void Plan::countNumbered(const Folder &folder) {
+    if (!op_.inPlace) {
+        return;
+    }
+    const QSet<QString> named(folder.named.begin(), folder.named.end());
+    for (const QByteArray &n : folder.numbered) {
+        for (const QByteArray &base : NumberedBases(n)) {
+            const QString name = QString::fromUtf8(base);
+            if (named.isEmpty() ? files::MatchesSpec(name, op_.inputSpec, false)
+                                : named.contains(name)) {
+                ++facts_.numberedFiles;
+                break;
+            }
+        }
+    }
+}
+
 void Plan::countOutputs(Folder &folder) {
     QHash<QString, QString> &seen = outputs_[folder.outDrivePath.toLower()];
     for (Entry &e : folder.entries) {
@@ -241,6 +271,7 @@ void Plan::planTree(const std::shared_ptr<Folder> &folder) {
         return;
     }
     countOutputs(*folder);
+    countNumbered(*folder);
     for (const QByteArray &sub : folder->subfolders) {
         auto child = std::make_shared<Folder>();
         const QString name = QString::fromUtf8(sub);
@@ -305,28 +336,32 @@ std::shared_ptr<Folder> Plan::topFolder(const QString &drivePath, const QStringL
 
 QString Plan::overlap(const Folder &top) const {
     if (!op_.subfolders || !op_.mirrorTree || op_.inPlace || op_.checkOnly || op_.outputBeside ||
-        top.host.isEmpty()) {
+        !top.fd.valid()) {
         return QString();
     }
     const std::optional<QString> outHost = files::ToHost(top.outDrivePath);
     if (!outHost) {
         return QString();
     }
-    const QByteArray in = RealPath(top.host);
-    const QByteArray out = RealPath(files::HostBytes(*outHost));
-    if (in.isEmpty() || out.isEmpty() || in == out) {
+    bool whole = false;
+    const Descriptor out = DeepestFolder(files::HostBytes(*outHost), whole);
+    struct stat in, there;
+    if (!out.valid() || ::fstat(top.fd.get(), &in) != 0 || ::fstat(out.get(), &there) != 0) {
+        return QString();
+    }
+    if (whole && SameFile(in, there)) {
         return QString(); // beside the inputs, each in its own folder
     }
     const QString inShown = files::ShownPath(top.drivePath);
     const QString outShown = files::ShownPath(top.outDrivePath);
     const QString nothing = QStringLiteral("  Nothing was ") + Encrypted(op_.encrypting);
-    if (Inside(out, in)) {
+    if (Reaches(out.get(), in, true)) {
         return QStringLiteral("The output folder ") + outShown +
                QStringLiteral(" lies inside the input folder ") + inShown +
                QStringLiteral(": its files would be read again as input.") + nothing +
                QStringLiteral("; choose an output folder outside ") + inShown + QLatin1Char('.');
     }
-    if (Inside(in, out)) {
+    if (whole && Reaches(top.fd.get(), there, false)) {
         return QStringLiteral("The input folder ") + inShown +
                QStringLiteral(" lies inside the output folder ") + outShown +
                QStringLiteral(": the output tree would be written over the input.") + nothing +
@@ -386,7 +421,7 @@ void Plan::relist(Folder &folder) {
     }
 }
 
-bool Plan::lock(QString &message) {
+bool Plan::lock(QString &message, QStringList &warnings) {
     // One lock per folder on the disk, the stronger where it is both read
     // and written (two locks of one process on one folder would exclude
     // each other).
@@ -420,12 +455,21 @@ bool Plan::lock(QString &message) {
         }
     }
     for (const Need &n : needs) {
-        if (::flock(n.fd, (n.exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        if (::flock(n.fd, (n.exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) {
+            continue;
+        }
+        if (errno == EWOULDBLOCK) {
             message = QStringLiteral("Another Vorlix run is working in the folder ") + n.shown +
                       QStringLiteral(".  Nothing was ") + Encrypted(op_.encrypting) +
                       QStringLiteral("; try again when that run has finished.");
             return false;
         }
+        // Some network file systems lock only files open for writing, which
+        // a folder cannot be: the run goes on, and says so.
+        warnings << QStringLiteral("Warning: the folder ") + n.shown +
+                        QStringLiteral(" cannot be locked on its file system (") +
+                        FileSystemName(n.fd) +
+                        QStringLiteral("): make sure that no other Vorlix run works there now.");
     }
     return true;
 }
@@ -459,7 +503,7 @@ bool Plan::makeOutput(Folder &folder) {
         folder.outError = files::ErrorDescription(errno);
         return false;
     }
-    if (::flock(folder.ownOut.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(folder.ownOut.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
         folder.ownOut.reset();
         folder.outError = QStringLiteral("another Vorlix run is working there");
         return false;

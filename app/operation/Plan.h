@@ -80,8 +80,9 @@ public:
     const std::vector<std::shared_ptr<Folder>> &folders() const { return folders_; }
 
     // Takes every folder's lock; false with the refusal's text when another
-    // run holds one.
-    bool lock(QString &message);
+    // run holds one. A folder that its file system cannot lock gets a
+    // warning instead.
+    bool lock(QString &message, QStringList &warnings);
     // Lists the folder again (after leftovers were put right in it).
     void relist(Folder &folder);
     // Makes the folder's mirrored output folder where it is missing, its
@@ -96,6 +97,7 @@ private:
     bool list(Folder &folder);
     void planTree(const std::shared_ptr<Folder> &folder);
     void countOutputs(Folder &folder);
+    void countNumbered(const Folder &folder);
     std::shared_ptr<Folder> topFolder(const QString &drivePath, const QStringList &named);
     QString overlap(const Folder &top) const;
 

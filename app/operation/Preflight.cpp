@@ -160,15 +160,30 @@ Preflight CheckOperation(const PreflightEnvironment &env, Operation &op, PlanFac
     // A selection names its files itself: the plan below tells what of it
     // is there.
     const bool selection = !s.selection.isEmpty();
+    // In place, a folder that holds only what an interrupted run left (its
+    // numbered files) has work: the run puts it right.
+    const bool leftovers = [&] {
+        if (!s.blnOutputFilesSame || selection) {
+            return false;
+        }
+        Operation probe;
+        probe.encrypting = s.blnEncrypt;
+        probe.inputFolder = s.astrDirpath[kInput];
+        probe.inputSpec = s.astrFilespec[kInput];
+        probe.inPlace = true;
+        probe.subfolders = s.blnSubdirectories;
+        return OperationCore(probe).plan().numberedFiles > 0;
+    }();
     const bool inputUsable =
-        selection || (env.checkInputFolder ? env.checkInputFolder(s.astrFilespec[kInput])
-                                           : CheckInputFolder(s, s.astrFilespec[kInput]));
+        selection || leftovers ||
+        (env.checkInputFolder ? env.checkInputFolder(s.astrFilespec[kInput])
+                              : CheckInputFolder(s, s.astrFilespec[kInput]));
     if (!inputUsable) {
         return Preflight::Refused;
     }
     QString error;
     int64_t size = 0;
-    if (!selection &&
+    if (!selection && !leftovers &&
         files::CountFiles(s.astrDirpath[kInput], s.astrFilespec[kInput], false, error, size) ==
             0 &&
         !s.blnSubdirectories) {

@@ -4,6 +4,7 @@
 
 #include "DrivePaths.h"
 #include "FileSpec.h"
+#include "Folders.h"
 #include "InPlaceCheck.h"
 #include "TextHelpers.h"
 
@@ -20,16 +21,9 @@ namespace {
 
 const QString kAfter = QStringLiteral("After an interrupted run: ");
 
-// The beginnings of a numbered name that digits alone follow ("a.txt12":
-// "a.txt1" and "a.txt").
-std::vector<QByteArray> Bases(const QByteArray &name) {
-    std::vector<QByteArray> bases;
-    for (qsizetype k = name.size(); k > 1 && name[k - 1] >= '0' && name[k - 1] <= '9';) {
-        --k;
-        bases.push_back(name.left(k));
-    }
-    return bases;
-}
+// At most this many numbered files of one missing name are paired up (each
+// pair costs a decryption).
+constexpr size_t kMostCandidates = 6;
 
 bool Proven(Relation r) {
     return r == Relation::Same || r == Relation::Prefix;
@@ -51,7 +45,7 @@ std::vector<QByteArray> NumberedNames(int folderFd) {
     while (const dirent *d = ::readdir(dir)) {
         const QByteArray name(d->d_name);
         struct stat st;
-        if (!name.isEmpty() && name.back() >= '0' && name.back() <= '9' &&
+        if (!NumberedBases(name).empty() &&
             ::fstatat(folderFd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
             names.push_back(name);
         }
@@ -61,32 +55,57 @@ std::vector<QByteArray> NumberedNames(int folderFd) {
     return names;
 }
 
+// A regular file of the folder, open for reading.
+struct Opened {
+    QByteArray name;
+    Descriptor fd;
+    struct stat st {};
+};
+
+bool Open(int dir, const QByteArray &name, Opened &out) {
+    out.name = name;
+    return OpenInput(dir, name, out.fd, out.st) == 0;
+}
+
 } // namespace
 
-bool Recovery::discard(int dir, const QByteArray &name, bool plaintext) {
-    if (plaintext) {
-        (void)seams_.purge(ProcPath(dir, name), 1000);
+struct Recovery::Group {
+    QByteArray base;
+    std::vector<QByteArray> numbered;
+};
+
+void Recovery::discard(int dir, const QByteArray &name, int fd, bool plaintext,
+                       const QString &what, Outcome &outcome) {
+    if (NamesFile(dir, name, fd)) {
+        if (plaintext) {
+            (void)seams_.purge(ProcPath(dir, name), 1000);
+        }
+        if (!NameGone(dir, name) && NamesFile(dir, name, fd)) {
+            (void)::unlinkat(dir, name.constData(), 0);
+        }
     }
-    if (!NameGone(dir, name)) {
-        (void)::unlinkat(dir, name.constData(), 0);
+    if (NameGone(dir, name)) {
+        outcome.changed = true;
+        outcome.lines << kAfter + what;
+    } else {
+        outcome.lines << kAfter + what.left(what.size() - 1) +
+                             QStringLiteral(", but it could not be removed.");
     }
-    return NameGone(dir, name);
 }
 
-bool Recovery::putRight(Folder &folder, QStringList &lines, QList<QByteArray> &restored) {
+Recovery::Outcome Recovery::putRight(Folder &folder) {
+    Outcome outcome;
     if (op_.checkOnly || !folder.fd.valid()) {
-        return false;
+        return outcome;
     }
-    if (op_.inPlace) {
-        return inPlace(folder, lines, restored);
+    if (!op_.inPlace) {
+        newFiles(folder, outcome);
+        return outcome;
     }
-    newFiles(folder, lines);
-    return false;
-}
-
-bool Recovery::inPlace(Folder &folder, QStringList &lines, QList<QByteArray> &restored) {
     const int dir = folder.fd.get();
     const QSet<QString> named(folder.named.begin(), folder.named.end());
+    // Only names this run works on: a file it lists, or a missing name its
+    // specification (or selection) takes.
     const auto worksOn = [&](const QByteArray &base) {
         const QString name = QString::fromUtf8(base);
         if (!named.isEmpty()) {
@@ -95,184 +114,170 @@ bool Recovery::inPlace(Folder &folder, QStringList &lines, QList<QByteArray> &re
         return files::IsDriveFormName(base) && !files::HasWildcards(name) &&
                files::MatchesSpec(name, op_.inputSpec, false);
     };
-    const auto isFile = [&](const QByteArray &base) {
-        return std::any_of(folder.entries.begin(), folder.entries.end(), [&](const Entry &e) {
-            return e.kind == Entry::File && e.host == base;
-        });
-    };
-    // The names this run works on, each with the numbered files beside it.
-    std::map<QByteArray, std::vector<QByteArray>> groups;
+    std::map<QByteArray, Group> groups;
     for (const QByteArray &n : folder.numbered) {
-        for (const QByteArray &base : Bases(n)) {
-            if (isFile(base) || (worksOn(base) && NameGone(dir, base))) {
-                groups[base].push_back(n);
+        for (const QByteArray &base : NumberedBases(n)) {
+            if (worksOn(base)) {
+                Group &g = groups[base];
+                g.base = base;
+                g.numbered.push_back(n);
             }
         }
     }
-    if (groups.empty()) {
-        return false;
-    }
-    const auto shown = [&](const QByteArray &name) {
-        return folder.shown + files::PrintableName(name);
-    };
-    QSet<QByteArray> gone;
-    bool changed = false;
-    const auto drop = [&](const QByteArray &name, bool plaintext, const QString &what) {
-        if (discard(dir, name, plaintext)) {
-            gone.insert(name);
-            changed = true;
-            lines << kAfter + what;
-        } else {
-            lines << kAfter + what.left(what.size() - 1) +
-                         QStringLiteral(", but it could not be removed.");
-        }
-    };
-    for (auto &[base, candidates] : groups) {
-        std::sort(candidates.begin(), candidates.end());
-        std::vector<QByteArray> left;
-        for (const QByteArray &c : candidates) {
-            if (!gone.contains(c)) {
-                left.push_back(c);
+    QSet<QByteArray> taken; // numbered files already dealt with
+    for (auto &[base, group] : groups) {
+        Group left{base, {}};
+        for (const QByteArray &n : group.numbered) {
+            if (!taken.contains(n)) {
+                left.numbered.push_back(n);
             }
         }
-        if (left.empty()) {
+        if (left.numbered.empty()) {
             continue;
         }
-        Descriptor original;
-        struct stat originalStat;
-        if (OpenInput(dir, base, original, originalStat) == 0) {
-            // The name holds a file: what stands beside it may be its
-            // unfinished result, or an original whose result took the name.
-            const QByteArray source = ProcPath(original.get());
-            for (const QByteArray &c : left) {
-                Descriptor other;
-                struct stat otherStat;
-                if (OpenInput(dir, c, other, otherStat) != 0) {
-                    continue;
-                }
-                if (SameFile(originalStat, otherStat)) {
-                    drop(c, false, shown(c) + QStringLiteral(" was a second name of ") +
-                                       shown(base) + QStringLiteral(" and was removed."));
-                    continue;
-                }
-                const bool e = op_.encrypting;
-                const Relation ours = CompareTransform(e, source, other.get(), op_.key);
-                if (Proven(ours)) {
-                    drop(c, !e,
-                         QStringLiteral("the unfinished result ") + shown(c) +
-                             QStringLiteral(" of ") + shown(base) +
-                             (e ? QStringLiteral(" was removed.") : QStringLiteral(" was purged.")));
-                    continue;
-                }
-                // The other function's: its unfinished result, or the
-                // decryption of what the name holds.
-                const Relation theirs = CompareTransform(!e, source, other.get(), op_.key);
-                if (Proven(theirs)) {
-                    const bool plaintext = e; // decryptions are plaintext
-                    const QString what =
-                        theirs == Relation::Same && e
-                            ? QStringLiteral("the original ") + shown(c) + QStringLiteral(" of ") +
-                                  shown(base) +
-                                  QStringLiteral(", whose encryption has the name, was purged.")
-                            : QStringLiteral("the unfinished result ") + shown(c) +
-                                  QStringLiteral(" of ") + shown(base) +
-                                  (plaintext ? QStringLiteral(" was purged.")
-                                             : QStringLiteral(" was removed."));
-                    drop(c, plaintext, what);
-                    continue;
-                }
-                // An encrypted original whose decryption took the name.
-                if (CompareTransform(false, ProcPath(other.get()), original.get(), op_.key) ==
-                    Relation::Same) {
-                    drop(c, false, QStringLiteral("the original ") + shown(c) +
-                                       QStringLiteral(" of ") + shown(base) +
-                                       QStringLiteral(", whose decryption has the name, was removed."));
-                }
+        const qsizetype before = outcome.lines.size();
+        struct stat st;
+        if (::fstatat(dir, base.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISREG(st.st_mode)) {
+                beside(folder, left, outcome);
             }
-            continue;
+        } else if (errno == ENOENT) {
+            nameMissing(folder, left, outcome);
         }
-        if (!NameGone(dir, base) || left.size() > 6) {
-            continue;
-        }
-        // The name is missing: the run stopped between setting the original
-        // aside and giving its name to the result.
-        std::vector<Descriptor> fds;
-        std::vector<QByteArray> names;
-        for (const QByteArray &c : left) {
-            Descriptor fd;
-            struct stat st;
-            if (OpenInput(dir, c, fd, st) == 0) {
-                fds.push_back(std::move(fd));
-                names.push_back(c);
+        if (outcome.lines.size() > before) {
+            for (const QByteArray &n : left.numbered) {
+                taken.insert(n);
             }
-        }
-        bool done = false;
-        RenameForm form = folder.rename.load();
-        for (size_t x = 0; x < names.size() && !done; ++x) {
-            for (size_t y = 0; y < names.size() && !done; ++y) {
-                if (x == y || CompareTransform(false, ProcPath(fds[x].get()), fds[y].get(),
-                                               op_.key) != Relation::Same) {
-                    continue;
-                }
-                // x decrypts to y: the ciphertext takes the name, the
-                // plaintext goes.
-                done = true;
-                if (RenameNoReplace(dir, names[x], base, form) != 0) {
-                    lines << kAfter + shown(names[x]) + QStringLiteral(" could not take its name ") +
-                                 shown(base) + QLatin1Char('.');
-                    break;
-                }
-                changed = true;
-                gone.insert(names[x]);
-                restored << base;
-                drop(names[y], true,
-                     shown(names[x]) + QStringLiteral(" took the name ") + shown(base) +
-                         QStringLiteral(" (it decrypts to ") + shown(names[y]) +
-                         QStringLiteral(", which was purged)."));
-            }
-        }
-        for (size_t x = 0; x < names.size() && !done; ++x) {
-            for (size_t y = 0; y < names.size() && !done; ++y) {
-                if (x == y || CompareTransform(op_.encrypting, ProcPath(fds[y].get()),
-                                               fds[x].get(), op_.key) != Relation::Prefix) {
-                    continue;
-                }
-                // x is the unfinished result of y: the original takes its
-                // name back.
-                done = true;
-                if (RenameNoReplace(dir, names[y], base, form) != 0) {
-                    lines << kAfter + shown(names[y]) +
-                                 QStringLiteral(" could not take back its name ") + shown(base) +
-                                 QLatin1Char('.');
-                    break;
-                }
-                changed = true;
-                gone.insert(names[y]);
-                restored << base;
-                drop(names[x], !op_.encrypting,
-                     QStringLiteral("the original ") + shown(names[y]) +
-                         QStringLiteral(" took back its name ") + shown(base) +
-                         QStringLiteral(" (its unfinished result ") + shown(names[x]) +
-                         (op_.encrypting ? QStringLiteral(" was removed).")
-                                         : QStringLiteral(" was purged).")));
-            }
-        }
-        folder.rename.store(form);
-        if (!done && names.size() >= 2) {
-            QStringList shownNames;
-            for (const QByteArray &n : names) {
-                shownNames << shown(n);
-            }
-            lines << kAfter + shown(base) + QStringLiteral(" is missing, and ") +
-                         shownNames.join(QStringLiteral(", ")) +
-                         QStringLiteral(" could not be put right with this key: they were left "
-                                        "as they are.");
         }
     }
-    return changed;
+    return outcome;
 }
 
-void Recovery::newFiles(Folder &folder, QStringList &lines) {
+void Recovery::beside(Folder &folder, const Group &group, Outcome &outcome) {
+    const int dir = folder.fd.get();
+    const bool e = op_.encrypting;
+    Opened named;
+    if (!Open(dir, group.base, named)) {
+        return;
+    }
+    const QString base = folder.shown + files::PrintableName(group.base);
+    const QByteArray source = ProcPath(named.fd.get());
+    for (const QByteArray &n : group.numbered) {
+        Opened other;
+        if (!Open(dir, n, other) || SameFile(other.st, named.st)) {
+            continue; // a second name of one file proves nothing
+        }
+        const QString shown = folder.shown + files::PrintableName(n);
+        const QString of = shown + QStringLiteral(" of ") + base;
+        // This run's own unfinished (or finished, not yet named) result.
+        if (Proven(CompareTransform(e, source, other.fd.get(), op_.key))) {
+            discard(dir, n, other.fd.get(), !e,
+                    QStringLiteral("the unfinished result ") + of +
+                        (e ? QStringLiteral(" was removed.") : QStringLiteral(" was purged.")),
+                    outcome);
+            continue;
+        }
+        // N's decryption beside it: the plaintext original of an
+        // encryption whose result took the name (whole, or half purged), or
+        // the unfinished result of a decryption of N.
+        const Relation decrypted = CompareTransform(false, source, other.fd.get(), op_.key);
+        if (decrypted == Relation::Same || decrypted == Relation::Tail) {
+            if (e) {
+                outcome.leftOut << group.base; // encrypted by the interrupted run
+            }
+            discard(dir, n, other.fd.get(), true,
+                    QStringLiteral("the original ") + of +
+                        QStringLiteral(", whose encryption has the name, was purged") +
+                        (e ? QStringLiteral("; the file was already encrypted.")
+                           : QStringLiteral(".")),
+                    outcome);
+            continue;
+        }
+        if (decrypted == Relation::Prefix) {
+            discard(dir, n, other.fd.get(), true,
+                    QStringLiteral("the unfinished result ") + of + QStringLiteral(" was purged."),
+                    outcome);
+            continue;
+        }
+        // An encryption of N beside it, when this run decrypts: the
+        // unfinished result of an encryption of N.
+        if (!e && Proven(CompareTransform(true, source, other.fd.get(), op_.key))) {
+            discard(dir, n, other.fd.get(), false,
+                    QStringLiteral("the unfinished result ") + of + QStringLiteral(" was removed."),
+                    outcome);
+            continue;
+        }
+        // The encrypted original of a decryption whose result took the name.
+        if (CompareTransform(false, ProcPath(other.fd.get()), named.fd.get(), op_.key) ==
+            Relation::Same) {
+            if (!e) {
+                outcome.leftOut << group.base; // decrypted by the interrupted run
+            }
+            discard(dir, n, other.fd.get(), false,
+                    QStringLiteral("the original ") + of +
+                        QStringLiteral(", whose decryption has the name, was removed") +
+                        (!e ? QStringLiteral("; the file was already decrypted.")
+                            : QStringLiteral(".")),
+                    outcome);
+        }
+    }
+}
+
+void Recovery::nameMissing(Folder &folder, const Group &group, Outcome &outcome) {
+    const int dir = folder.fd.get();
+    if (group.numbered.size() < 2 || group.numbered.size() > kMostCandidates) {
+        return; // one file alone beside a missing name proves nothing
+    }
+    std::vector<Opened> files(group.numbered.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!Open(dir, group.numbered[i], files[i])) {
+            return;
+        }
+    }
+    const QString base = folder.shown + files::PrintableName(group.base);
+    const auto shown = [&](const Opened &f) { return folder.shown + files::PrintableName(f.name); };
+    for (size_t x = 0; x < files.size(); ++x) {
+        for (size_t y = 0; y < files.size(); ++y) {
+            if (x == y || CompareTransform(false, ProcPath(files[x].fd.get()), files[y].fd.get(),
+                                           op_.key) != Relation::Same) {
+                continue;
+            }
+            // x decrypts to y: an original and its result, set aside and
+            // not yet named. The name gets what this run would have made.
+            const Opened &kept = op_.encrypting ? files[x] : files[y];
+            const Opened &gone = op_.encrypting ? files[y] : files[x];
+            RenameForm form = folder.rename.load();
+            const int failed = NamesFile(dir, kept.name, kept.fd.get())
+                                   ? RenameNoReplace(dir, kept.name, group.base, form)
+                                   : ENOENT;
+            folder.rename.store(form);
+            if (failed != 0) {
+                outcome.lines << kAfter + shown(kept) +
+                                     QStringLiteral(" could not take its name ") + base +
+                                     QStringLiteral(" (") + files::ErrorDescription(failed) +
+                                     QStringLiteral(").");
+                return;
+            }
+            outcome.changed = true;
+            outcome.leftOut << group.base;
+            discard(dir, gone.name, gone.fd.get(), op_.encrypting,
+                    shown(kept) + QStringLiteral(" took the name ") + base +
+                        (op_.encrypting ? QStringLiteral(" (its plaintext ") +
+                                              shown(gone) + QStringLiteral(" was purged)")
+                                        : QStringLiteral(" (its ciphertext ") + shown(gone) +
+                                              QStringLiteral(" was removed)")) +
+                        QStringLiteral("; the file was already ") +
+                        files::TxtEncDec(QStringLiteral("encrypted"), op_.encrypting) +
+                        QLatin1Char('.'),
+                    outcome);
+            return;
+        }
+    }
+    // Nothing proves that they are what an interrupted run left: files of
+    // the user's own ("chapter1", "chapter2"), worked on as any other.
+}
+
+void Recovery::newFiles(Folder &folder, Outcome &outcome) {
     const int out = folder.outFd;
     if (out < 0) {
         return;
@@ -293,38 +298,28 @@ void Recovery::newFiles(Folder &folder, QStringList &lines) {
             continue;
         }
         const QByteArray output = e.outputName.toUtf8();
-        Descriptor input;
-        struct stat inputStat;
+        Opened input;
         bool opened = false;
         for (const QByteArray &c : numbered) {
-            const std::vector<QByteArray> bases = Bases(c);
+            const std::vector<QByteArray> bases = NumberedBases(c);
             if (std::find(bases.begin(), bases.end(), output) == bases.end()) {
                 continue;
             }
-            if (!opened) {
-                opened = OpenInput(folder.fd.get(), e.host, input, inputStat) == 0;
-                if (!opened) {
-                    break;
-                }
+            if (!opened && !(opened = Open(folder.fd.get(), e.host, input))) {
+                break;
             }
-            Descriptor other;
-            struct stat otherStat;
-            if (OpenInput(out, c, other, otherStat) != 0 || SameFile(otherStat, inputStat)) {
-                continue;
-            }
-            if (!Proven(CompareTransform(op_.encrypting, ProcPath(input.get()), other.get(),
+            Opened other;
+            if (!Open(out, c, other) || SameFile(other.st, input.st) ||
+                !Proven(CompareTransform(op_.encrypting, ProcPath(input.fd.get()), other.fd.get(),
                                          op_.key))) {
                 continue;
             }
-            const QString what = QStringLiteral("the unfinished output ") + outShown +
-                                 files::PrintableName(c) + QStringLiteral(" of ") + folder.shown +
-                                 e.shown +
-                                 (op_.encrypting ? QStringLiteral(" was removed.")
-                                                 : QStringLiteral(" was purged."));
-            lines << kAfter + (discard(out, c, !op_.encrypting)
-                                   ? what
-                                   : what.left(what.size() - 1) +
-                                         QStringLiteral(", but it could not be removed."));
+            discard(out, c, other.fd.get(), !op_.encrypting,
+                    QStringLiteral("the unfinished output ") + outShown + files::PrintableName(c) +
+                        QStringLiteral(" of ") + folder.shown + e.shown +
+                        (op_.encrypting ? QStringLiteral(" was removed.")
+                                        : QStringLiteral(" was purged.")),
+                    outcome);
         }
     }
 }

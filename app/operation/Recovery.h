@@ -5,25 +5,30 @@
 // A run that is killed, or a computer that stops, may leave beside a name
 // N the numbered files of its work: N1, N2, ... (the result under its
 // temporary name, complete or not, and, in place, the original moved aside
-// while the result took the name). Such files are recognised by their
-// content, never by their names alone, with the run's key, as the engine
-// gives the same output for the same key and input:
-// - beside N, a file that is what this run would write for N, or a proper
-//   beginning of it (an unfinished result), or the decryption of N, or the
-//   file whose decryption N is (an original whose result took the name), is
-//   a leftover: purged (plaintext) or removed (ciphertext);
+// while the result took the name, maybe half purged). Such files are
+// recognised by their content under the run's key, never by their names
+// alone (the engine's output is the same for the same key and input), and
+// a file of fewer than 64 bytes proves nothing:
+// - beside N, this run's own unfinished result for N (a proper beginning of
+//   what it would write) is removed, or purged if it is plaintext; so is an
+//   unfinished result of the other function, or a complete one;
+// - beside N, an original whose result took the name N (it is N's
+//   decryption, whole or with its beginning overwritten by a purge that
+//   stopped; or N is its decryption) is purged or removed; where that
+//   result is what this run would make, N is done and this run leaves it;
 // - where N is missing, of two numbered files the one that decrypts to the
-//   other takes the name and the other is purged, so the name holds the
-//   ciphertext and no plaintext copy is left; and an original beside a
-//   proper beginning of its result takes its name back.
-// Anything else is left as it is; a user's own "report.txt1" is a file like
-// any other. Each step is a line of the report. A name given back is where
-// the interrupted run left its file: the new run does not work on it.
+//   other is the pair of an original and its result: the one this run
+//   would have made takes the name (the ciphertext when encrypting, the
+//   plaintext when decrypting), the other goes, and this run leaves N.
+// Numbered files that nothing proves to be leftovers are files like any
+// other ("chapter1" and "chapter2" without a "chapter", a user's own
+// "report.txt1" beside "report.txt"). Each step is a line of the report.
 #pragma once
 
 #include "Operation.h"
 #include "Plan.h"
 
+#include <QList>
 #include <QStringList>
 
 namespace vorlix::operation {
@@ -31,18 +36,25 @@ namespace vorlix::operation {
 class Recovery {
 public:
     Recovery(const Operation &op, const CoreSeams &seams) : op_(op), seams_(seams) {}
+
+    struct Outcome {
+        QStringList lines;
+        bool changed = false;        // names of the folder changed: list it again
+        QList<QByteArray> leftOut;   // names this run does not work on
+    };
     // Puts right what an interrupted run left where the run works on folder
-    // (the folder itself in place, its output folder otherwise); lines gets
-    // a line for each step. True when names of the input folder changed (it
-    // is listed again); restored: the names that were given a file.
-    bool putRight(Folder &folder, QStringList &lines, QList<QByteArray> &restored);
+    // (the folder itself in place, its output folder otherwise).
+    Outcome putRight(Folder &folder);
 
 private:
-    bool inPlace(Folder &folder, QStringList &lines, QList<QByteArray> &restored);
-    void newFiles(Folder &folder, QStringList &lines);
-    // Purges (plaintext) or removes (ciphertext) name in dir; false when it
-    // is still there.
-    bool discard(int dir, const QByteArray &name, bool plaintext);
+    struct Group; // a name and the numbered files beside it
+    void beside(Folder &folder, const Group &group, Outcome &outcome);
+    void nameMissing(Folder &folder, const Group &group, Outcome &outcome);
+    void newFiles(Folder &folder, Outcome &outcome);
+    // Purges (plaintext) or removes (ciphertext) name in dir while it is
+    // still the file open at fd; the line says which, or that it stayed.
+    void discard(int dir, const QByteArray &name, int fd, bool plaintext, const QString &what,
+                 Outcome &outcome);
 
     const Operation &op_;
     const CoreSeams &seams_;

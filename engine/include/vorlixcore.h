@@ -34,8 +34,9 @@
  *   VORLIX_ENGINE_THREADS=1  every file on the calling thread alone; unset:
  *                            files of more than two blocks are worked by
  *                            the calling thread together with one more
- *                            thread of the instance where the machine has
- *                            two cores; 2: so even on one core. While
+ *                            thread of the instance where the process
+ *                            may use two processors (its affinity mask and
+ *                            its cgroup's quota); 2: so even on one. While
  *                            another instance of the process is inside a
  *                            call, only files of more than 16 blocks take
  *                            it (the cores are busy already).

@@ -32,6 +32,7 @@ struct Pipeline {
     bool input_ended = false; // the record that ends the file has been read
     bool finished = false;    // the writing met the record that ends the file
     bool quit = false;
+    bool caller_reads = true; // false: only the worker reads (tests)
     std::thread worker;
 
     // Generator B's bytes do not depend on the data, only on how many each
@@ -66,11 +67,12 @@ struct Pipeline {
     // The stage this thread takes (under m): reading, which only one thread
     // can do at a time, keeps the records coming; writing frees slots; the
     // cipher work fills the rest. After the file's end nothing more is taken.
-    Stage next() {
+    Stage next(bool on_caller) {
         if (job == nullptr || finished) {
             return Stage::None;
         }
-        if (!reading && !input_ended && produced - written < kRecordsInFlight) {
+        if (!reading && !input_ended && produced - written < kRecordsInFlight &&
+            (caller_reads || !on_caller)) {
             return Stage::Read;
         }
         if (!writing && ready_to_write()) {
@@ -236,7 +238,7 @@ struct Pipeline {
             if (quit) {
                 return;
             }
-            const Stage stage = next();
+            const Stage stage = next(false);
             if (stage != Stage::None) {
                 run_stage(stage, s.worker_keys, lock);
                 continue;
@@ -262,7 +264,7 @@ struct Pipeline {
         s.gen.ahead = &ahead;
         wake(); // the worker may draw ahead at once
         for (;;) {
-            const Stage stage = next();
+            const Stage stage = next(true);
             if (stage != Stage::None) {
                 run_stage(stage, s, lock);
                 continue;
@@ -319,6 +321,13 @@ Pipeline *start_pipeline(EngineState &s) noexcept {
     }
     (void)::mlock(p, sizeof *p); // generator bytes drawn ahead: key material, as the records are
     return p;
+}
+
+void let_caller_read(EngineState &s, bool reads) noexcept {
+    if (s.pipeline != nullptr) {
+        std::lock_guard<std::mutex> lock(s.pipeline->m);
+        s.pipeline->caller_reads = reads;
+    }
 }
 
 void stop_pipeline(Pipeline *p) noexcept {

@@ -66,4 +66,9 @@ Pipeline *start_pipeline(EngineState &s) noexcept;
 // Stops and joins it (nullptr: nothing to do).
 void stop_pipeline(Pipeline *p) noexcept;
 
+// For tests: with reads false, the calling thread leaves the reading stage
+// to the worker of s (and so writes while the worker reads, the case that
+// is otherwise rare); true again by default. Nothing when s has no pipeline.
+void let_caller_read(EngineState &s, bool reads) noexcept;
+
 } // namespace vorlix::engine

@@ -6,6 +6,7 @@
 #include "lzw.h"
 #include "pipeline.h"
 #include "secure_wipe.h"
+#include "usable_cpus.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -60,8 +61,9 @@ void release_buffers(EngineState &s) noexcept {
 
 // VORLIX_ENGINE_SIMD=0 forces the portable code (no AVX2), =avx2 AVX2
 // without AVX-512; unset or 1 takes the widest the processor has.
-// VORLIX_ENGINE_THREADS=1 keeps a file on the calling thread; unset or 2
-// works it on two cores where there are two.
+// VORLIX_ENGINE_THREADS=1 keeps a file on the calling thread; unset, two
+// threads where the process may use two processors (its affinity mask and
+// cgroup quota, not the machine's count); 2 two threads in any case.
 void read_code_paths(EngineState &s) noexcept {
     const char *simd = std::getenv("VORLIX_ENGINE_SIMD");
     const bool portable = simd != nullptr && std::strcmp(simd, "0") == 0;
@@ -74,7 +76,7 @@ void read_code_paths(EngineState &s) noexcept {
     if (threads != nullptr && std::strcmp(threads, "1") == 0) {
         s.threads = 1;
     } else {
-        s.threads = std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+        s.threads = cpus::usable() >= 2 ? 2 : 1;
         if (threads != nullptr && std::strcmp(threads, "2") == 0) {
             s.threads = 2;
         }

@@ -2,6 +2,8 @@
 // Vorlix engine - a command-line driver for the format checks:
 //   vorlix_engine_cli enc|dec KEYHEX INPUT OUTPUT   prints the result code
 //   vorlix_engine_cli seed-offset                    prints the filler seed offset
+//   vorlix_engine_cli path                           prints the code path taken:
+//                                                    portable|avx2|avx512 and the threads
 #include "file_loops.h"
 #include "keyschedule.h"
 #include "state.h"
@@ -15,6 +17,16 @@ using namespace vorlix::engine;
 int main(int argc, char **argv) {
     if (argc == 2 && std::strcmp(argv[1], "seed-offset") == 0) {
         std::printf("%u\n", kFillerSeedOffset);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "path") == 0) {
+        EngineState &s = state();
+        if (!allocate(s)) {
+            return 3;
+        }
+        const char *lanes[] = {"portable", "avx2", "avx512"};
+        std::printf("%s %d\n", lanes[int(s.md5_lanes)], s.threads);
+        release(s);
         return 0;
     }
     if (argc != 5 || std::strlen(argv[2]) != 128) {

@@ -12,9 +12,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 #include <optional>
 #include <random>
+#include <sched.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -53,13 +55,15 @@ struct LateFault {
     }
 };
 
-// An engine state with the thread count given, whatever the environment.
+// An engine state with the thread count given (nullptr: as the process's
+// processors allow), whatever the environment.
 struct Engine {
     explicit Engine(const char *threads) {
         const char *before = std::getenv("VORLIX_ENGINE_THREADS");
         const std::optional<std::string> saved =
             before ? std::optional<std::string>(before) : std::nullopt;
-        ::setenv("VORLIX_ENGINE_THREADS", threads, 1);
+        threads ? (void)::setenv("VORLIX_ENGINE_THREADS", threads, 1)
+                : (void)::unsetenv("VORLIX_ENGINE_THREADS");
         EXPECT_TRUE(allocate(s));
         saved ? (void)::setenv("VORLIX_ENGINE_THREADS", saved->c_str(), 1)
               : (void)::unsetenv("VORLIX_ENGINE_THREADS");
@@ -446,45 +450,80 @@ TEST_F(Pipeline, DamagedFilesDecodeAsOnOneThread) {
     }
 }
 
-// A write on the calling thread fails (and so ends the file) while the
-// worker is reading the next record: the write waits for the worker to
-// start a read, and the hook holds that read until the failure is back.
-// The call must return once the read is done, with the one-thread result.
-struct WriteFailsWhileTheWorkerReads {
-    std::thread::id caller;
-    int after; // writes before the calling thread tries to fail one
-    std::atomic<int> writes{0}, failed_at{0};
-    std::atomic<bool> waiting{false}, held{false};
-
-    static void wait_for(const std::atomic<bool> &flag, int ms) {
-        for (int i = 0; i < ms && !flag.load(); ++i) {
-            ::usleep(1000);
+// VORLIX_ENGINE_SIMD=avx2 on a processor without AVX2 would run every case
+// on the portable lanes: the whole binary is skipped there instead.
+class AskedPathExists : public ::testing::Environment {
+    void SetUp() override {
+        const char *simd = std::getenv("VORLIX_ENGINE_SIMD");
+        if (simd != nullptr && std::strcmp(simd, "avx2") == 0 &&
+            md5::widest_lanes() < md5::Lanes::avx2) {
+            GTEST_SKIP() << "the processor has no AVX2: the AVX2 path cannot be tested here";
         }
     }
+};
+const auto *const g_asked_path = ::testing::AddGlobalTestEnvironment(new AskedPathExists);
+
+// Pinned to one processor (as taskset -c 0 pins a process), an instance
+// keeps every file on the calling thread, not on two threads that would
+// share the one processor; VORLIX_ENGINE_THREADS=2 still starts the worker.
+TEST(CodePaths, OneProcessorInTheAffinityMaskKeepsFilesOnTheCallingThread) {
+    std::thread([] {
+        cpu_set_t all;
+        ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+        int first = 0;
+        while (!CPU_ISSET(first, &all)) {
+            ++first;
+        }
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+        Engine pinned(nullptr), forced("2");
+        EXPECT_EQ(pinned.s.threads, 1);
+        EXPECT_EQ(pinned.s.pipeline, nullptr);
+        EXPECT_EQ(forced.s.threads, 2);
+        EXPECT_NE(forced.s.pipeline, nullptr);
+    }).join();
+}
+
+// A write on the calling thread fails (and so ends the file) while the
+// worker is reading the next record: the call must return once the read is
+// done, with the one-thread result. The calling thread leaves reading to
+// the worker (let_caller_read); once `after` records are written, the hook
+// holds the worker's next read until a write has failed: held in the
+// reading stage, the worker cannot write, so the calling thread writes the
+// records read before it, and its first such write fails.
+struct WriteFailsWhileTheWorkerReads {
+    std::thread::id caller;
+    int after; // writes (on either thread) before a read is held
+    std::atomic<int> writes{0}, failed_at{0};
+    std::atomic<bool> held{false}, in_read{false};
 
     static int hook(void *context, platform::Op op, size_t) {
         auto *f = static_cast<WriteFailsWhileTheWorkerReads *>(context);
         const bool on_caller = std::this_thread::get_id() == f->caller;
-        if (op == platform::Op::Read && !on_caller && f->waiting.load() &&
-            !f->held.exchange(true)) {
+        if (op == platform::Op::Read && !on_caller && f->failed_at.load() == 0 &&
+            f->writes.load() >= f->after) {
+            // Held until a write fails; a hold that meets none (no record
+            // was left to write) lets go and the next read is held.
+            f->in_read = true;
+            f->held = true;
             for (int i = 0; i < 2000 && f->failed_at.load() == 0; ++i) {
                 ::usleep(1000);
             }
-            ::usleep(20000); // the failing write run ends first
+            f->held = false;
+            if (f->failed_at.load() != 0) {
+                ::usleep(20000); // the failing write's run ends first
+            }
+            f->in_read = false;
             return 0;
         }
         if (op != platform::Op::Write) {
             return 0;
         }
-        const int n = ++f->writes;
-        if (!on_caller || n < f->after || f->failed_at.load() != 0) {
+        const int n = ++f->writes; // writes go in file order, on either thread
+        if (!on_caller || f->failed_at.load() != 0 || !f->held.load()) {
             return 0;
-        }
-        f->waiting = true;
-        wait_for(f->held, 200);
-        f->waiting = false;
-        if (!f->held.load()) {
-            return 0; // the worker did not read meanwhile: try the next write
         }
         f->failed_at = n;
         return EIO;
@@ -493,10 +532,11 @@ struct WriteFailsWhileTheWorkerReads {
 
 TEST_F(Pipeline, AFailureWhileTheOtherThreadReadsEndsTheCall) {
     Engine one("1"), two("2");
+    ASSERT_NE(two.s.pipeline, nullptr);
     encrypt_long_text(one.s, 4245);
     const fs::path in = dir / "long.enc";
-    int met = 0;
-    for (int after = 4; after <= 60; after += 2) {
+    let_caller_read(two.s, false);
+    for (int after : {1, 2, 5, 11, 24, 47}) {
         WriteFailsWhileTheWorkerReads fault{{}, after};
         auto call = std::async(std::launch::async, [&] {
             fault.caller = std::this_thread::get_id();
@@ -506,20 +546,19 @@ TEST_F(Pipeline, AFailureWhileTheOtherThreadReadsEndsTheCall) {
             platform::set_fault_hook(nullptr, nullptr);
             return code;
         });
-        if (call.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        if (call.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
             std::fprintf(stderr, "decryption failing after write %d never returned\n", after);
             std::_Exit(1); // its threads wait for ever: the process cannot end otherwise
         }
         const int32_t code = call.get();
+        EXPECT_FALSE(fault.in_read.load()) << "after " << after << ": returned during the read";
         std::optional<Bytes> output;
         if (fs::exists(dir / "out")) {
             output = read_file(dir / "out");
             fs::remove(dir / "out");
         }
-        if (fault.failed_at.load() == 0) {
-            continue; // the calling thread wrote nothing while the read was held
-        }
-        ++met;
+        ASSERT_NE(fault.failed_at.load(), 0)
+            << "after " << after << ": no write of the calling thread came while the worker read";
         const Outcome a = run(one.s, false, in, platform::Op::Write, fault.failed_at.load(), EIO);
         EXPECT_EQ(code, a.code) << "after " << after;
         ASSERT_EQ(output.has_value(), a.output.has_value()) << "after " << after;
@@ -527,9 +566,7 @@ TEST_F(Pipeline, AFailureWhileTheOtherThreadReadsEndsTheCall) {
             EXPECT_EQ(*output, *a.output) << "after " << after;
         }
     }
-    if (met == 0) {
-        GTEST_SKIP() << "no write of the calling thread came while the worker was reading";
-    }
+    let_caller_read(two.s, true);
 }
 
 } // namespace

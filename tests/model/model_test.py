@@ -461,7 +461,7 @@ def leftovers(work, key):
     rng = random.Random(7)
     p = {n: real_bytes(s, rng) for n, s in
          [("a", 15000), ("b", 9000), ("c", 20000), ("d", 700), ("e", 12000), ("f", 8000),
-          ("g", 3000), ("h", 2500), ("r", 900), ("u", 1200)]}
+          ("g", 3000), ("h", 2500), ("r", 900), ("u", 1200), ("t", 11000)]}
     enc = {n: encrypted_by_cli(work, key, v) for n, v in p.items()}
     d = os.path.join(work, "crashed")
     os.mkdir(d)
@@ -482,9 +482,14 @@ def leftovers(work, key):
     put("c.txt1", p["c"])
     # A decryption killed before its commit left partial plaintext.
     put("d.txt", p["d"])  # (d is an ordinary file of this run)
-    # A second signal while the temporary was being made (old versions).
+    # An empty numbered file proves nothing (the user's own, or a temporary
+    # of an old version, harmless either way): it stays.
     put("g.txt", p["g"])
     put("g.txt1", b"")
+    # Killed in the first pass of the purge after the rename: the original
+    # overwritten at its beginning, its tail still plaintext.
+    put("t.txt", enc["t"])
+    put("t.txt1", os.urandom(4096) + p["t"][4096:])
     # The user's own numbered file beside its namesake.
     put("r.txt", p["r"])
     put("r.txt1", p["u"])
@@ -495,13 +500,16 @@ def leftovers(work, key):
                         d])
     now = snapshot(d)
     names = sorted(n.decode() for n in now)
-    expect = ["a.txt", "b.txt", "c.txt", "d.txt", "g.txt", "h.txt", "h.txt1", "r.txt", "r.txt1"]
+    expect = ["a.txt", "b.txt", "c.txt", "d.txt", "g.txt", "g.txt1", "h.txt", "h.txt1", "r.txt",
+              "r.txt1", "t.txt"]
     if names != expect:
         fail("leftovers in place: %r, model %r\n%s%s" % (names, expect, o, e))
     checks = [
         ("a.txt", lambda v: decrypts_to(v, p["a"])),        # put right, then encrypted
         ("b.txt", lambda v: v == enc["b"]),                  # the result took the name
-        ("c.txt", lambda v: decrypts_to(v, enc["c"])),       # done before: encrypted again
+        ("c.txt", lambda v: v == enc["c"]),                  # done before: left out
+        ("t.txt", lambda v: v == enc["t"]),                  # its half-purged original purged
+        ("g.txt1", lambda v: v == b""),
         ("d.txt", lambda v: decrypts_to(v, p["d"])),
         ("g.txt", lambda v: decrypts_to(v, p["g"])),
         ("r.txt", lambda v: decrypts_to(v, p["r"])),
@@ -511,7 +519,7 @@ def leftovers(work, key):
         value = now.get(name.encode())
         if value is None or not ok(value[1]):
             fail("leftovers in place: %s is not what the model says\n%s%s" % (name, o, e))
-    for line in ("a.txt1", "b.txt1", "b.txt2", "c.txt1", "g.txt1"):
+    for line in ("a.txt1", "b.txt1", "b.txt2", "c.txt1", "t.txt1"):
         if line not in o:
             fail("leftovers in place: no line names %s\n%s" % (line, o))
     if any("interrupted" in line and "r.txt1" in line for line in o.splitlines()):
@@ -535,8 +543,35 @@ def leftovers(work, key):
     now = snapshot(d2)
     if sorted(now) != [b"e.txt", b"f.txt"]:
         fail("leftovers of a decryption: %r\n%s%s" % (sorted(now), o, e))
-    elif now[b"e.txt"][1] != p["e"] or now[b"f.txt"][1] != enc["f"]:
+    elif now[b"e.txt"][1] != p["e"] or now[b"f.txt"][1] != p["f"]:
+        # The decryption finished in its own direction: f's plaintext took
+        # the name and its ciphertext went.
         fail("leftovers of a decryption: wrong contents\n" + o)
+
+    # A folder of nothing but the pair a crash left is put right, not
+    # refused as empty; numbered files of the user's own are files as any.
+    d4 = os.path.join(work, "crashed-only")
+    os.mkdir(d4)
+    with open(os.path.join(d4, "k.txt1"), "wb") as f:
+        f.write(enc["b"])
+    with open(os.path.join(d4, "k.txt2"), "wb") as f:
+        f.write(p["b"])
+    with open(os.path.join(d4, "chapter1"), "wb") as f:
+        f.write(p["r"])
+    with open(os.path.join(d4, "chapter2"), "wb") as f:
+        f.write(b"")
+    give_to_nobody(d4)
+    status, o, e = run(["encrypt", "--files", "*.txt", "--in-place", "--keyfile", key, "--yes",
+                        d4])
+    now = snapshot(d4)
+    if status != 0 or now.get(b"k.txt", ("",))[-1] != enc["b"] or b"k.txt2" in now:
+        fail("a folder of leftovers alone: exit %d, %r\n%s%s" % (status, sorted(now), o, e))
+    status, o, e = run(["encrypt", "--files", "chapter*", "--in-place", "--keyfile", key, "--yes",
+                        d4])
+    now = snapshot(d4)
+    if b"chapter1" not in now or not decrypts_to(now[b"chapter1"][1], p["r"]) or \
+            now.get(b"chapter2") != ("file", b""):
+        fail("numbered files of the user's own: %r\n%s%s" % (sorted(now), o, e))
 
     # Into another folder: a partial output beside its final name.
     d3 = os.path.join(work, "crashed-new")

@@ -18,6 +18,21 @@
 
 namespace vorlix::test {
 
+// The exit code of a test binary whose cases were all skipped: every test
+// entry has it as its SKIP_RETURN_CODE, so that ctest lists it as skipped.
+inline constexpr int kSkipped = 77;
+
+// Root reads and writes every file whatever its mode. A case about files or
+// folders that the user may not read starts with
+//   if (RanWhereFileModesHold()) return;
+// As root it runs the case again in a child process of this binary that
+// has no rights over file modes (no CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH or
+// CAP_FOWNER: root's own files then obey their modes as a user's do), takes
+// the child's result as the case's own and returns true. Where modes hold
+// already (an ordinary user, and that child) it returns false: the case
+// goes on here.
+bool RanWhereFileModesHold();
+
 // Seed of the random cases: printed once, and taken from VORLIX_TEST_SEED
 // when that is set.
 inline uint32_t TestSeed() {

@@ -9,7 +9,6 @@
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 
 namespace vorlix::files::test {
 namespace {
@@ -99,6 +98,9 @@ TEST(Folders, ListingsAreInNameOrderRegardlessOfCase) {
 }
 
 TEST(Folders, CountSubfoldersLeavesOutUnreadableOnes) {
+    if (vorlix::test::RanWhereFileModesHold()) {
+        return; // as root: in a child that obeys the folder's mode
+    }
     TempDrive d;
     d.folder("top/a");
     d.folder("top/b");
@@ -111,26 +113,7 @@ TEST(Folders, CountSubfoldersLeavesOutUnreadableOnes) {
     EXPECT_EQ(CountSubfolders(d.drive("top"), true, true, error), 1);
     EXPECT_EQ(CountSubfolders(d.drive("missing"), false, false, error), -1);
     EXPECT_FALSE(error.isEmpty());
-    if (::geteuid() != 0) {
-        EXPECT_EQ(CountSubfolders(d.drive("top"), false, false, error), 2);
-        return;
-    }
-    // Root reads every folder: count as an ordinary user in a child process.
-    ::chmod(d.host().c_str(), 0755);
-    ::chmod(fs::temp_directory_path().c_str(), 01777);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
-            ::_exit(100);
-        }
-        QString e;
-        ::_exit(CountSubfolders(d.drive("top"), false, false, e));
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(CountSubfolders(d.drive("top"), false, false, error), 2);
 }
 
 TEST(Folders, CopyMatchingFiles) {

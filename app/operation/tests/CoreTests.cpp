@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -59,6 +60,20 @@ TEST_F(CoreTest, OverlappingTreesAreRefusedBeforeAnythingIsTouched) {
         EXPECT_TRUE(s.message.contains(d.shown(QStringLiteral("P/src")))) << s.message;
         EXPECT_TRUE(events.files.empty());
         EXPECT_EQ(Tree("P"), before) << c.output;
+    }
+    // A second path to the same folder is the same folder.
+    d.folder("Pm");
+    if (::mount(d.host("P").c_str(), d.host("Pm").c_str(), nullptr, MS_BIND, nullptr) == 0) {
+        Recorder events;
+        Operation op = Op(QStringLiteral("P\\src\\"), QStringLiteral("*.*"), true,
+                          QStringLiteral("Pm\\"), QStringLiteral("*.*"), true);
+        const RunSummary s = Run(op, events);
+        ::umount(d.host("Pm").c_str());
+        EXPECT_TRUE(s.refused) << "through a bind mount";
+        EXPECT_TRUE(s.message.contains(QLatin1String("lies inside the output folder"))) << s.message;
+        EXPECT_EQ(Tree("P"), before) << "through a bind mount";
+    } else {
+        std::printf("bind mounts need root here: that case was not run\n");
     }
     // Beside the inputs, each in its own folder: no overlap.
     Recorder events;
@@ -209,9 +224,9 @@ TEST_F(CoreTest, AFileSavedUnderTheNameJustBeforeTheMoveIsKept) {
     EXPECT_EQ(s.filesDone, 0);
 }
 
-// An access ACL as the kernel stores it: the owner rw, user 1 r, the group
-// r, mask r, others nothing.
-std::string AccessAcl() {
+// An ACL as the kernel stores it: the owner rw, user `user` r, the group r,
+// mask r, others nothing.
+std::string Acl(uint32_t user = 1) {
     const auto entry = [](uint16_t tag, uint16_t perm, uint32_t id) {
         std::string e(8, '\0');
         std::memcpy(e.data(), &tag, 2);
@@ -222,7 +237,7 @@ std::string AccessAcl() {
     const uint32_t version = 2, none = 0xFFFFFFFFu;
     std::string acl(4, '\0');
     std::memcpy(acl.data(), &version, 4);
-    acl += entry(0x01, 6, none) + entry(0x02, 4, 1) + entry(0x04, 4, none) +
+    acl += entry(0x01, 6, none) + entry(0x02, 4, user) + entry(0x04, 4, none) +
            entry(0x10, 4, none) + entry(0x20, 0, none);
     return acl;
 }
@@ -245,7 +260,7 @@ TEST_F(CoreTest, InPlaceTheResultTakesOwnerGroupAclAttributesModeAndTimes) {
     ASSERT_EQ(::chown(d.host("m").c_str(), 0, 1), 0); // group daemon
     ASSERT_EQ(::chmod(d.host("m").c_str(), 02775), 0);
     ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
-    const std::string acl = AccessAcl();
+    const std::string acl = Acl();
     const bool attributes =
         ::setxattr(file.c_str(), "user.origin", "scanner", 7, 0) == 0 &&
         ::setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
@@ -270,6 +285,20 @@ TEST_F(CoreTest, InPlaceTheResultTakesOwnerGroupAclAttributesModeAndTimes) {
     EXPECT_EQ(events.text(QStringLiteral("plan.txt")).count(QLatin1Char('\n')), 0)
         << "nothing to say: " << events.text(QStringLiteral("plan.txt"));
     EXPECT_EQ(Decrypted(file), Prose(2500));
+
+    // A folder whose default ACL names a user, and an input without an ACL:
+    // the result inherits nothing of it.
+    d.file("n/q.txt", Prose(1800));
+    const std::string inherited = Acl(65534);
+    if (::setxattr(d.host("n").c_str(), "system.posix_acl_default", inherited.data(),
+                   inherited.size(), 0) == 0) {
+        ASSERT_EQ(::chmod(d.host("n/q.txt").c_str(), 0640), 0);
+        Recorder more;
+        ASSERT_EQ(Run(Op(QStringLiteral("n\\"), QStringLiteral("*.txt"), true), more).filesDone, 1)
+            << more.all();
+        EXPECT_EQ(Attribute(d.host("n/q.txt"), "system.posix_acl_access"), "(none)");
+        EXPECT_EQ(Stat(d.host("n/q.txt")).st_mode & 07777, 0640u);
+    }
 }
 
 // A run that writes in a folder and one that reads it exclude each other:

@@ -4,12 +4,14 @@
 
 #include "CompanionLibraries.h"
 #include "EngineBinding.h"
+#include "EngineWorker.h"
 #include "KeyState.h"
 
 #include <algorithm>
 #include <cstring>
 #include <link.h>
 #include <malloc.h>
+#include <sched.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,6 +103,29 @@ TEST(EngineBinding, LoadsAllocatesAndReleases) {
     EXPECT_TRUE(KeyIsText(text, sizeof text));
     EXPECT_FALSE(KeyIsText(binary, sizeof binary));
     DeallocateBuffers();
+    DeallocateBuffers();
+}
+
+// Pinned to one processor (taskset -c 0), a run gets no second lane: two
+// lanes would share the one processor. Tests still ask for two.
+TEST(EngineBinding, NoSecondLaneOnOneProcessor) {
+    ASSERT_EQ(LoadEngine(), QString());
+    ASSERT_TRUE(AllocateBuffers());
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) {
+        ++first;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const bool pinned = EngineLanes().available();
+    const bool forced = EngineLanes(true).available();
+    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_FALSE(pinned);
+    EXPECT_TRUE(forced);
     DeallocateBuffers();
 }
 

@@ -51,6 +51,9 @@ protected:
 };
 
 TEST_F(SetReport, GoldenReportOfATreeWithEveryKindOfFile) {
+    if (vorlix::test::RanWhereFileModesHold()) {
+        return; // as root: in a child that obeys the unreadable file's mode
+    }
     d.file("set/Small.TXT", Prose(255));
     d.file("set/text.txt", Prose(3000));
     d.file("set/packed.z", qCompress(QByteArray::fromStdString(Words(2000)), 9).toStdString());
@@ -61,11 +64,10 @@ TEST_F(SetReport, GoldenReportOfATreeWithEveryKindOfFile) {
     ASSERT_EQ(operation::process_file_with_engine(d.drive("plain.txt"), d.drive("set\\secret.enc"),
                                                true, false),
               0);
-    // An unreadable file; root reads anything, so there fr is told so.
-    const QString locked = d.drive("set\\locked.bin");
+    // An unreadable file.
     std::filesystem::permissions(d.host("set/locked.bin"), std::filesystem::perms::none);
-    const setup::RandomnessOf fr = [&](const QString &path, int32_t min) {
-        return path == locked && ::geteuid() == 0 ? -12.0 : files::Fr(path, min);
+    const setup::RandomnessOf fr = [](const QString &path, int32_t min) {
+        return files::Fr(path, min);
     };
 
     // Folders are shown as host paths; the rest of the golden is literal.

@@ -390,6 +390,9 @@ TEST_F(RunnerTest, InPlaceFailuresNeverLoseTheFile) {
 }
 
 TEST_F(RunnerTest, ReadOnlyInputIsReplacedInPlace) {
+    if (vorlix::test::RanWhereFileModesHold()) {
+        return; // as root: in a child that obeys the file's mode
+    }
     d.file("w/locked.txt", Prose(900));
     fs::permissions(d.host("w/locked.txt"), fs::perms::owner_read | fs::perms::group_read);
     Set(d.drive("w\\"), "locked.txt", d.drive("w\\"), "locked.txt", true, true);

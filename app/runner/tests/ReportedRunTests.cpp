@@ -332,8 +332,8 @@ namespace {
 // An unreadable subfolder met during a run gets a line of its own and
 // counts as not done; the run goes on.
 TEST_F(RunnerTest, UnreadableSubfolderGetsALine) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads every folder";
+    if (vorlix::test::RanWhereFileModesHold()) {
+        return; // as root: in a child that obeys the folder's mode
     }
     d.file("t/a.txt", Prose(300));
     d.file("t/locked/b.txt", Prose(300));

@@ -19,6 +19,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import vorlix_format  # noqa: E402
 
 CLI = sys.argv[1]
+# A path the processor does not have would run another one: skipped (77).
+if os.environ.get("VORLIX_ENGINE_SIMD") == "avx2":
+    lanes = subprocess.run([CLI, "path"], check=True, capture_output=True, text=True).stdout.split()[0]
+    if lanes != "avx2":
+        print("the processor has no AVX2: the AVX2 path cannot be checked here")
+        sys.exit(77)
 SEED = int(os.environ.get("VORLIX_TEST_SEED", "20261216"))
 print("random seed %d (set VORLIX_TEST_SEED to repeat)" % SEED)
 rng = random.Random(SEED)

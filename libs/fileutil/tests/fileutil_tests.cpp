@@ -56,15 +56,14 @@ bool run(const std::string &command) {
     return std::system(command.c_str()) == 0;
 }
 
-// Real files of the machine: prose, code, CSV, and gzip and xz archives.
+// Real files: the licence (prose), a source file, CSV, and gzip and xz archives.
 TEST(Randomness, RealFilesAreTold) {
     TempDir dir;
-    const std::string prose = "/usr/share/common-licenses/GPL-3";
-    if (!fs::exists(prose)) {
-        GTEST_SKIP() << prose << " is not on this machine";
-    }
-    const std::string code = std::string(VORLIX_DAT).substr(0, std::string(VORLIX_DAT).rfind('/')) +
-                             "/../engine/src/lzw.cpp";
+    // The licence text and a source file of this tree (VORLIX_DAT is app/vorlix.dat).
+    const std::string app = std::string(VORLIX_DAT).substr(0, std::string(VORLIX_DAT).rfind('/'));
+    const std::string prose = app + "/../LICENSE";
+    const std::string code = app + "/../engine/src/lzw.cpp";
+    ASSERT_GT(fs::file_size(prose), 30000u);
     std::string csv = "date,amount,account,description\n";
     std::mt19937 rng(3);
     for (int i = 0; i < 400; ++i) {
@@ -80,10 +79,8 @@ TEST(Randomness, RealFilesAreTold) {
     }
     ASSERT_TRUE(run("gzip -c " + prose + " > " + (dir / "gpl.gz")));
     EXPECT_GT(fr((dir / "gpl.gz").c_str(), 256), 0.89);
-    if (run("command -v xz >/dev/null")) {
-        ASSERT_TRUE(run("xz -c " + prose + " > " + (dir / "gpl.xz")));
-        EXPECT_GT(fr((dir / "gpl.xz").c_str(), 256), 0.89);
-    }
+    ASSERT_TRUE(run("xz -c " + prose + " > " + (dir / "gpl.xz")));
+    EXPECT_GT(fr((dir / "gpl.xz").c_str(), 256), 0.89);
     // Small archives too: a gzip of 2 KB of prose.
     ASSERT_TRUE(run("head -c 2000 " + prose + " | gzip -c > " + (dir / "small.gz")));
     EXPECT_GT(fr((dir / "small.gz").c_str(), 256), 0.89);
