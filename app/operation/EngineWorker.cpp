@@ -260,7 +260,7 @@ EngineLanes::~EngineLanes() {
     lanes_.reset();
 }
 
-void EngineLanes::post(int lane, std::function<void()> work, std::atomic<bool> &done) {
+bool EngineLanes::post(int lane, std::function<void()> work, std::atomic<bool> &done) {
     Wakeup *wakeup = &lanes_->wakeup;
     std::atomic<uint64_t> *finished = &lanes_->finished;
     auto job = [work = std::move(work), &done, wakeup, finished] {
@@ -273,10 +273,10 @@ void EngineLanes::post(int lane, std::function<void()> work, std::atomic<bool> &
                      : lane == 1 ? *lanes_->second
                                  : *lanes_->commit;
     if (!worker.post(std::move(job))) {
-        done.store(true, std::memory_order_release); // never happens: one work per lane
-        return;
+        return false; // its lane was busy: the caller posts one work per lane
     }
     wakeup->expect();
+    return true;
 }
 
 uint64_t EngineLanes::finished() const {

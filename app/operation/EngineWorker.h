@@ -69,9 +69,10 @@ public:
     // Runs work on lane 0 or 1, or on the commit thread (kCommitLane), which
     // never calls the engine: one work per lane at a time; then stores done
     // (release): the last it touches of the caller's, so the caller may
-    // destroy done's owner once it reads true.
+    // destroy done's owner once it reads true. False when the lane is still
+    // busy: nothing runs then.
     static constexpr int kCommitLane = 2;
-    void post(int lane, std::function<void()> work, std::atomic<bool> &done);
+    bool post(int lane, std::function<void()> work, std::atomic<bool> &done);
     // How many works have finished so far: it grows after each done is
     // stored, before the calling thread is woken, so a waiter that took
     // this count before looking at its done flags misses no finish.

@@ -301,6 +301,28 @@ Relation CompareTransform(bool encrypt, const QByteArray &source, int otherFd,
                : Relation::Differs;
 }
 
+int64_t TransformedLength(bool encrypt, const QByteArray &source, const EngineKey &key) {
+    struct stat st;
+    if (::stat(source.constData(), &st) != 0) {
+        return -1;
+    }
+    const int memory = ::memfd_create("vorlix-check", MFD_CLOEXEC);
+    if (memory < 0) {
+        return -1;
+    }
+    EngineJob job;
+    job.encrypt = encrypt;
+    job.input = source;
+    job.output = "/proc/self/fd/" + QByteArray::number(memory);
+    job.key = key;
+    job.inputLength = int64_t(st.st_size);
+    std::atomic<bool> engineDone{false};
+    Follower follower(memory, -1, Follower::Mode::Length);
+    const int32_t code = FollowEngine(job, follower, engineDone, {});
+    ::close(memory);
+    return code == 0 && !follower.ioError() ? follower.finalSize() : -1;
+}
+
 int32_t CheckDecryption(const QByteArray &source, int sourceFd, int64_t length,
                         const EngineKey &key, int64_t *plainLength) {
     const int memory = ::memfd_create("vorlix-check", MFD_CLOEXEC);

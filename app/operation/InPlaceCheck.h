@@ -51,6 +51,10 @@ enum class Relation { Same, Prefix, Tail, Differs, NotChecked };
 Relation CompareTransform(bool encrypt, const QByteArray &source, int otherFd,
                           const EngineKey &key);
 
+// The length of what the engine makes of source under key; -1 when it
+// fails (nothing of it is kept).
+int64_t TransformedLength(bool encrypt, const QByteArray &source, const EngineKey &key);
+
 // A check of a small encrypted file: decrypted into anonymous memory, which
 // is then encrypted again, as the in-place proof does (with a wrong key a
 // file of one record often decrypts without an error). The engine's code,

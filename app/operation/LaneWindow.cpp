@@ -80,7 +80,12 @@ LaneFile &LaneWindow::post(size_t index, int lane, int slot,
     file->slot.store(slot);
     LaneFile *p = file.get();
     files_.push_back(std::move(file));
-    lanes_.post(lane, [p, work = std::move(work)] { work(*p); }, p->finished);
+    if (!lanes_.post(lane, [p, work = std::move(work)] { work(*p); }, p->finished)) {
+        // Never met (one file per free lane), and never a file told done
+        // that was not worked.
+        p->outcome.code = kEngineUnavailable;
+        p->finished.store(true, std::memory_order_release);
+    }
     return *p;
 }
 

@@ -55,19 +55,26 @@ std::vector<QByteArray> NumberedNames(int folderFd) {
     return names;
 }
 
-// A regular file of the folder, open for reading.
-struct Opened {
-    QByteArray name;
-    Descriptor fd;
-    struct stat st {};
-};
-
-bool Open(int dir, const QByteArray &name, Opened &out) {
-    out.name = name;
-    return OpenInput(dir, name, out.fd, out.st) == 0;
+// Whether the file open at fd begins with 64 zero bytes.
+bool StartsWithZeros(int fd) {
+    char head[64];
+    if (::pread(fd, head, sizeof head, 0) != ssize_t(sizeof head)) {
+        return false;
+    }
+    return std::all_of(std::begin(head), std::end(head), [](char c) { return c == 0; });
 }
 
 } // namespace
+
+struct Recovery::Opened {
+    QByteArray name;
+    Descriptor fd;
+    struct stat st {};
+    bool open(int dir, const QByteArray &n) {
+        name = n;
+        return OpenInput(dir, n, fd, st) == 0;
+    }
+};
 
 struct Recovery::Group {
     QByteArray base;
@@ -153,72 +160,122 @@ Recovery::Outcome Recovery::putRight(Folder &folder) {
     return outcome;
 }
 
+// What a numbered file beside a name is, each answer proven by the engine's
+// own output (the same for the same key and input).
+struct Recovery::Finding {
+    enum Is { Unknown, Encryption, Plaintext, UnfinishedDecryption, PurgeRemains } is = Unknown;
+    // The complete counterpart of the name's file (not an unfinished one).
+    bool whole = false;
+    // The name's file is what this run would make of the original: done.
+    bool done = false;
+};
+
+Recovery::Finding Recovery::identify(const Opened &named, const Opened &other,
+                                     Lengths &lengths) const {
+    const bool e = op_.encrypting;
+    const QByteArray name = ProcPath(named.fd.get()), path = ProcPath(other.fd.get());
+    Finding f;
+    const auto encryption = [&](Relation r) {
+        f.is = Proven(r) ? Finding::Encryption : Finding::Unknown;
+        f.whole = r == Relation::Same;
+        f.done = f.whole && !e; // the original of a decryption that took the name
+        return f.is != Finding::Unknown;
+    };
+    // Encrypting, most likely this run's own unfinished result.
+    if (e && encryption(CompareTransform(true, name, other.fd.get(), op_.key))) {
+        return f;
+    }
+    // The original whose encryption took the name: it encrypts to exactly
+    // the name's file, or the name's file decrypts to it (whole, or with
+    // its start overwritten by a purge that stopped); or an unfinished
+    // decryption of the name's file.
+    if (CompareTransform(true, path, named.fd.get(), op_.key) == Relation::Same) {
+        return Finding{Finding::Plaintext, true, e};
+    }
+    const Relation decrypted = CompareTransform(false, name, other.fd.get(), op_.key);
+    if (decrypted == Relation::Same || decrypted == Relation::Tail) {
+        return Finding{Finding::Plaintext, true, e};
+    }
+    if (decrypted == Relation::Prefix) {
+        return Finding{Finding::UnfinishedDecryption, false, false};
+    }
+    // Decrypting: an encryption of the name's file, unfinished or whole.
+    if (!e && encryption(CompareTransform(true, name, other.fd.get(), op_.key))) {
+        return f;
+    }
+    // An encrypted original made elsewhere, whose decryption has the name.
+    if (CompareTransform(false, path, named.fd.get(), op_.key) == Relation::Same) {
+        return Finding{Finding::Encryption, true, !e};
+    }
+    // What a purge stopped in its second pass leaves: zeros, then its
+    // first pass's bytes, as long as the original was.
+    if (StartsWithZeros(other.fd.get())) {
+        if (lengths.decrypted == -2) {
+            lengths.decrypted = TransformedLength(false, name, op_.key);
+            lengths.encrypted = TransformedLength(true, name, op_.key);
+        }
+        const int64_t length = int64_t(other.st.st_size);
+        if (length == lengths.decrypted || length == lengths.encrypted) {
+            return Finding{Finding::PurgeRemains, true, length == lengths.decrypted ? e : !e};
+        }
+    }
+    return Finding{};
+}
+
 void Recovery::beside(Folder &folder, const Group &group, Outcome &outcome) {
     const int dir = folder.fd.get();
-    const bool e = op_.encrypting;
     Opened named;
-    if (!Open(dir, group.base, named)) {
+    if (!named.open(dir, group.base)) {
         return;
     }
-    const QString base = folder.shown + files::PrintableName(group.base);
-    const QByteArray source = ProcPath(named.fd.get());
+    const QString done = QStringLiteral("; the file was already ") +
+                         files::TxtEncDec(QStringLiteral("encrypted"), op_.encrypting) +
+                         QLatin1Char('.');
+    Lengths lengths;
     for (const QByteArray &n : group.numbered) {
         Opened other;
-        if (!Open(dir, n, other) || SameFile(other.st, named.st)) {
+        if (!other.open(dir, n) || SameFile(other.st, named.st)) {
             continue; // a second name of one file proves nothing
         }
-        const QString shown = folder.shown + files::PrintableName(n);
-        const QString of = shown + QStringLiteral(" of ") + base;
-        // This run's own unfinished (or finished, not yet named) result.
-        if (Proven(CompareTransform(e, source, other.fd.get(), op_.key))) {
-            discard(dir, n, other.fd.get(), !e,
-                    QStringLiteral("the unfinished result ") + of +
-                        (e ? QStringLiteral(" was removed.") : QStringLiteral(" was purged.")),
-                    outcome);
+        const Finding f = identify(named, other, lengths);
+        if (f.is == Finding::Unknown) {
             continue;
         }
-        // N's decryption beside it: the plaintext original of an
-        // encryption whose result took the name (whole, or half purged), or
-        // the unfinished result of a decryption of N.
-        const Relation decrypted = CompareTransform(false, source, other.fd.get(), op_.key);
-        if (decrypted == Relation::Same || decrypted == Relation::Tail) {
-            if (e) {
-                outcome.leftOut << group.base; // encrypted by the interrupted run
-            }
+        if (f.done) {
+            outcome.leftOut << group.base;
+        }
+        const QString of = folder.shown + files::PrintableName(n) + QStringLiteral(" of ") +
+                           folder.shown + files::PrintableName(group.base);
+        const QString end = f.done ? done : QStringLiteral(".");
+        switch (f.is) {
+        case Finding::Encryption:
+            discard(dir, n, other.fd.get(), false,
+                    f.done ? QStringLiteral("the encrypted original ") + of +
+                                 QStringLiteral(", whose decryption has the name, was removed") +
+                                 end
+                           : QStringLiteral("the unfinished result ") + of +
+                                 QStringLiteral(" was removed."),
+                    outcome);
+            break;
+        case Finding::Plaintext:
             discard(dir, n, other.fd.get(), true,
                     QStringLiteral("the original ") + of +
-                        QStringLiteral(", whose encryption has the name, was purged") +
-                        (e ? QStringLiteral("; the file was already encrypted.")
-                           : QStringLiteral(".")),
+                        QStringLiteral(", whose encryption has the name, was purged") + end,
                     outcome);
-            continue;
-        }
-        if (decrypted == Relation::Prefix) {
+            break;
+        case Finding::UnfinishedDecryption:
             discard(dir, n, other.fd.get(), true,
                     QStringLiteral("the unfinished result ") + of + QStringLiteral(" was purged."),
                     outcome);
-            continue;
-        }
-        // An encryption of N beside it, when this run decrypts: the
-        // unfinished result of an encryption of N.
-        if (!e && Proven(CompareTransform(true, source, other.fd.get(), op_.key))) {
+            break;
+        case Finding::PurgeRemains:
             discard(dir, n, other.fd.get(), false,
-                    QStringLiteral("the unfinished result ") + of + QStringLiteral(" was removed."),
+                    QStringLiteral("the rest of the purged original ") + of +
+                        QStringLiteral(" was removed") + end,
                     outcome);
-            continue;
-        }
-        // The encrypted original of a decryption whose result took the name.
-        if (CompareTransform(false, ProcPath(other.fd.get()), named.fd.get(), op_.key) ==
-            Relation::Same) {
-            if (!e) {
-                outcome.leftOut << group.base; // decrypted by the interrupted run
-            }
-            discard(dir, n, other.fd.get(), false,
-                    QStringLiteral("the original ") + of +
-                        QStringLiteral(", whose decryption has the name, was removed") +
-                        (!e ? QStringLiteral("; the file was already decrypted.")
-                            : QStringLiteral(".")),
-                    outcome);
+            break;
+        case Finding::Unknown:
+            break;
         }
     }
 }
@@ -230,16 +287,23 @@ void Recovery::nameMissing(Folder &folder, const Group &group, Outcome &outcome)
     }
     std::vector<Opened> files(group.numbered.size());
     for (size_t i = 0; i < files.size(); ++i) {
-        if (!Open(dir, group.numbered[i], files[i])) {
+        if (!files[i].open(dir, group.numbered[i])) {
             return;
         }
     }
     const QString base = folder.shown + files::PrintableName(group.base);
     const auto shown = [&](const Opened &f) { return folder.shown + files::PrintableName(f.name); };
+    // x is the encryption of y: y encrypts to exactly x (the engine's own
+    // output), or x decrypts to y, where y is long enough to prove it.
+    const auto pair = [&](const Opened &x, const Opened &y) {
+        return CompareTransform(true, ProcPath(y.fd.get()), x.fd.get(), op_.key) ==
+                   Relation::Same ||
+               CompareTransform(false, ProcPath(x.fd.get()), y.fd.get(), op_.key) ==
+                   Relation::Same;
+    };
     for (size_t x = 0; x < files.size(); ++x) {
         for (size_t y = 0; y < files.size(); ++y) {
-            if (x == y || CompareTransform(false, ProcPath(files[x].fd.get()), files[y].fd.get(),
-                                           op_.key) != Relation::Same) {
+            if (x == y || !pair(files[x], files[y])) {
                 continue;
             }
             // x decrypts to y: an original and its result, set aside and
@@ -305,11 +369,11 @@ void Recovery::newFiles(Folder &folder, Outcome &outcome) {
             if (std::find(bases.begin(), bases.end(), output) == bases.end()) {
                 continue;
             }
-            if (!opened && !(opened = Open(folder.fd.get(), e.host, input))) {
+            if (!opened && !(opened = input.open(folder.fd.get(), e.host))) {
                 break;
             }
             Opened other;
-            if (!Open(out, c, other) || SameFile(other.st, input.st) ||
+            if (!other.open(out, c) || SameFile(other.st, input.st) ||
                 !Proven(CompareTransform(op_.encrypting, ProcPath(input.fd.get()), other.fd.get(),
                                          op_.key))) {
                 continue;

@@ -47,7 +47,13 @@ public:
     Outcome putRight(Folder &folder);
 
 private:
-    struct Group; // a name and the numbered files beside it
+    struct Group;   // a name and the numbered files beside it
+    struct Opened;  // a regular file of the folder, open for reading
+    struct Finding; // what a numbered file beside a name is
+    struct Lengths {
+        int64_t decrypted = -2, encrypted = -2; // of the name's file; -2 not yet known
+    };
+    Finding identify(const Opened &named, const Opened &other, Lengths &lengths) const;
     void beside(Folder &folder, const Group &group, Outcome &outcome);
     void nameMissing(Folder &folder, const Group &group, Outcome &outcome);
     void newFiles(Folder &folder, Outcome &outcome);

@@ -40,7 +40,7 @@ bool StopSignalled();
 // is made until its work is over (WorkSlot.h holds the order), whichever
 // thread works on it: the thread that runs the operation, an engine lane,
 // or none for a while (a proven result that waits for the commit of its
-// group, GroupCommit.h). Enough for every file the lanes' window holds and
+// group, Commit.h). Enough for every file the lanes' window holds and
 // the calling thread's own.
 constexpr int kWorkSlots = 40;
 

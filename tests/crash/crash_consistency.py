@@ -7,7 +7,10 @@ works ahead of its report on two lanes, killed at a spread of its commits
 (renames) and purges (unlinks). After each kill every file must be
 recoverable: its name holds the original or a ciphertext of it, or, when
 the name is gone, a temporary file beside it (the name followed by a number)
-does; and nothing of the in-place proof is left in shared memory.
+does; and nothing of the in-place proof is left in shared memory. Then the
+same run again, over what the kill left: it puts the leftovers right, so
+that every name holds what the run makes of it and nothing beside it holds
+any of the plaintext.
 
 usage: crash_consistency.py VORLIX_CLI
 """
@@ -77,6 +80,19 @@ class Runner:
                         counts[call] = counts.get(call, 0) + 1
         return counts
 
+    def decrypted(self, data):
+        """What an in-place decryption makes of data (data itself when it
+        does not decrypt)."""
+        scratch = tempfile.mkdtemp(dir=self.work)
+        try:
+            with open(os.path.join(scratch, "f"), "wb") as f:
+                f.write(data)
+            self.run("decrypt", scratch)
+            with open(os.path.join(scratch, "f"), "rb") as f:
+                return f.read()
+        finally:
+            shutil.rmtree(scratch)
+
     def decrypts_to(self, data, plain):
         """Whether data is a ciphertext that decrypts to plain."""
         scratch = tempfile.mkdtemp(dir=self.work)
@@ -88,6 +104,47 @@ class Runner:
                 return r.returncode == 0 and f.read() == plain
         finally:
             shutil.rmtree(scratch)
+
+
+def check_after_rerun(runner, folder, verb, originals, label):
+    """After the killed run, the same run again: what the interrupted run
+    left is put right, and every name holds what the run makes of it (an
+    encryption may encrypt a file it finished before the kill a second
+    time, as a repeated encryption does); nothing else is left."""
+    r = runner.run(verb, folder)
+    present = files_of(folder)
+    problems = []
+    for name, plain in originals.items():
+        data = present.get(name)
+        if data is None:
+            problems.append("%s, run again: %s is missing" % (label, name))
+        elif verb == "decrypt" and data != plain:
+            problems.append("%s, run again: %s is not its plaintext" % (label, name))
+        elif verb == "encrypt" and data != plain and not runner.decrypts_to(data, plain):
+            if not runner.decrypts_to(runner.decrypted(data), plain):
+                problems.append("%s, run again: %s does not decrypt to its original" %
+                                (label, name))
+        elif verb == "encrypt" and data == plain:
+            problems.append("%s, run again: %s is still plaintext" % (label, name))
+    def exposes(data, plain):
+        """Whether a leftover still holds a 64-byte block of the plaintext
+        where the plaintext had it."""
+        return any(data[i:i + 64] == plain[i:i + 64]
+                   for i in range(0, min(len(data), len(plain)) - 63, 64))
+
+    for other, data in present.items():
+        if other in originals:
+            continue
+        base = other.rstrip("0123456789")
+        # A purge killed after a whole pass leaves bytes that are none of
+        # the original's (nothing proves what they are, so they may stay),
+        # an emptied name holds nothing; neither may hold plaintext.
+        plain = originals.get(base, b"")
+        if data and (base not in originals or exposes(data, plain) or
+                     exposes(runner.decrypted(data), plain)):
+            problems.append("%s, run again: %s is left (exit %d)\n%s" %
+                            (label, other, r.returncode, r.stdout.decode("utf-8", "replace")))
+    return problems
 
 
 def shm_leftovers():
@@ -164,8 +221,10 @@ def main():
                     shutil.copytree(start, folder)
                     r = runner.run(verb, folder, (call, n))
                     kills += r.returncode != 0
-                    problems += check(runner, folder, originals, ciphers,
-                                      "%s killed at %s #%d" % (verb, call, n))
+                    label = "%s killed at %s #%d" % (verb, call, n)
+                    problems += check(runner, folder, originals, ciphers, label)
+                    plains = originals
+                    problems += check_after_rerun(runner, folder, verb, plains, label)
                     shutil.rmtree(folder)
 
         # More files than the lanes run ahead of the report (24): kills
