@@ -52,7 +52,7 @@ struct ProvenResult {
     Folder &folder;
     const Entry &entry;
     Descriptor input;   // the original
-    struct stat before; // the original as it was read
+    struct stat before {}; // the original as it was read
     Descriptor made;    // the result, under its temporary name
     QByteArray temporary;
     QByteArray aside; // the original's name once it is set aside
@@ -107,8 +107,9 @@ private:
 };
 
 // Commits the proven results of one folder together, in the order above,
-// on the thread that runs the operation; each one's outcome is completed.
-// A second signal waits for the end of the whole group; a file it abandoned
+// on the lanes' commit thread (or, for a file that runs alone, on the
+// thread that runs the operation); each one's outcome is completed. A
+// second signal waits for the end of the whole group; a file it abandoned
 // a moment before is left out (abandoned).
 void CommitTogether(const std::vector<ProvenResult *> &group, const Operation &op,
                     const CoreSeams &seams);

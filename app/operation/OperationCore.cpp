@@ -423,7 +423,10 @@ OperationCore::Next OperationCore::runAlone(Folder &folder, size_t index,
                 proven->slot = std::move(slot);
                 CommitTogether({proven.get()}, op_, seams_);
                 if (proven->abandoned) {
-                    ExitIfAsked(); // the process is ending
+                    // Its temporary is gone, its original as it was: no line,
+                    // the process is ending.
+                    ExitIfAsked();
+                    return Next::Stop;
                 }
                 outcome = proven->outcome;
             }
