@@ -21,6 +21,9 @@
 #include <QApplication>
 
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QTimer>
 #include <memory>
 
@@ -51,8 +54,20 @@ int Print(const QString &text) {
     return 0;
 }
 
+// The numbered program texts shown to the user, as translations know them
+// (the program text file holds them in English).
+[[maybe_unused]] const char *const kProgramTexts[] = {
+    QT_TRANSLATE_NOOP("ProgramTexts", "Reliability test running"),
+    QT_TRANSLATE_NOOP("ProgramTexts", "Key:"),
+    QT_TRANSLATE_NOOP("ProgramTexts", "(not specified)"),
+};
+
+QString Translated(const QString &programText) {
+    return QCoreApplication::translate("ProgramTexts", programText.toUtf8().constData());
+}
+
 int Fatal(const QString &text) {
-    ui::MsgBox(text, QStringLiteral("Fatal error"), ui::Buttons::Ok, ui::Answer::Ok,
+    ui::MsgBox(text, QCoreApplication::translate("Main", "Fatal error"), ui::Buttons::Ok, ui::Answer::Ok,
                ui::Icon::Critical);
     return 1;
 }
@@ -95,6 +110,17 @@ int main(int argc, char **argv) {
     QApplication::setApplicationVersion(version);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.vorlix.Vorlix"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/org.vorlix.Vorlix.png")));
+    // Qt's own texts (its dialogs, its buttons) and the program's in the
+    // user's language; English where there is no translation.
+    QTranslator qtTexts, programTexts;
+    if (qtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTexts);
+    }
+    if (programTexts.load(QLocale(), QStringLiteral("vorlix"), QStringLiteral("_"),
+                          files::ProgramFolder() + QStringLiteral("/translations"))) {
+        QApplication::installTranslator(&programTexts);
+    }
     // The window system's options are gone from argv now.
     const setup::StartArguments start = setup::ParseStartArguments(Arguments(argc, argv));
     if (start.action == setup::StartArguments::Action::Error) {
@@ -102,6 +128,8 @@ int main(int argc, char **argv) {
     }
     ui::WidgetsUi widgetsUi;
     ui::setCurrent(&widgetsUi);
+    // File dialogs open where the user last was, also after a restart.
+    ui::SetDialogFolderStore(ui::StateFolder() + QStringLiteral("/dialog-folders"));
 
     // Everything the program binds by name must be there before it starts.
     if (const QString e = files::CheckCompanionLibraries(); !e.isEmpty()) {
@@ -119,7 +147,7 @@ int main(int argc, char **argv) {
     setup::HelpWindow help;
     setup::MainScreen::Environment env;
     env.version = version;
-    env.notSpecified = files::ProgramText(7, false);
+    env.notSpecified = Translated(files::ProgramText(7, false));
     env.nextRunSetupPath =
         files::AppDataFilePath(QStringLiteral("vorlix.opn"), files::ProgramText(310, false));
     // Each file is measured once while it stays unchanged.
@@ -128,21 +156,9 @@ int main(int argc, char **argv) {
     env.randomness = [&memo](const QString &path, int32_t min) { return memo(path, min); };
     QWidget *owner = nullptr;
     env.specDialog = [&owner](const setup::SpecDialogRequest &r) {
+        // Centred over the main screen, inside its screen (ui::ShowModal).
         setup::SpecifyFilesDialog dialog(r.side, owner);
         dialog.Activate(r.folder, r.numFiles, r.encrypting);
-        if (owner != nullptr) {
-            // Beside the buttons (input) or at the right edge (output).
-            const QWidget *menu = owner->findChild<QWidget *>(QStringLiteral("fraMenu"));
-            const QRect main = owner->frameGeometry();
-            dialog.adjustSize();
-            if (r.side == operation::kInput) {
-                dialog.move(main.left() + menu->width() + ui::TwipsToPixels(250),
-                            main.top() + menu->y() + ui::TwipsToPixels(1030));
-            } else {
-                dialog.move(main.left() + main.width() - dialog.width() - ui::TwipsToPixels(130),
-                            main.top() + menu->y() + ui::TwipsToPixels(330));
-            }
-        }
         ui::ShowModal(dialog);
         return dialog.Choice();
     };
@@ -157,10 +173,11 @@ int main(int argc, char **argv) {
         help.close();
         QApplication::quit();
     };
-    services.keyChoice = [&](int choice, const QString &saved) {
+    services.keyChoice = [&](int choice, const QString &saved, const QString &typed) {
         keys::KeyMenuEnvironment k;
+        k.typedAhead = typed;
         k.encrypting = model.setup.blnEncrypt;
-        k.keyLabel = files::ProgramText(6, true);
+        k.keyLabel = Translated(files::ProgramText(6, true));
         k.noKey = env.notSpecified;
         k.parent = owner;
         k.keyIsText = [](const uint8_t *b, int32_t n) { return operation::KeyIsText(b, n); };
@@ -184,10 +201,10 @@ int main(int argc, char **argv) {
         model, randomness::WindowEnvironment(window, model, *runs, env.randomness));
     randomnessMenuView = new randomness::RandomnessMenuView(window, *randomnessMenu);
     const std::unique_ptr<reltest::ReliabilityTest> reliabilityTest =
-        reltest::ConnectReliabilityTest(*runs, window, model, files::ProgramText(5, false));
+        reltest::ConnectReliabilityTest(*runs, window, model, Translated(files::ProgramText(5, false)));
     widgetsUi.setOwner(&window);
     if (!operation::AllocateBuffers()) {
-        return Fatal(QStringLiteral("Attempt to allocate buffers was unsuccessful!"));
+        return Fatal(QCoreApplication::translate("Main", "Attempt to allocate buffers was unsuccessful!"));
     }
     model.FinishStartup();
     window.Refresh();

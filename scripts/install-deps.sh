@@ -14,6 +14,10 @@ packages=(
   btrfs-progs e2fsprogs       # the purge's medium test mounts btrfs and ext4 images
   binutils                    # nm, for the export check
   qt6-base-dev libgl-dev      # the program (Qt 6 Widgets)
+  qt6-tools-dev qt6-l10n-tools  # lupdate and lrelease: the translations
+  qt6-translations-l10n       # Qt's own texts in the user's language
+  dbus-daemon                 # the notification test's private session bus
+  xvfb xauth xdotool openbox imagemagick   # real keys and screenshots under Xvfb
   gzip xz-utils               # real compressed files for the randomness tests
   dpkg-dev file               # the Debian package (cpack, dpkg-shlibdeps)
   desktop-file-utils appstream shared-mime-info man-db   # its checks

@@ -96,6 +96,11 @@ expected=(
 for size in 16 24 32 48 64 128 256; do
   expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
 done
+# The translations, one for each translations/vorlix_LANG.ts.
+for ts in translations/vorlix_*.ts; do
+  qm=$(basename "$ts" .ts).qm
+  expected+=("/usr/lib/vorlix/translations/$qm")
+done
 for c in "${commands[@]}"; do
   expected+=("/usr/bin/$c" "/usr/lib/vorlix/$c" "/usr/share/man/man1/$c.1.gz"
              "/usr/share/bash-completion/completions/$c" "/usr/share/zsh/vendor-completions/_$c")
@@ -119,7 +124,7 @@ done
 
 # Every program and library resolves all its libraries and symbols.
 for f in /usr/lib/vorlix/*; do
-  [ "$f" = /usr/lib/vorlix/vorlix.dat ] && continue
+  [ "$f" = /usr/lib/vorlix/vorlix.dat ] || [ -d "$f" ] && continue
   out=$(ldd -r "$f" 2>&1) || fail "ldd failed on $f: $out"
   if grep -E 'not found|undefined symbol' <<<"$out"; then
     fail "$f does not resolve"

@@ -2,6 +2,8 @@
 // Vorlix - the companion libraries fileutil and md5util.
 #include "CompanionLibraries.h"
 
+#include <QCoreApplication>
+
 #include "DrivePaths.h"
 #include "TextHelpers.h"
 
@@ -15,6 +17,12 @@
 #include <unistd.h>
 
 namespace vorlix::files {
+
+namespace {
+struct FilesTr {
+    Q_DECLARE_TR_FUNCTIONS(Files)
+};
+} // namespace
 namespace {
 
 QString &Folder() {
@@ -134,11 +142,11 @@ QString CheckCompanionLibraries() {
     for (const Export &e : kExports) {
         if (e.library.symbol(e.name) == nullptr) {
             if (e.library.handle == nullptr) {
-                return QStringLiteral("The library %1 cannot be loaded from %2.")
+                return FilesTr::tr("The library %1 cannot be loaded from %2.")
                     .arg(QLatin1String(e.library.file),
                          Folder().isEmpty() ? ProgramFolder() : Folder());
             }
-            return QStringLiteral("The library %1 has no function %2.")
+            return FilesTr::tr("The library %1 has no function %2.")
                 .arg(QLatin1String(e.library.file), QLatin1String(e.name));
         }
     }
@@ -232,38 +240,40 @@ QString ProgramText(int32_t number, bool started) {
 QString ProgramTextLoadError(int32_t code, const QString &path) {
     switch (code) {
     case 0:
-        return QStringLiteral("No program text was read.");
+        return FilesTr::tr("No program text was read.");
     case -1:
-        return QStringLiteral("Cannot open file containing program text.\n") + PrintableName(path);
+        return FilesTr::tr("Cannot open file containing program text.") + QLatin1Char('\n') +
+               PrintableName(path);
     case -2:
-        return QStringLiteral("Particular memory allocation error.");
+        return FilesTr::tr("Particular memory allocation error.");
     case -3:
-        return QStringLiteral("Too much program text.");
+        return FilesTr::tr("Too much program text.");
     case -4:
-        return QStringLiteral("Text not recovered.");
+        return FilesTr::tr("Text not recovered.");
     case -6:
-        return QStringLiteral("File is empty.");
+        return FilesTr::tr("File is empty.");
     case -7:
-        return QStringLiteral("Error reading file.");
+        return FilesTr::tr("Error reading file.");
     case -8:
-        return QStringLiteral("General memory allocation error.");
+        return FilesTr::tr("General memory allocation error.");
     default:
         break;
     }
     if (code < -1500) {
-        return QStringLiteral("Duplicate in program text at line %1.").arg(-1500 - code);
+        return FilesTr::tr("Duplicate in program text at line %1.").arg(-1500 - code);
     }
     if (code <= -1001) {
-        return QStringLiteral("String too long at line %1.").arg(-1000 - code);
+        return FilesTr::tr("String too long at line %1.").arg(-1000 - code);
     }
     if (code <= -501) {
-        return QStringLiteral("Missing string at line %1.").arg(-500 - code);
+        return FilesTr::tr("Missing string at line %1.").arg(-500 - code);
     }
     if (code <= -11) {
-        return QStringLiteral("The program text file ") + PrintableName(path) +
-               QStringLiteral(" is damaged at line %1.").arg(-10 - code);
+        return FilesTr::tr("The program text file %1 is damaged at line %2.")
+            .arg(PrintableName(path))
+            .arg(-10 - code);
     }
-    return QStringLiteral("Error %1").arg(code);
+    return FilesTr::tr("Error %1").arg(code);
 }
 
 void Md5Digest(const uint8_t *bytes, size_t length, uint8_t digest[16]) {

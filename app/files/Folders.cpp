@@ -2,6 +2,8 @@
 // Vorlix - folders, files, drives and free space, in drive-form paths.
 #include "Folders.h"
 
+#include <QCoreApplication>
+
 #include "DrivePaths.h"
 #include "FileSpec.h"
 #include "UiCommon.h"
@@ -21,16 +23,22 @@
 
 namespace vorlix::files {
 
+namespace {
+struct FoldersTr {
+    Q_DECLARE_TR_FUNCTIONS(Files)
+};
+} // namespace
+
 QString ErrorDescription(int error) {
     switch (error) {
     case ENOENT:
     case ENOTDIR:
-        return QStringLiteral("Path not found");
+        return FoldersTr::tr("Path not found");
     case EACCES:
     case EPERM:
-        return QStringLiteral("Permission denied");
+        return FoldersTr::tr("Permission denied");
     case ELOOP:
-        return QStringLiteral("A symbolic link, which is not followed");
+        return FoldersTr::tr("A symbolic link, which is not followed");
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }

@@ -12,6 +12,14 @@
 
 namespace vorlix::files {
 
+QString ShortDate(const QDate &date) {
+    QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy"))) {
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    }
+    return QLocale().toString(date, format);
+}
+
 QString TxtEncDec(const QString &word, bool encrypting) {
     static const char *const kWords[][2] = {
         {"Encrypt", "Decrypt"},       {"encrypt", "decrypt"},       {"Encryption", "Decryption"},

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 
 #include <cstdint>
@@ -25,6 +26,10 @@ QString ShortenPath(const QString &path, int maxLength);
 
 // A number with the locale's digit grouping, also under the C locale (which
 // otherwise groups nothing): 1,234,567 and, with decimals, 1,000.00.
+// A date in the locale's short form, but always with four digits of the year
+// (02.01.2027, 1/2/2027).
+QString ShortDate(const QDate &date);
+
 QString GroupedNumber(int64_t n);
 QString GroupedNumber(double value, int decimals);
 

@@ -2,6 +2,8 @@
 // Vorlix - the held key and module VorlixKeyFrom.
 #include "KeyState.h"
 
+#include <QCoreApplication>
+
 #include "CompanionLibraries.h"
 #include "UiCommon.h"
 #include "Windows1252.h"
@@ -15,6 +17,12 @@
 #include <sys/resource.h>
 
 namespace vorlix::keys {
+
+namespace {
+struct KeyStateTr {
+    Q_DECLARE_TR_FUNCTIONS(KeyState)
+};
+} // namespace
 
 KeyState &TheKey() {
     static KeyState state;
@@ -106,25 +114,24 @@ QString DescribeKey(const QString &previousCaption, const QString &keyLabel, con
         return noKey;
     }
     if (k.Key.empty()) {
-        ui::MsgBox(QStringLiteral("Error processing key!"), QStringLiteral("Error"),
+        ui::MsgBox(KeyStateTr::tr("Error processing key!"), KeyStateTr::tr("Error"),
                    ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Critical);
         k.Source = KeySource::None;
         return noKey;
     }
     QString kind;
     if (k.Source == KeySource::Keyboard) {
-        kind = QStringLiteral("keyboard entry");
+        kind = KeyStateTr::tr("keyboard entry");
     } else if (k.IsNewRandom) {
-        kind = QStringLiteral("new random key in keyfile");
+        kind = KeyStateTr::tr("new random key in keyfile");
     } else if (k.IsApparentlyRandom) {
-        kind = QStringLiteral("apparently random key in keyfile");
+        kind = KeyStateTr::tr("apparently random key in keyfile");
     } else if (k.IsText) {
-        kind = QStringLiteral("text key in keyfile");
+        kind = KeyStateTr::tr("text key in keyfile");
     } else {
-        kind = QStringLiteral("non-random non-text key in keyfile");
+        kind = KeyStateTr::tr("non-random non-text key in keyfile");
     }
-    return keyLabel + QStringLiteral(" (") + kind + QStringLiteral(", checksum = ") +
-           QString::number(k.Checksum) + QLatin1Char(')');
+    return KeyStateTr::tr("%1 (%2, checksum = %3)").arg(keyLabel, kind).arg(k.Checksum);
 }
 
 } // namespace vorlix::keys

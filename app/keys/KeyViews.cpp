@@ -2,12 +2,20 @@
 // Vorlix - the inspection dialog's views of a key.
 #include "KeyViews.h"
 
+#include <QCoreApplication>
+
 #include "Windows1252.h"
 #include "secure_wipe.h"
 
 #include <cstdio>
 
 namespace vorlix::keys {
+
+namespace {
+struct KeyViewsTr {
+    Q_DECLARE_TR_FUNCTIONS(KeyDialogs)
+};
+} // namespace
 
 std::array<QString, 4> KeyViewLines(const KeyText &bytes, KeyView view, bool isText) {
     // Each line is built in one buffer of its final size, and no cell is a
@@ -50,7 +58,7 @@ InspectionSetup PrepareInspection(const KeyCandidate &key, double randomnessOfBy
     InspectionSetup s{};
     if (key.IsApparentlyRandom) {
         s.randomnessVisible = true;
-        s.randomness = QStringLiteral("Randomness is %1.").arg(randomnessOfBytes, 0, 'f', 3);
+        s.randomness = KeyViewsTr::tr("Randomness is %1.").arg(randomnessOfBytes, 0, 'f', 3);
         s.asciiVisible = false;
         s.view = KeyView::Decimal;
     } else {
@@ -60,7 +68,7 @@ InspectionSetup PrepareInspection(const KeyCandidate &key, double randomnessOfBy
     }
     const KeyText normalised = NormaliseKey(key.KeyBytes.data(), key.KeyBytes.size());
     s.checksum =
-        QStringLiteral("Checksum is %1.").arg(KeyChecksum(normalised.data(), normalised.size()));
+        KeyViewsTr::tr("Checksum is %1.").arg(KeyChecksum(normalised.data(), normalised.size()));
     return s;
 }
 

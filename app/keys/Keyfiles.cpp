@@ -2,6 +2,8 @@
 // Vorlix - keyfiles.
 #include "Keyfiles.h"
 
+#include <QCoreApplication>
+
 #include "DrivePaths.h"
 #include "Folders.h"
 #include "TextHelpers.h"
@@ -16,12 +18,16 @@
 namespace vorlix::keys {
 namespace {
 
+struct KeyfilesTr {
+    Q_DECLARE_TR_FUNCTIONS(Keyfiles)
+};
+
 using ui::Answer;
 using ui::Buttons;
 using ui::Icon;
 
 void KeyfileError(int error) {
-    ui::MsgBox(QString::fromLocal8Bit(std::strerror(error)), QStringLiteral("Keyfile error"),
+    ui::MsgBox(QString::fromLocal8Bit(std::strerror(error)), KeyfilesTr::tr("Keyfile error"),
                Buttons::Ok, Answer::Ok, Icon::Critical);
     ForgetKey();
 }
@@ -78,15 +84,15 @@ void SubstituteZeroBytes(KeyText &bytes) {
 
 QString KindLine(const KeyCandidate &k) {
     if (k.IsNewRandom) {
-        return QStringLiteral("New random key in file");
+        return KeyfilesTr::tr("New random key in file");
     }
     if (k.IsApparentlyRandom) {
-        return QStringLiteral("Apparently random key from file");
+        return KeyfilesTr::tr("Apparently random key from file");
     }
     if (k.IsText) {
-        return QStringLiteral("Text key from file");
+        return KeyfilesTr::tr("Text key from file");
     }
-    return QStringLiteral("Non-random non-text key from file");
+    return KeyfilesTr::tr("Non-random non-text key from file");
 }
 
 } // namespace
@@ -105,13 +111,15 @@ void GetKeyFromKeyfile(int choice, const KeyfileServices &s) {
     bytes.assign(zeros, sizeof zeros);
 
     const QString title = choice == kGetKeyFromKeyfile
-                              ? QStringLiteral("Get ") +
-                                    files::TxtEncDec(QStringLiteral("encryption"), s.encrypting) +
-                                    QStringLiteral(" key from keyfile")
-                              : QStringLiteral("Specify new keyfile");
-    // The open dialog, which also takes a new name: a keyfile to be made.
-    const QString host = ui::FileDialog(ui::FileDialogKind::OpenOrNew, QStringLiteral("keyfile"),
-                                        title, QStringLiteral("All files (*.*) | *.*"));
+                              ? (s.encrypting ? KeyfilesTr::tr("Get encryption key from keyfile")
+                                              : KeyfilesTr::tr("Get decryption key from keyfile"))
+                              : KeyfilesTr::tr("Specify new keyfile");
+    // A keyfile to read: the open dialog, which also takes a new name (a
+    // keyfile to be made); a new keyfile: the save dialog.
+    const QString host = ui::FileDialog(choice == kGetKeyFromKeyfile ? ui::FileDialogKind::OpenOrNew
+                                                                     : ui::FileDialogKind::Save,
+                                        QStringLiteral("keyfile"), title,
+                                        KeyfilesTr::tr("All files (*.*) | *.*"));
     const QString chosen = host.isEmpty() ? QString() : files::FromHost(host);
     if (chosen.isEmpty()) {
         k.ChoiceCancelled = true;
@@ -126,17 +134,16 @@ void GetKeyFromKeyfile(int choice, const KeyfileServices &s) {
     // Something that is no file (a folder, a FIFO, a dangling link) is not
     // offered for creation: reading it fails with its reason.
     if (choice == kGetKeyFromKeyfile && !exists && !files::PathTaken(chosen)) {
-        if (ui::MsgBox(QStringLiteral("Do you wish to create ") + shown +
-                           QStringLiteral(" as a new random keyfile?"),
-                       QStringLiteral("Keyfile does not exist."), Buttons::YesNo,
+        if (ui::MsgBox(KeyfilesTr::tr("Do you wish to create %1 as a new random keyfile?").arg(shown),
+                       KeyfilesTr::tr("Keyfile does not exist."), Buttons::YesNo,
                        Answer::Yes) != Answer::Yes) {
             k.ChoiceCancelled = true;
             return;
         }
         makeNew = true;
     } else if (choice == kCreateRandomKey && exists) {
-        if (ui::MsgBox(QStringLiteral("Overwrite existing file ") + shown + QLatin1Char('?'),
-                       QStringLiteral("File exists already."), Buttons::YesNo,
+        if (ui::MsgBox(KeyfilesTr::tr("Overwrite existing file %1?").arg(shown),
+                       KeyfilesTr::tr("File exists already."), Buttons::YesNo,
                        Answer::No) != Answer::Yes) {
             k.ChoiceCancelled = true;
             return;
@@ -150,8 +157,8 @@ void GetKeyFromKeyfile(int choice, const KeyfileServices &s) {
         }
         // Suitability counts before the zero bytes are replaced.
         if (!IsLongEnough(NormaliseKey(bytes.data(), bytes.size()))) {
-            ui::MsgBox(shown + QStringLiteral(" is not a suitable keyfile."),
-                       QStringLiteral("Unsuitable keyfile"));
+            ui::MsgBox(KeyfilesTr::tr("%1 is not a suitable keyfile.").arg(shown),
+                       KeyfilesTr::tr("Unsuitable keyfile"));
             ForgetKey();
             return;
         }
@@ -169,8 +176,8 @@ void GetKeyFromKeyfile(int choice, const KeyfileServices &s) {
                 break;
             }
             if (ui::MsgBox(
-                    QStringLiteral("Attempt at creating random key unsuccessful.  Please repeat."),
-                    QStringLiteral("Key not sufficiently random"), Buttons::RetryCancel,
+                    KeyfilesTr::tr("Attempt at creating random key unsuccessful.  Please repeat."),
+                    KeyfilesTr::tr("Key not sufficiently random"), Buttons::RetryCancel,
                     Answer::Retry) != Answer::Retry) {
                 ForgetKey();
                 return;
@@ -184,12 +191,14 @@ void GetKeyFromKeyfile(int choice, const KeyfileServices &s) {
 
     const QByteArray path = chosen.toUtf8();
     c.KeyfilePath.assign(reinterpret_cast<const uint8_t *>(path.constData()), size_t(path.size()));
+    // Shortened once: the title's shorter form elides the same folders and
+    // more, so that the one path does not read two different ways.
+    const QString shortened = whole.size() >= 66 ? files::ShortenPath(whole, 66) : whole;
     const QString titlePath =
-        whole.size() > 60 ? files::PrintableName(files::ShortenPath(whole, 60)) : shown;
-    if (ui::MsgBox(shown + QStringLiteral("\n\nInspect the key?"), titlePath, Buttons::YesNo,
-                   Answer::Yes) == Answer::Yes) {
-        const QString dialogPath =
-            whole.size() >= 66 ? files::PrintableName(files::ShortenPath(whole, 66)) : shown;
+        whole.size() > 60 ? files::PrintableName(files::ShortenPath(shortened, 60)) : shown;
+    if (ui::MsgBox(shown + QStringLiteral("\n\n") + KeyfilesTr::tr("Inspect the key?"), titlePath,
+                   Buttons::YesNo, Answer::Yes) == Answer::Yes) {
+        const QString dialogPath = whole.size() >= 66 ? files::PrintableName(shortened) : shown;
         if (!s.inspect(c, KindLine(c), dialogPath)) {
             ForgetKey();
             return;

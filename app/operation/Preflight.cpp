@@ -124,7 +124,20 @@ bool ConfirmOperation(const SetupRecord &s, int64_t replaced) {
     ui::MessageBoxRequest r;
     r.form = QStringLiteral("frmConfirmOperation");
     r.title = QStringLiteral("Confirm operation");
-    r.text = DescribeOperation(args, n);
+    if (!s.selection.isEmpty()) {
+        // Chosen files: said as such, and listed.
+        args.inputSpec = QStringLiteral("the chosen files");
+        r.text = DescribeOperation(args, s.selection.size()) + QStringLiteral("\n");
+        const int listed = s.selection.size() > 12 ? 10 : int(s.selection.size());
+        for (int i = 0; i < listed; ++i) {
+            r.text += QStringLiteral("\n") + files::PrintableName(files::ShownPath(s.selection[i]));
+        }
+        if (listed < s.selection.size()) {
+            r.text += QStringLiteral("\n") + QStringLiteral("and %1 more").arg(s.selection.size() - listed);
+        }
+    } else {
+        r.text = DescribeOperation(args, n);
+    }
     if (replaced > 0 && !args.inPlace) {
         // Said before it happens.
         r.text += QStringLiteral("\n\n") + ReplacedFilesText(replaced);
@@ -222,8 +235,9 @@ Preflight CheckOperation(const PreflightEnvironment &env, Operation &op, PlanFac
     if (s.astrDirpath[kOutput].compare(s.astrDirpath[kInput], Qt::CaseInsensitive) == 0 &&
         files::SameFolder(s.astrDirpath[kOutput], s.astrDirpath[kInput]) &&
         s.astrFilespec[kOutput].compare(s.astrFilespec[kInput], Qt::CaseInsensitive) == 0) {
-        if (env.switchToInPlace) {
-            s.blnOutputFilesSame = false;
+        if (s.blnOutputFilesSame) {
+            // in place already
+        } else if (env.switchToInPlace) {
             env.switchToInPlace();
         } else {
             s.blnOutputFilesSame = true;
@@ -242,6 +256,10 @@ Preflight CheckOperation(const PreflightEnvironment &env, Operation &op, PlanFac
     op.mirrorTree = op.subfolders && !op.inPlace;
     op.noClobber = env.noClobber && !op.inPlace;
     op.inputFiles = s.selection;
+    // Chosen files whose output folder is their input folder get their new
+    // outputs beside them, each in its own folder.
+    op.outputBeside = !s.selection.isEmpty() && !op.inPlace &&
+                      s.astrDirpath[kOutput] == s.astrDirpath[kInput];
     {
         // Listed, not touched: the estimate, the duplicates and what would
         // be replaced.

@@ -2,6 +2,8 @@
 // Vorlix - the byte-pair plot of one file and the state of its window.
 #include "BytePairPlot.h"
 
+#include <QCoreApplication>
+
 #include "DrivePaths.h"
 #include "UiCommon.h"
 #include "safe_file.h"
@@ -11,6 +13,12 @@
 #include <algorithm>
 
 namespace vorlix::randomness {
+
+namespace {
+struct BytePairPlotTr {
+    Q_DECLARE_TR_FUNCTIONS(BytePairPlot)
+};
+} // namespace
 
 namespace {
 
@@ -85,7 +93,7 @@ QString GraphicModel::FullBar() {
 
 void GraphicModel::Activate() {
     state_ = State::Ready;
-    caption_ = QStringLiteral("Display");
+    caption_ = BytePairPlotTr::tr("Display");
     counts_.Clear();
     progress_ = 0;
     progressBar_ = EmptyBar();
@@ -103,7 +111,7 @@ void GraphicModel::DisplayClicked() {
         Plot();
         break;
     case State::Displaying:
-        caption_ = QStringLiteral("Close");
+        caption_ = BytePairPlotTr::tr("Close");
         state_ = State::Finished;
         break;
     case State::Finished:
@@ -128,7 +136,7 @@ void GraphicModel::Plot() {
     }
     state_ = State::Displaying;
     progressBar_ = EmptyBar();
-    caption_ = QStringLiteral("Stop");
+    caption_ = BytePairPlotTr::tr("Stop");
     if (hooks_.letEventsRun) {
         hooks_.letEventsRun();
     }
@@ -179,16 +187,16 @@ void GraphicModel::Plot() {
         hooks_.plotChanged();
     }
     if (failed) {
-        ui::MsgBox(QStringLiteral("Error reading file!"), QStringLiteral("Randomness report"),
+        ui::MsgBox(BytePairPlotTr::tr("Error reading file!"), BytePairPlotTr::tr("Randomness report"),
                    ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Exclamation);
-        caption_ = QStringLiteral("Close");
+        caption_ = BytePairPlotTr::tr("Close");
         state_ = State::Finished;
         return;
     }
     if (state_ == State::Displaying) {
         progressBar_ = FullBar();
         state_ = State::Finished;
-        caption_ = QStringLiteral("Close");
+        caption_ = BytePairPlotTr::tr("Close");
     }
 }
 

@@ -2,6 +2,8 @@
 // Vorlix - the randomness report behind the main screen's button.
 #include "RandomnessReport.h"
 
+#include <QCoreApplication>
+
 #include "DrivePaths.h"
 #include "TextHelpers.h"
 #include "FileSpec.h"
@@ -14,12 +16,18 @@
 
 namespace vorlix::randomness {
 
+namespace {
+struct RandomnessTr {
+    Q_DECLARE_TR_FUNCTIONS(RandomnessReport)
+};
+} // namespace
+
 using operation::kInput;
 using operation::kMinFilesizeForRandomness;
 
 namespace {
 
-const QString kTitle = QStringLiteral("Randomness report");
+QString Title() { return RandomnessTr::tr("Randomness report"); }
 
 int64_t FileLength(const QString &path) {
     const std::optional<QString> host = files::ToHost(path);
@@ -39,7 +47,7 @@ bool RandomnessMenu::Open() {
     const bool input = model_.IsInputSpecified();
     const bool output = model_.IsOutputSpecified();
     if (!input && !output) {
-        ui::ErrorBox(QStringLiteral("Neither input files nor output files are specified."));
+        ui::ErrorBox(RandomnessTr::tr("Neither input files nor output files are specified."));
         return false;
     }
     open_ = true;
@@ -74,10 +82,10 @@ void RandomnessMenu::Report(int side) {
         int64_t total = 0;
         if (files::CountFiles(folder, spec, true, error, total) < 1) {
             const QString text =
-                wildcards ? QStringLiteral("There are no files in ") + files::ShownPath(folder) +
-                                QStringLiteral(" matching ") + spec + QLatin1Char('.')
-                          : QStringLiteral("File ") + spec + QStringLiteral(" not found.");
-            ui::MsgBox(text, kTitle, ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Exclamation);
+                wildcards ? RandomnessTr::tr("There are no files in %1 matching %2.")
+                                .arg(files::ShownPath(folder), spec)
+                          : RandomnessTr::tr("File %1 not found.").arg(spec);
+            ui::MsgBox(text, Title(), ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Exclamation);
             Close();
             return;
         }
@@ -90,14 +98,14 @@ void RandomnessMenu::Report(int side) {
         SingleFile(side, folder, spec);
     } else if (env_.showSetReport) {
         const QString caption =
-            QStringLiteral("Randomness report for ") +
-            (side == kInput ? QStringLiteral("input files") : QStringLiteral("output files")) +
-            QLatin1Char(' ') + spec;
+            (side == kInput ? RandomnessTr::tr("Randomness report for input files %1")
+                            : RandomnessTr::tr("Randomness report for output files %1"))
+                .arg(spec);
         env_.showSetReport(folder, spec, caption);
     } else {
-        ui::MsgBox(QStringLiteral("A randomness report on several files is not available in "
-                                  "this version yet."),
-                   kTitle, ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Information);
+        ui::MsgBox(RandomnessTr::tr("A randomness report on several files is not available in this "
+                      "version yet."),
+                   Title(), ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Information);
     }
     Close();
 }
@@ -106,28 +114,29 @@ void RandomnessMenu::SingleFile(int side, const QString &folder, const QString &
     const QString path = folder + spec;
     int64_t length = FileLength(path);
     if (env_.showStatus) {
-        env_.showStatus(QStringLiteral("Checking file ..."));
+        env_.showStatus(RandomnessTr::tr("Checking file ..."));
     }
     const double r = env_.randomness(path, kMinFilesizeForRandomness);
     if (env_.showStatus) {
         env_.showStatus(QString());
     }
     if (r == -15) {
-        ui::MsgBox(spec + QStringLiteral(" is too small (") + QString::number(length) +
-                       QStringLiteral(" bytes) to have a randomness value."),
-                   kTitle, ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::None);
+        ui::MsgBox(RandomnessTr::tr("%1 is too small (%2 bytes) to have a randomness value.")
+                       .arg(spec)
+                       .arg(length),
+                   Title(), ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::None);
         return;
     }
     if (r <= -11) {
-        ui::ErrorBox(QStringLiteral("Cannot give a randomness report for this file."));
+        ui::ErrorBox(RandomnessTr::tr("Cannot give a randomness report for this file."));
         return;
     }
     length -= length % 2; // the plot reads whole pairs
     GraphicSetup g;
-    g.caption = (side == kInput ? QStringLiteral("Input") : QStringLiteral("Output")) +
-                QStringLiteral(" file: ") + files::FileNameOf(path, false);
-    g.filesize = QStringLiteral("Filesize = ") + GroupedNumber(length) + QStringLiteral(" bytes");
-    g.randomness = QStringLiteral("Randomness = ") + ValueText(r);
+    g.caption = (side == kInput ? RandomnessTr::tr("Input file: %1") : RandomnessTr::tr("Output file: %1"))
+                    .arg(files::FileNameOf(path, false));
+    g.filesize = RandomnessTr::tr("Filesize = %1 bytes").arg(GroupedNumber(length));
+    g.randomness = RandomnessTr::tr("Randomness = %1").arg(ValueText(r));
     g.path = path;
     g.length = length;
     if (env_.showGraphic) {

@@ -2,6 +2,8 @@
 // Vorlix - the randomness report of a set of files.
 #include "SetReport.h"
 
+#include <QCoreApplication>
+
 #include "DrivePaths.h"
 #include "FileSpec.h"
 #include "Folders.h"
@@ -15,6 +17,12 @@
 #include <sys/stat.h>
 
 namespace vorlix::randomness {
+
+namespace {
+struct SetReportTr {
+    Q_DECLARE_TR_FUNCTIONS(SetReport)
+};
+} // namespace
 
 using operation::kMinFilesizeForRandomness;
 using operation::kMinVorlixRandomness;
@@ -37,7 +45,8 @@ int64_t LengthOf(const QString &hostFolder, const QString &name) {
 QString ListingLine(double r, int64_t length, const QString &name) {
     if (length < 0) {
         // A file that its name cannot reach: neither value nor size.
-        return QStringLiteral("[-11]   ") + name.toLower() + QStringLiteral(" (size unknown)   \n");
+        return QStringLiteral("[-11]   ") + SetReportTr::tr("%1 (size unknown)").arg(name.toLower()) +
+               QStringLiteral("   \n");
     }
     QString line;
     if (length < kMinFilesizeForRandomness) {
@@ -49,13 +58,14 @@ QString ListingLine(double r, int64_t length, const QString &name) {
         line = ValueText(r);
     }
     line += r > kMinVorlixRandomness ? QStringLiteral(" * ") : QStringLiteral("   ");
-    return line + name.toLower() + QStringLiteral(" (") + GroupedNumber(length) +
-           QStringLiteral(" bytes)   \n");
+    return line + SetReportTr::tr("%1 (%2 bytes)").arg(name.toLower(), GroupedNumber(length)) +
+           QStringLiteral("   \n");
 }
 
 QString UnreadableFolderLine(const QString &folder, const QString &reason) {
-    return QStringLiteral("Cannot read the folder ") + files::PrintableName(files::ShownPath(folder)) +
-           QStringLiteral(": ") + reason + QStringLiteral(".\n");
+    return SetReportTr::tr("Cannot read the folder %1: %2.")
+               .arg(files::PrintableName(files::ShownPath(folder)), reason) +
+           QStringLiteral("\n");
 }
 
 bool WalkRandomness(RandomnessListing &listing, bool subfolders, QString folder,
@@ -137,13 +147,15 @@ public:
             run_.AppendToReport(ListingLine(e.r, e.length, e.name), true);
             break;
         case ListedEntry::Kind::Link:
-            run_.AppendToReport(QStringLiteral("  -     ") + e.name +
-                                    QStringLiteral(" (a symbolic link, not followed)\n"),
+            run_.AppendToReport(QStringLiteral("  -     ") +
+                                    SetReportTr::tr("%1 (a symbolic link, not followed)").arg(e.name) +
+                                    QStringLiteral("\n"),
                                 true);
             break;
         case ListedEntry::Kind::Special:
             run_.AppendToReport(
-                QStringLiteral("  -     ") + e.name + QStringLiteral(" (not a regular file)\n"),
+                QStringLiteral("  -     ") + SetReportTr::tr("%1 (not a regular file)").arg(e.name) +
+                    QStringLiteral("\n"),
                 true);
             break;
         }

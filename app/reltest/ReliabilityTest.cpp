@@ -2,6 +2,8 @@
 // Vorlix - the reliability test.
 #include "ReliabilityTest.h"
 
+#include <QCoreApplication>
+
 #include "CompanionLibraries.h"
 #include "DrivePaths.h"
 #include "FileSpec.h"
@@ -20,6 +22,12 @@
 #include <cerrno>
 
 namespace vorlix::reltest {
+
+namespace {
+struct ReliabilityTr {
+    Q_DECLARE_TR_FUNCTIONS(ReliabilityTest)
+};
+} // namespace
 
 using operation::kInput;
 using operation::kOutput;
@@ -56,23 +64,23 @@ void DeleteMatching(const QString &folder, const QStringList &specs) {
 
 QString ComparisonText(int64_t code) {
     if (code >= 0) {
-        return QStringLiteral("Files differ at byte ") + QString::number(code) + QLatin1Char('.');
+        return ReliabilityTr::tr("Files differ at byte %1.").arg(code);
     }
     switch (code) {
     case -1:
-        return QStringLiteral("identical");
+        return ReliabilityTr::tr("identical");
     case -11:
-        return QStringLiteral("Unable to open first file.");
+        return ReliabilityTr::tr("Unable to open first file.");
     case -12:
-        return QStringLiteral("Unable to open second file.");
+        return ReliabilityTr::tr("Unable to open second file.");
     case -21:
-        return QStringLiteral("Unable to read first file.");
+        return ReliabilityTr::tr("Unable to read first file.");
     case -22:
-        return QStringLiteral("Unable to read second file.");
+        return ReliabilityTr::tr("Unable to read second file.");
     case -31:
-        return QStringLiteral("First file is empty.");
+        return ReliabilityTr::tr("First file is empty.");
     case -32:
-        return QStringLiteral("Second file is empty.");
+        return ReliabilityTr::tr("Second file is empty.");
     default:
         return QString();
     }
@@ -81,33 +89,32 @@ QString ComparisonText(int64_t code) {
 } // namespace
 
 QString IntroText() {
-    return QStringLiteral("You have chosen to encrypt files with .tst extension in a subfolder "
-                          "named \"vorlixtest\", which indicates that you wish to perform the "
-                          "reliability test.");
+    return ReliabilityTr::tr("You have chosen to encrypt files with .tst extension in a subfolder named "
+              "\"vorlixtest\", which indicates that you wish to perform the reliability test.");
 }
 
 QString ExplanationText(bool inPlace) {
     if (inPlace) {
-        return QStringLiteral("In this test all specified .tst files are first copied to .bak "
-                              "files, then the .tst files are encrypted, then decrypted, then the "
-                              "resulting .tst files are compared to the .bak files.  If a "
-                              "difference exists then the test stops at that point.");
+        return ReliabilityTr::tr("In this test all specified .tst files are first copied to .bak files, then "
+                  "the .tst files are encrypted, then decrypted, then the resulting .tst files "
+                  "are compared to the .bak files.  If a difference exists then the test stops "
+                  "at that point.");
     }
-    return QStringLiteral("In this test all specified .tst files are encrypted to .enc files, then "
-                          "decrypted to .dec files, then the .dec files are compared to the .tst "
-                          "files. If a difference exists then the test stops at that point.");
+    return ReliabilityTr::tr("In this test all specified .tst files are encrypted to .enc files, then "
+              "decrypted to .dec files, then the .dec files are compared to the .tst files. If "
+              "a difference exists then the test stops at that point.");
 }
 
 QString KeysText() {
-    return QStringLiteral("The first performance of the test uses the currently specified key. "
-                          "Subsequent performances use randomly-generated keys.");
+    return ReliabilityTr::tr("The first performance of the test uses the currently specified key. "
+              "Subsequent performances use randomly-generated keys.");
 }
 
 std::optional<int> ParseRunCount(const QString &text, QString &problem) {
     bool ok = false;
     const qlonglong n = text.trimmed().toLongLong(&ok);
     if (text.trimmed().isEmpty() || !ok || n < 1 || n > 32767 || text.size() > 9) {
-        problem = QStringLiteral("Type how many times to perform the test, from 1 to 32767.");
+        problem = ReliabilityTr::tr("Type how many times to perform the test, from 1 to 32767.");
         return std::nullopt;
     }
     problem.clear();
@@ -190,16 +197,15 @@ ReliabilityTest::RunOutcome ReliabilityTest::InPlaceRun(int run) {
     s.blnOutputFilesSame = true;
     if (files::CopyMatchingFiles(folder, spec, folder, WithExtension(spec, QStringLiteral("bak")),
                                  true) != 0) {
-        ui::ErrorBox(QStringLiteral("Unable to copy specified .tst files to .bak files."));
+        ui::ErrorBox(ReliabilityTr::tr("Unable to copy specified .tst files to .bak files."));
         return RunOutcome::Ended;
     }
     const auto stoppedMessage = [this] {
         if (stopped_) {
-            ui::MsgBox(QStringLiteral("Since the output files have the same names as the input "
-                                      "files, \nit is likely that some of the .tst files will be "
-                                      "encrypted \nand some not.  You may wish to set up the .tst "
-                                      "files again."),
-                       QStringLiteral("Reliability test stopped"), ui::Buttons::Ok, ui::Answer::Ok,
+            ui::MsgBox(ReliabilityTr::tr("Since the output files have the same names as the input files, \nit "
+                          "is likely that some of the .tst files will be encrypted \nand some "
+                          "not.  You may wish to set up the .tst files again."),
+                       ReliabilityTr::tr("Reliability test stopped"), ui::Buttons::Ok, ui::Answer::Ok,
                        ui::Icon::Information);
         }
     };
@@ -244,13 +250,13 @@ bool ReliabilityTest::Pause(bool inPlace) {
     runner::ReportRun &report = *env_.report;
     report.buttons.stopVisible = true;
     report.buttons.closeVisible = false;
-    report.buttons.lblPausedDone = QStringLiteral("Paused");
+    report.buttons.lblPausedDone = QCoreApplication::translate("ReportRun", "Paused");
     if (!inPlace) {
-        report.buttons.stopCaption = QStringLiteral("Stop");
+        report.buttons.stopCaption = QCoreApplication::translate("ReportRun", "Stop");
         report.buttons.stopWidth = 1000;
     }
     report.changed();
-    Append(QStringLiteral("\nOK so far ... "));
+    Append(QStringLiteral("\n") + ReliabilityTr::tr("OK so far ... "));
     blnGenerateNextKey = false;
     clock.start(g_pausedBefore ? g_laterPauseMs : g_firstPauseMs);
     while (!blnGenerateNextKey) {
@@ -265,7 +271,7 @@ bool ReliabilityTest::Pause(bool inPlace) {
         return false;
     }
     if (!inPlace) {
-        report.buttons.stopCaption = QStringLiteral("Stop at next file");
+        report.buttons.stopCaption = QCoreApplication::translate("ReportRun", "Stop at next file");
         report.buttons.stopWidth = 2300;
         report.changed();
         operation::SetupRecord &s = env_.main->setup;
@@ -330,12 +336,12 @@ void ReliabilityTest::Run() {
         if (main.intNumFiles > 11) {
             Append(QStringLiteral("\n"));
         }
-        const QString times = runs == 1   ? QStringLiteral("once")
-                              : runs == 2 ? QStringLiteral("twice")
-                                          : QString::number(runs) + QStringLiteral(" times");
-        Append(QStringLiteral("\nThe reliability test was performed ") + times +
-               QStringLiteral(".\nAll decrypted files were found to be identical with the "
-                              "original files."));
+        const QString performed =
+            runs == 1   ? ReliabilityTr::tr("The reliability test was performed once.")
+            : runs == 2 ? ReliabilityTr::tr("The reliability test was performed twice.")
+                        : ReliabilityTr::tr("The reliability test was performed %1 times.").arg(runs);
+        Append(QStringLiteral("\n") + performed + QStringLiteral("\n") +
+               ReliabilityTr::tr("All decrypted files were found to be identical with the original files."));
     }
 
     if (env_.showStatus) {
@@ -353,23 +359,25 @@ void ReliabilityTest::WriteTestHeader() {
     const setup::MainScreen &main = *env_.main;
     QString header;
     if (flags.intNumReliabilityTests > 1) {
-        header += QStringLiteral("Reliability test #") +
-                  QString::number(flags.intReliabilityTestNum) + QStringLiteral(" of ") +
-                  QString::number(flags.intNumReliabilityTests) + QLatin1Char('\n');
+        header += ReliabilityTr::tr("Reliability test #%1 of %2")
+                      .arg(flags.intReliabilityTestNum)
+                      .arg(flags.intNumReliabilityTests) +
+                  QLatin1Char('\n');
     }
-    header += QString::number(main.intNumFiles) + QStringLiteral(" test file") +
-              (main.intNumFiles == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" in ") +
-              files::ShownPath(main.setup.astrDirpath[kInput]) + QLatin1Char('\n');
+    header += (main.intNumFiles == 1 ? ReliabilityTr::tr("%1 test file in %2") : ReliabilityTr::tr("%1 test files in %2"))
+                  .arg(main.intNumFiles)
+                  .arg(files::ShownPath(main.setup.astrDirpath[kInput])) +
+              QLatin1Char('\n');
     const keys::KeyState &k = keys::TheKey();
     const bool text =
         env_.keyIsText && env_.keyIsText(k.LastRawText.data(), int32_t(k.LastRawText.size()));
-    header += QString::number(k.LastRawText.size()) + QStringLiteral("-byte ");
+    const qsizetype bytes = qsizetype(k.LastRawText.size());
     if (!text) {
-        header += QStringLiteral("non-text key");
+        header += ReliabilityTr::tr("%1-byte non-text key").arg(bytes);
     } else if (flags.intReliabilityTestNum <= 1) {
-        header += QStringLiteral("text key"); // the user's own key is not shown
+        header += ReliabilityTr::tr("%1-byte text key").arg(bytes); // the user's own key is not shown
     } else {
-        header += QStringLiteral("text key: ");
+        header += ReliabilityTr::tr("%1-byte text key: ").arg(bytes);
         for (size_t i = 0; i < k.LastRawText.size(); ++i) {
             const char32_t c = keys::FromWindows1252(k.LastRawText[i]);
             header += QString::fromUcs4(&c, 1);
@@ -381,7 +389,7 @@ void ReliabilityTest::WriteTestHeader() {
 void ReliabilityTest::FileComparison(const QString &extension) {
     runner::ReportRun &report = *env_.report;
     operation::ReliabilityFlags &flags = operation::TheReliabilityTest();
-    report.caption = QStringLiteral("Comparison of decrypted files with original files");
+    report.caption = ReliabilityTr::tr("Comparison of decrypted files with original files");
     report.buttons.lblPausedDone.clear();
     report.ClearReport();
     WriteTestHeader();
@@ -404,7 +412,7 @@ void ReliabilityTest::FileComparison(const QString &extension) {
         Append(ComparisonText(code) + QLatin1Char('\n'));
         if (code != -1) {
             // The user's own key is not shown; the line says so.
-            QString key = QStringLiteral(" (your own key: not shown)");
+            QString key = ReliabilityTr::tr(" (your own key: not shown)");
             if (flags.intReliabilityTestNum > 1) {
                 key.clear();
                 const keys::KeyState &k = keys::TheKey();
@@ -412,8 +420,8 @@ void ReliabilityTest::FileComparison(const QString &extension) {
                     key += QString::number(k.LastRawText[i]) + QLatin1Char(' ');
                 }
             }
-            Append(QStringLiteral("\nReliability test failed.\nAscii values of bytes in key:") +
-                   key + QLatin1Char('\n'));
+            Append(QStringLiteral("\n") + ReliabilityTr::tr("Reliability test failed.") + QStringLiteral("\n") +
+                   ReliabilityTr::tr("Ascii values of bytes in key:") + key + QLatin1Char('\n'));
             flags.blnReliabilityTestFailed = true;
             report.StopClicked();
             break;

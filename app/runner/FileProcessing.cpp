@@ -48,9 +48,8 @@ public:
     }
     void working(bool on) override {
         if (on) {
-            marker_ = QStringLiteral("  ... ") +
-                      files::TxtEncDec(QStringLiteral("encrypting"), r_.setup_.blnEncrypt) +
-                      QStringLiteral(" ... ");
+            marker_ = r_.setup_.blnEncrypt ? ReportRun::tr("  ... encrypting ... ")
+                                           : ReportRun::tr("  ... decrypting ... ");
             r_.AppendToReport(marker_, true);
             r_.progress.file = name_;
             r_.progress.fileDone = 0;
@@ -103,21 +102,21 @@ public:
         case Question::Anomaly: {
             // Time spent answering does not count as elapsed time.
             r_.PauseClock();
-            const Answer a = ui::MsgBox(QStringLiteral("This file appears NOT to be encrypted?") +
-                                            kLineEnd +
-                                            QStringLiteral("Attempt to decrypt it anyway?"),
-                                        QStringLiteral("Anomaly"), Buttons::YesNo, Answer::No);
+            const Answer a = r_.AskAboutFile(
+                ReportRun::tr("This file appears NOT to be encrypted?") + kLineEnd +
+                    ReportRun::tr("Attempt to decrypt it anyway?"),
+                shownPath, ReportRun::tr("Anomaly"), Buttons::YesNo, Answer::No);
             r_.ResumeClock();
             return a == Answer::Yes;
         }
         case Question::Abort: {
             r_.PauseClock();
             const bool abort =
-                ui::MsgBox(QStringLiteral("Abort this ") +
-                               files::TxtEncDec(QStringLiteral("encryption"),
-                                                r_.setup_.blnEncrypt) +
-                               QStringLiteral(" operation?"),
-                           QStringLiteral("Abort?"), Buttons::YesNo, Answer::Yes) == Answer::Yes;
+                r_.AskAboutFile(r_.setup_.blnEncrypt
+                                    ? ReportRun::tr("Abort this encryption operation?")
+                                    : ReportRun::tr("Abort this decryption operation?"),
+                                shownPath, ReportRun::tr("Abort?"), Buttons::YesNo,
+                                Answer::Yes) == Answer::Yes;
             r_.ResumeClock();
             if (abort) {
                 r_.blnStop = true;
@@ -151,6 +150,10 @@ Operation ReportRun::CurrentOperation() const {
     op.inPlace = setup_.blnOutputFilesSame;
     op.subfolders = setup_.blnSubdirectories;
     op.mirrorTree = op.subfolders && !op.inPlace;
+    // Chosen files: exactly these; new outputs beside them when the output
+    // folder is their input folder (as the checks planned it).
+    op.inputFiles = setup_.selection;
+    op.outputBeside = !op.inputFiles.isEmpty() && !op.inPlace && op.outputFolder == op.inputFolder;
     const keys::KeyText &key = keys::TheKey().Key;
     if (key.size() == 64) {
         op.key.assign(key.data(), key.size());
@@ -195,7 +198,7 @@ bool ReportRun::ShowPurgeAdvice(const QString &shownPath) {
     PauseClock();
     ui::MessageBoxRequest query;
     query.form = QStringLiteral("frmAntiVirusQuery");
-    query.title = QStringLiteral("Antivirus software query");
+    query.title = tr("Antivirus software query");
     query.text = AntivirusQuestion();
     query.buttons = Buttons::YesNoDontKnow;
     query.defaultButton = Answer::DontKnow;
@@ -205,7 +208,7 @@ bool ReportRun::ShowPurgeAdvice(const QString &shownPath) {
         ui::current().beep();
         ui::MessageBoxRequest advice;
         advice.form = QStringLiteral("frmPurgeWarning");
-        advice.title = QStringLiteral("Purge advice");
+        advice.title = tr("Purge advice");
         advice.text = PurgeAdviceText(shownPath, setup_.blnEncrypt);
         advice.checkBox = kDontShowAgain;
         (void)ui::current().form(advice, &purgeDontShowAgain);

@@ -26,6 +26,10 @@ using ui::Icon;
 ReportRun::ReportRun(operation::SetupRecord &setup, int *numFiles)
     : setup_(setup), intNumFiles_(numFiles) {
     services.shown = files::ShownPath;
+    // In the user's language (the defaults of ReportButtons are English).
+    buttons.stopCaption = tr("Stop at next file");
+    buttons.pauseCaption = tr("Pause at next file");
+    buttons.copyCaption = tr("Copy to clipboard");
 }
 
 void ReportRun::changed() {
@@ -63,7 +67,7 @@ void ReportRun::AppendToReport(const QString &text, bool scroll) {
         return;
     }
     if (text_.size() + text.size() > capacity_) {
-        RunTimeFailure(QStringLiteral("The report holds at most %1 characters.")
+        RunTimeFailure(tr("The report holds at most %1 characters.")
                            .arg(QLocale().toString(qlonglong(capacity_))));
         // The append is tried again: it writes nothing once the report is
         // off, and fits after the cut when the user chose to stop.
@@ -97,39 +101,35 @@ void ReportRun::ReportBufferFull() {
     CutFromEnd(500);
     AppendDirect(kLineEnd + kLineEnd);
     if (blnRandomnessReport) {
-        ui::MsgBox(QStringLiteral("The output report buffer has been filled.") + kLineEnd +
-                       QStringLiteral("This randomness report cannot continue and will now "
-                                      "terminate."),
-                   QStringLiteral("Report buffer full"), Buttons::Ok, Answer::Ok,
+        ui::MsgBox(tr("The output report buffer has been filled.") + kLineEnd +
+                       tr("This randomness report cannot continue and will now terminate."),
+                   tr("Report buffer full"), Buttons::Ok, Answer::Ok,
                    Icon::Exclamation);
-        AppendDirect(QStringLiteral("The output report buffer was filled.") + kLineEnd +
-                     QStringLiteral("This randomness report was terminated at this point.") +
+        AppendDirect(tr("The output report buffer was filled.") + kLineEnd +
+                     tr("This randomness report was terminated at this point.") +
                      kLineEnd);
         blnStop = true;
     } else {
         const Answer a = ui::MsgBox(
-            QStringLiteral("The output report buffer has been filled, so this report cannot "
-                           "continue.") +
+            tr("The output report buffer has been filled, so this report cannot continue.") +
                 kLineEnd + kLineEnd +
-                QStringLiteral("The operation, however, may continue, but without report of "
-                               "results for individual files.") +
+                tr("The operation, however, may continue, but without report of results for "
+                   "individual files.") +
                 kLineEnd +
-                QStringLiteral("It is recommended to continue the operation.  Do you wish to "
-                               "continue?"),
-            QStringLiteral("Report buffer full"), Buttons::YesNo, Answer::Yes);
-        AppendDirect(QStringLiteral("The output report buffer was filled.") + kLineEnd);
+                tr("It is recommended to continue the operation.  Do you wish to continue?"),
+            tr("Report buffer full"), Buttons::YesNo, Answer::Yes);
+        AppendDirect(tr("The output report buffer was filled.") + kLineEnd);
         if (a != Answer::No) {
-            AppendDirect(QStringLiteral("Subsequent operations on individual files will "
-                                        "continue,") +
-                         kLineEnd + QStringLiteral("but results will not be reported here.") +
+            AppendDirect(tr("Subsequent operations on individual files will continue,") +
+                         kLineEnd + tr("but results will not be reported here.") +
                          kLineEnd + kLineEnd);
             blnReportOff = true;
         } else {
             AppendDirect(
-                QStringLiteral("This operation was terminated at the user's request.") + kLineEnd +
-                QStringLiteral("Note: Some files were not ") +
-                files::TxtEncDec(QStringLiteral("encrypted"), setup_.blnEncrypt) +
-                QLatin1Char('.') + kLineEnd);
+                tr("This operation was terminated at the user's request.") + kLineEnd +
+                (setup_.blnEncrypt ? tr("Note: Some files were not encrypted.")
+                                   : tr("Note: Some files were not decrypted.")) +
+                kLineEnd);
             blnStop = true;
         }
     }
@@ -166,6 +166,11 @@ void ReportRun::CheckPauseOrStop() {
     if (observer_ != nullptr) {
         observer_->caretToEnd();
     }
+    // Paused, and how far the run got: a pause after the last file does not
+    // look finished.
+    const QString shownBefore = buttons.lblPausedDone;
+    buttons.lblPausedDone = tr("Paused");
+    progress.totals = TotalsSoFar();
     PauseClock();
     // The wait sleeps in the event loop; the timer wakes it now and then.
     QTimer wake;
@@ -178,11 +183,44 @@ void ReportRun::CheckPauseOrStop() {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
     }
+    progress.totals.clear();
+    if (buttons.lblPausedDone == tr("Paused")) {
+        buttons.lblPausedDone = shownBefore;
+    }
     if (blnStop) {
         AppendDirect(kLineEnd);
         ++intNumReportLines;
     }
     ResumeClock();
+}
+
+QString ReportRun::TotalsSoFar() const {
+    // The elapsed time is said at the end only.
+    QStringList lines = SummaryText({blnPerformingOperation, setup_.blnEncrypt, intNumFilesListed,
+                                     intNumFilesDone, lngTotalBytesDone, 0.0},
+                                    nullptr)
+                            .split(kLineEnd, Qt::SkipEmptyParts);
+    if (intNumFilesListed == 1 && lines.size() < 2) {
+        // One file: its count is not a summary line at the end, but is said here.
+        lines.prepend(tr("Number of files processed: 1"));
+    }
+    return lines.join(QStringLiteral(", "));
+}
+
+ui::Answer ReportRun::AskAboutFile(const QString &text, const QString &shownPath,
+                                   const QString &title, ui::Buttons buttonSet,
+                                   ui::Answer defaultButton) {
+    if (observer_ != nullptr) {
+        observer_->raiseWindow();
+        observer_->caretToEnd(); // the file's line is the last one
+    }
+    ui::MessageBoxRequest r;
+    r.text = shownPath.isEmpty() ? text : text + kLineEnd + kLineEnd + shownPath;
+    r.title = title;
+    r.buttons = buttonSet;
+    r.defaultButton = defaultButton;
+    r.owner = QStringLiteral("frmReport");
+    return ui::current().messageBox(r);
 }
 
 void ReportRun::ProcessFiles() {
@@ -205,9 +243,9 @@ void ReportRun::ProcessFiles() {
     buttons.copyVisible = false;
     buttons.closeVisible = false;
     buttons.stopVisible = true;
-    buttons.stopCaption = QStringLiteral("Stop at next file");
+    buttons.stopCaption = tr("Stop at next file");
     buttons.stopWidth = 2300;
-    buttons.pauseCaption = QStringLiteral("Pause at next file");
+    buttons.pauseCaption = tr("Pause at next file");
     buttons.pauseWidth = 2500;
     buttons.pauseVisible = !test;
     blnStop = quitting;
@@ -251,10 +289,8 @@ void ReportRun::ProcessFiles() {
                                  &lines));
         intNumReportLines += lines;
     }
-    if (intNumReportLines < 100) {
-        buttons.textHeight = int(std::min<int64_t>(buttons.textHeight,
-                                                   intNumReportLines * 260 + 600));
-    }
+    // The window keeps its height between runs: a button does not move
+    // away under the pointer.
     changed();
     if (intOperationResult == -1) {
         if (observer_ != nullptr) {
@@ -274,16 +310,19 @@ void ReportRun::ProcessFiles() {
     }
     if (!blnGettingInputFilesizes && !test) {
         const QDateTime now = ui::current().now();
-        AppendDirect(kLineEnd + QLocale().toString(now.date(), QLocale::ShortFormat) +
+        AppendDirect(kLineEnd + files::ShortDate(now.date()) +
                      QStringLiteral(", ") + now.time().toString(QStringLiteral("hh:mm")) +
                      kLineEnd);
         buttons.copyVisible = !text_.isEmpty();
     }
-    if (buttons.lblPausedDone != QLatin1String("Stopped") &&
-        buttons.lblPausedDone != QLatin1String("Paused") && !test && intNumFilesDone >= 1) {
-        buttons.lblPausedDone = QStringLiteral("Done");
+    if (buttons.lblPausedDone != tr("Stopped") && buttons.lblPausedDone != tr("Paused") && !test &&
+        intNumFilesDone >= 1) {
+        buttons.lblPausedDone = tr("Done");
     }
     running_ = false;
+    if (!blnGettingInputFilesizes) {
+        ++runsFinished;
+    }
     changed();
     if (observer_ != nullptr) {
         observer_->caretToEnd();
@@ -299,21 +338,21 @@ void ReportRun::StopClicked() {
     buttons.stopVisible = false;
     buttons.pauseVisible = false;
     buttons.closeVisible = true;
-    buttons.lblPausedDone = QStringLiteral("Stopped");
+    buttons.lblPausedDone = tr("Stopped");
     changed();
 }
 
 void ReportRun::PauseContinueClicked() {
     blnPaused = !blnPaused;
     if (blnPaused) {
-        buttons.stopCaption = QStringLiteral("Stop");
+        buttons.stopCaption = tr("Stop");
         buttons.stopWidth = 1000;
-        buttons.pauseCaption = QStringLiteral("Continue");
+        buttons.pauseCaption = tr("Continue");
         buttons.pauseWidth = 1500;
     } else {
-        buttons.stopCaption = QStringLiteral("Stop at next file");
+        buttons.stopCaption = tr("Stop at next file");
         buttons.stopWidth = 2200;
-        buttons.pauseCaption = QStringLiteral("Pause at next file");
+        buttons.pauseCaption = tr("Pause at next file");
         buttons.pauseWidth = 2500;
     }
     changed();
@@ -350,7 +389,7 @@ void ReportRun::CopyClicked() {
         ui::current().setClipboardText(selection.isEmpty() ? text_ : selection);
     }
     buttons.lblPausedDone.clear();
-    buttons.copyCaption = QStringLiteral("Copy to clipboard");
+    buttons.copyCaption = tr("Copy to clipboard");
     buttons.copyWidth = 2115;
     changed();
 }
@@ -360,18 +399,18 @@ void ReportRun::ReportMouseUp(bool hasSelection) {
         return;
     }
     if (hasSelection) {
-        buttons.copyCaption = QStringLiteral("Copy selected text to clipboard");
+        buttons.copyCaption = tr("Copy selected text to clipboard");
         buttons.copyWidth = 3165;
         buttons.lblPausedDone.clear();
     } else {
-        buttons.copyCaption = QStringLiteral("Copy to clipboard");
+        buttons.copyCaption = tr("Copy to clipboard");
         buttons.copyWidth = 2115;
     }
     changed();
 }
 
 void ReportRun::Activated() {
-    buttons.copyCaption = QStringLiteral("Copy to clipboard");
+    buttons.copyCaption = tr("Copy to clipboard");
     buttons.copyWidth = 2115;
     changed();
 }
@@ -384,7 +423,7 @@ void ReportRun::ClockTick() {
 
 void ReportRun::ReopenReport() {
     if (text_.isEmpty()) {
-        ui::MsgBox(QStringLiteral("The report screen is empty."), QStringLiteral("Report screen"));
+        ui::MsgBox(tr("The report screen is empty."), tr("Report screen"));
         return;
     }
     blnPerformingOperation = false;

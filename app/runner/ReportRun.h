@@ -14,7 +14,9 @@
 #include "Preflight.h"
 #include "RunTexts.h"
 #include "SetupRecord.h"
+#include "UiCommon.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -54,11 +56,14 @@ struct ReportButtons {
     QString lblPausedDone;
     bool clockRunning = false;
     int textHeight = 4635; // of the report box; the window is 1230 taller
+
+    bool operator==(const ReportButtons &) const = default;
 };
 
 // Progress of the file in the engine and of the whole run, in input bytes.
 struct RunProgress {
     QString file; // name of the file in the engine; empty between files
+    QString totals; // while paused: the totals so far, on one line
     int64_t fileDone = 0, fileTotal = 0;
     int64_t runDone = 0, runTotal = 0;
 };
@@ -73,6 +78,8 @@ public:
     virtual void stateChanged() {}
     virtual void progressChanged() {}
     virtual void showWindow() {}
+    // The window comes to the front (a question about a file in it).
+    virtual void raiseWindow() {}
     virtual void hideWindow() {}
     virtual void caretToEnd() {}
     virtual void caretToStart() {}
@@ -100,6 +107,8 @@ struct RunServices {
 };
 
 class ReportRun {
+    Q_DECLARE_TR_FUNCTIONS(ReportRun)
+
 public:
     // The setup it reads; numFiles, where given, receives the count of the
     // last folder's matching files (the main screen's).
@@ -178,6 +187,12 @@ public:
     // The main screen's "Report screen" button.
     void ReopenReport();
 
+    // The run's totals so far on one line ("Number of files processed: 3,
+    // ..."), without the elapsed time.
+    QString TotalsSoFar() const;
+    // Runs (operations and randomness reports) that have ended.
+    int64_t runsFinished = 0;
+
     // Progress from the engine worker (input bytes of the current file).
     void FileProgress(int64_t done, int64_t total);
 
@@ -193,6 +208,10 @@ private:
     void RunTimeFailure(const QString &description);
     void PauseClock();
     void ResumeClock();
+    // A question about a file: the report in front, at the file's line; the
+    // file named on a line of its own.
+    ui::Answer AskAboutFile(const QString &text, const QString &shownPath, const QString &title,
+                            ui::Buttons buttonSet, ui::Answer defaultButton);
     bool ReliabilityTestRunning() const;
     QString Shown(const QString &path) const;
 

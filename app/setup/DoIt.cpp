@@ -17,7 +17,7 @@ void DoIt(const OperationEnvironment &env) {
     operation::PreflightEnvironment p;
     p.setup = &s;
     p.checkInputFolder = [&main](const QString &spec) { return main.CheckInputFolder(spec); };
-    p.switchToInPlace = [&main] { main.OutputFilesSame(); };
+    p.switchToInPlace = [&main] { main.SwitchToInPlace(); };
     p.freeSpace = env.freeSpace;
     p.offerReliabilityTest = env.offerReliabilityTest;
     p.runReliabilityTest = env.runReliabilityTest;
@@ -27,8 +27,11 @@ void DoIt(const OperationEnvironment &env) {
         report.strOutputDirpath = s.astrDirpath[kOutput];
         report.strInputFilespec = s.astrFilespec[kInput];
         report.strOutputFilespec = s.astrFilespec[kOutput];
-        report.caption = files::TxtEncDec(QStringLiteral("Encrypting"), s.blnEncrypt) +
-                         QLatin1Char(' ') + report.strInputFilespec;
+        report.caption = (s.blnEncrypt ? MainScreen::tr("Encrypting %1")
+                                       : MainScreen::tr("Decrypting %1"))
+                             .arg(s.selection.isEmpty()
+                                      ? report.strInputFilespec
+                                      : MainScreen::tr("%1 files").arg(s.selection.size()));
         report.changed();
     };
     operation::Operation op;
@@ -46,7 +49,7 @@ void DoIt(const OperationEnvironment &env) {
         env.showReport();
     }
     report.ProcessFiles();
-    report.buttons.copyCaption = QStringLiteral("Copy to clipboard");
+    report.buttons.copyCaption = QCoreApplication::translate("ReportRun", "Copy to clipboard");
     report.buttons.copyWidth = 2115;
     report.changed();
 }

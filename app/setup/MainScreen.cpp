@@ -15,25 +15,36 @@
 
 namespace vorlix::setup {
 
-using files::TxtEncDec;
 using ui::Answer;
 using ui::Buttons;
 using ui::Icon;
 
 namespace {
 
-const QString kSameYes = QStringLiteral("(The output files are the same as the input files.)");
-const QString kSameNo =
-    QStringLiteral("(The output files normally are different from the input files.)");
-const QString kNoSubfolders = QStringLiteral("(The input folder has no subfolders.)");
-const QString kSubsNo = QStringLiteral("(Do not operate on files in lower subfolders.)");
-const QString kSubsYes = QStringLiteral("(Operate on all specified files in lower subfolders.)");
-// Loading and saving operation files share their dialogs' folder.
-const QString kOperationFiles = QStringLiteral("operation file");
-
-QString SideWord(int side) {
-    return side == kInput ? QStringLiteral("input") : QStringLiteral("output");
+// The remarks, in the user's language (read when shown, after the
+// translations are installed).
+QString SameYes() {
+    return MainScreen::tr("(The output files are the same as the input files.)");
 }
+QString SameNo() {
+    return MainScreen::tr("(The output files normally are different from the input files.)");
+}
+QString NoSubfolders() { return MainScreen::tr("(The input folder has no subfolders.)"); }
+QString SubsNo() { return MainScreen::tr("(Do not operate on files in lower subfolders.)"); }
+QString SubsYes() { return MainScreen::tr("(Operate on all specified files in lower subfolders.)"); }
+// In place by itself: the output came to be specified as the input.
+QString SameSwitched() {
+    return MainScreen::tr("(Switched to Yes: the output is specified as the input.)");
+}
+QString SubsSelection() {
+    return MainScreen::tr("(Only the chosen files, none of lower subfolders.)");
+}
+QString Yes() { return MainScreen::tr("Yes"); }
+QString No() { return MainScreen::tr("No"); }
+// Loading and saving operation files share their dialogs' folder (a key,
+// never shown).
+const QString kOperationFiles = QStringLiteral("operation file");
+QString OperationFilesFilter() { return MainScreen::tr("Operation files (*.opn) | *.opn"); }
 
 // A path as messages and labels show it: its host form, escaped where it
 // would print badly.
@@ -96,20 +107,19 @@ void MainScreen::Clock2Fired() {
 void MainScreen::Function() {
     setup.blnEncrypt = !setup.blnEncrypt;
     const bool e = setup.blnEncrypt;
-    labels.lblFunction = TxtEncDec(QStringLiteral("Encryption"), e);
-    labels.lblFunction2 = QStringLiteral("(") + TxtEncDec(QStringLiteral("Encrypt"), e) +
-                          QStringLiteral(" the input files.)");
-    labels.cmdKeyFrom = TxtEncDec(QStringLiteral("Encryption"), e) + QStringLiteral(" key");
+    labels.lblFunction = e ? tr("Encryption") : tr("Decryption");
+    labels.lblFunction2 = e ? tr("(Encrypt the input files.)") : tr("(Decrypt the input files.)");
+    labels.cmdKeyFrom = e ? tr("Encryption key") : tr("Decryption key");
     labels.lblSetupFilename.clear();
     ShowSingleFileHint();
 }
 
 void MainScreen::SingleFile() {
-    const QString title = QStringLiteral("Specify file to be ") +
-                          TxtEncDec(QStringLiteral("encrypted"), setup.blnEncrypt);
+    const QString title =
+        setup.blnEncrypt ? tr("Specify file to be encrypted") : tr("Specify file to be decrypted");
     const QString chosen =
         DrivePathOf(ui::FileDialog(ui::FileDialogKind::Open, QStringLiteral("single file"), title,
-                                   QStringLiteral("All files (*.*) | *.*")));
+                                   tr("All files (*.*) | *.*")));
     AfterFileDialog();
     if (chosen.isEmpty()) {
         return;
@@ -118,26 +128,26 @@ void MainScreen::SingleFile() {
 }
 
 void MainScreen::UseSingleFile(const QString &chosen) {
+    setup.selection.clear();
     setup.astrDirpath[kInput] = files::FolderOf(chosen, false);
     setup.astrFilespec[kInput] = chosen.mid(setup.astrDirpath[kInput].size());
     setup.astrFilespec[kOutput] = setup.blnOutputFilesSame ? setup.astrFilespec[kInput] : QString();
     setup.astrDirpath[kOutput] = setup.astrDirpath[kInput];
     setup.blnSubdirectories = false;
-    labels.lblSubdirectories = QStringLiteral("No");
-    labels.lblSubdirectories2 = kSubsNo;
+    labels.lblSubdirectories = No();
+    labels.lblSubdirectories2 = SubsNo();
     labels.lblSetupFilename.clear();
     ShowBothStatus();
 }
 
 void MainScreen::SpecifyDirectory(int side) {
     if (side == kOutput && setup.blnOutputFilesSame) {
-        ui::MsgBox(
-            QStringLiteral("Currently output files are specified as the same as the input files."),
-            QStringLiteral("Specify output folder"));
+        ui::MsgBox(tr("Currently output files are specified as the same as the input files."),
+                   tr("Specify output folder"));
         return;
     }
-    const QString folder =
-        files::BrowseForFolder(QStringLiteral("Specify %1 folder").arg(SideWord(side)));
+    const QString folder = files::BrowseForFolder(side == kInput ? tr("Specify input folder")
+                                                                 : tr("Specify output folder"));
     if (folder.isEmpty()) {
         return;
     }
@@ -145,6 +155,9 @@ void MainScreen::SpecifyDirectory(int side) {
 }
 
 bool MainScreen::UseFolder(int side, const QString &folder) {
+    if (side == kInput) {
+        setup.selection.clear();
+    }
     setup.astrDirpath[side] = files::AddTrailingBackslash(folder);
     ShowSideStatus(side);
     if (side == kInput && setup.astrDirpath[kOutput].isEmpty()) {
@@ -171,8 +184,8 @@ bool MainScreen::UseFolder(int side, const QString &folder) {
             return false;
         }
         setup.blnSubdirectories = false;
-        labels.lblSubdirectories = QStringLiteral("No");
-        labels.lblSubdirectories2 = subs == 0 ? kNoSubfolders : kSubsNo;
+        labels.lblSubdirectories = No();
+        labels.lblSubdirectories2 = subs == 0 ? NoSubfolders() : SubsNo();
     }
     labels.lblSetupFilename.clear();
     return true;
@@ -180,8 +193,9 @@ bool MainScreen::UseFolder(int side, const QString &folder) {
 
 void MainScreen::SpecifyFiles(int side) {
     if (setup.astrDirpath[side].isEmpty()) {
-        ui::MsgBox(QStringLiteral("The %1 folder has not been specified.").arg(SideWord(side)),
-                   QStringLiteral("Folder unspecified"), Buttons::Ok, Answer::Ok,
+        ui::MsgBox(side == kInput ? tr("The input folder has not been specified.")
+                                  : tr("The output folder has not been specified."),
+                   tr("Folder unspecified"), Buttons::Ok, Answer::Ok,
                    Icon::Exclamation);
         return;
     }
@@ -190,9 +204,8 @@ void MainScreen::SpecifyFiles(int side) {
             return;
         }
     } else if (setup.blnOutputFilesSame) {
-        ui::MsgBox(
-            QStringLiteral("Currently output files are specified as the same as the input files."),
-            QStringLiteral("Specify output files"));
+        ui::MsgBox(tr("Currently output files are specified as the same as the input files."),
+                   tr("Specify output files"));
         return;
     }
     QString error;
@@ -217,6 +230,7 @@ void MainScreen::UseSpecChoice(int side, const SpecChoice &choice) {
         ShowSideStatus(kOutput);
         return;
     }
+    setup.selection.clear();
     setup.astrFilespec[kInput] = InputSpecFor(choice.option, choice.text);
     if (choice.option == SpecOption::AllFiles) {
         setup.astrFilespec[kOutput] = QStringLiteral("*.*");
@@ -227,12 +241,26 @@ void MainScreen::UseSpecChoice(int side, const SpecChoice &choice) {
         return;
     }
     if (CheckOutputSameAsInput()) {
-        setup.blnOutputFilesSame = true;
+        BecameSame(); // by itself: the remark says why
     } else {
         CopyBetweenSides();
     }
     ShowBothStatus();
     (void)CheckInputFolder(setup.astrFilespec[kInput]);
+}
+
+void MainScreen::BecameSame() {
+    setup.blnOutputFilesSame = true;
+    labels.lblOutputFilesSame = Yes();
+    labels.lblOutputFilesSame2 = SameSwitched();
+}
+
+void MainScreen::SwitchToInPlace() {
+    if (!setup.blnOutputFilesSame) {
+        OutputFilesSame();
+    }
+    labels.lblOutputFilesSame2 = SameSwitched();
+    LabelsChanged();
 }
 
 bool MainScreen::CheckInputFolder(const QString &spec) {
@@ -242,8 +270,8 @@ bool MainScreen::CheckInputFolder(const QString &spec) {
 bool MainScreen::CheckOutputSameAsInput() {
     const bool same = setup.astrFilespec[kInput] == setup.astrFilespec[kOutput] &&
                       setup.astrDirpath[kInput] == setup.astrDirpath[kOutput];
-    labels.lblOutputFilesSame = same ? QStringLiteral("Yes") : QStringLiteral("No");
-    labels.lblOutputFilesSame2 = same ? kSameYes : kSameNo;
+    labels.lblOutputFilesSame = same ? Yes() : No();
+    labels.lblOutputFilesSame2 = same ? SameYes() : SameNo();
     return same;
 }
 
@@ -262,28 +290,34 @@ void MainScreen::CopyBetweenSides() {
 void MainScreen::OutputFilesSame() {
     setup.blnOutputFilesSame = !setup.blnOutputFilesSame;
     if (setup.blnOutputFilesSame) {
-        labels.lblOutputFilesSame = QStringLiteral("Yes");
-        labels.lblOutputFilesSame2 = kSameYes;
+        labels.lblOutputFilesSame = Yes();
+        labels.lblOutputFilesSame2 = SameYes();
         CopyBetweenSides();
         ShowSideStatus(kInput);
         ShowSideStatus(kOutput);
     } else {
-        labels.lblOutputFilesSame = QStringLiteral("No");
-        labels.lblOutputFilesSame2 = kSameNo;
+        labels.lblOutputFilesSame = No();
+        labels.lblOutputFilesSame2 = SameNo();
         ShowSideStatus(kOutput); // its remark depends on in place
     }
     labels.lblSetupFilename.clear();
 }
 
 void MainScreen::Subdirectories() {
+    if (!setup.selection.isEmpty()) {
+        // A selection is exactly its files.
+        setup.blnSubdirectories = false;
+        labels.lblSubdirectories = No();
+        labels.lblSubdirectories2 = SubsSelection();
+        return;
+    }
     if (!setup.astrDirpath[kInput].isEmpty()) {
         QString error;
         const QString folder = setup.astrDirpath[kInput];
         const int32_t subs = files::CountSubfolders(folder, false, false, error);
         if (subs == -1) {
             if (files::DriveIsReady(folder.left(1).toUpper() + QLatin1Char(':'))) {
-                ui::ErrorBox(QStringLiteral("Error when attempting to access ") + Shown(folder) +
-                             QLatin1Char('.'));
+                ui::ErrorBox(tr("Error when attempting to access %1.").arg(Shown(folder)));
             }
             const bool outputToo = setup.astrDirpath[kOutput] == folder || setup.blnOutputFilesSame;
             setup.astrDirpath[kInput].clear();
@@ -298,27 +332,27 @@ void MainScreen::Subdirectories() {
             // also settles the flag when ReapplyFlags met the unreadable folder
             // while the flag was still stored negated.
             setup.blnSubdirectories = false;
-            labels.lblSubdirectories = QStringLiteral("No");
-            labels.lblSubdirectories2 = kSubsNo;
+            labels.lblSubdirectories = No();
+            labels.lblSubdirectories2 = SubsNo();
             labels.lblSetupFilename.clear();
             return;
         }
         if (subs == 0) {
             setup.blnSubdirectories = false;
-            labels.lblSubdirectories = QStringLiteral("No");
-            labels.lblSubdirectories2 = kNoSubfolders;
+            labels.lblSubdirectories = No();
+            labels.lblSubdirectories2 = NoSubfolders();
             return;
         }
     }
     setup.blnSubdirectories = !setup.blnSubdirectories;
     if (setup.blnSubdirectories) {
-        labels.lblSubdirectories = QStringLiteral("Yes");
-        labels.lblSubdirectories2 = kSubsYes;
+        labels.lblSubdirectories = Yes();
+        labels.lblSubdirectories2 = SubsYes();
         setup.blnOutputFilesSame = false;
         OutputFilesSame();
     } else {
-        labels.lblSubdirectories = QStringLiteral("No");
-        labels.lblSubdirectories2 = kSubsNo;
+        labels.lblSubdirectories = No();
+        labels.lblSubdirectories2 = SubsNo();
     }
     labels.lblSetupFilename.clear();
 }
@@ -366,8 +400,8 @@ void MainScreen::LoadSetup() {
     labels.setupMenuOpen = false;
     const QString path =
         DrivePathOf(ui::FileDialog(ui::FileDialogKind::Open, kOperationFiles,
-                                   QStringLiteral("Specify operation file to be loaded"),
-                                   QStringLiteral("Operation files (*.opn) | *.opn")));
+                                   tr("Specify operation file to be loaded"),
+                                   OperationFilesFilter()));
     AfterFileDialog();
     if (!path.isEmpty()) {
         LoadChosenSetupFile(path);
@@ -381,9 +415,7 @@ void MainScreen::LoadSetupFromHostPath(const QString &hostPath) {
     const QString path = files::FromHost(absolute);
     if (path.isEmpty()) {
         // A name the program cannot write in its own form: it cannot be read.
-        ui::ErrorBox(QStringLiteral("Error when attempting to load setup from file ") +
-                     files::PrintableName(absolute) +
-                     QLatin1Char('!'));
+        ui::ErrorBox(tr("Error when attempting to load setup from file %1!").arg(files::PrintableName(absolute)));
         return;
     }
     LoadChosenSetupFile(path);
@@ -391,8 +423,8 @@ void MainScreen::LoadSetupFromHostPath(const QString &hostPath) {
 
 void MainScreen::LoadChosenSetupFile(const QString &path) {
     if (!files::FileExists(path)) {
-        ui::MsgBox(QStringLiteral("File ") + Shown(path) + QStringLiteral(" not found!"),
-                   QStringLiteral("Error when attempting to load setup."), Buttons::Ok, Answer::Ok,
+        ui::MsgBox(tr("File %1 not found!").arg(Shown(path)),
+                   tr("Error when attempting to load setup."), Buttons::Ok, Answer::Ok,
                    Icon::Exclamation);
     } else if (LoadSetupFile(path)) {
         ReapplyFlags();
@@ -400,9 +432,7 @@ void MainScreen::LoadChosenSetupFile(const QString &path) {
         TakeRestorePoint();
         labels.lblSetupFilename = Shown(path);
     } else {
-        ui::ErrorBox(QStringLiteral("Error when attempting to load setup from file ") +
-                     Shown(path) +
-                     QLatin1Char('!'));
+        ui::ErrorBox(tr("Error when attempting to load setup from file %1!").arg(Shown(path)));
     }
 }
 
@@ -414,8 +444,8 @@ void MainScreen::OpenSaveMenu() {
 void MainScreen::SaveSetupAsOperationFile() {
     labels.saveMenuOpen = false;
     QString path = DrivePathOf(ui::FileDialog(ui::FileDialogKind::Save, kOperationFiles,
-                                              QStringLiteral("Specify operation file to be saved"),
-                                              QStringLiteral("Operation files (*.opn) | *.opn")));
+                                              tr("Specify operation file to be saved"),
+                                              OperationFilesFilter()));
     AfterFileDialog();
     // A name without an extension gets ".opn", so that "Load setup" lists it.
     if (!path.isEmpty() &&
@@ -425,17 +455,14 @@ void MainScreen::SaveSetupAsOperationFile() {
     if (!path.isEmpty()) {
         const bool go =
             !files::FileExists(path) ||
-            ui::MsgBox(QStringLiteral("Overwrite existing file ") + Shown(path) +
-                           QLatin1Char('?'),
-                       QStringLiteral("File exists"), Buttons::YesNoCancel,
+            ui::MsgBox(tr("Overwrite existing file %1?").arg(Shown(path)), tr("File exists"),
+                       Buttons::YesNoCancel,
                        Answer::No) == Answer::Yes;
         if (go) {
             if (SaveSetupFile(path)) {
                 labels.lblSetupFilename = Shown(path);
             } else {
-                ui::ErrorBox(QStringLiteral("Cannot save setup in operation file ") +
-                             Shown(path) +
-                             QLatin1Char('!'));
+                ui::ErrorBox(tr("Cannot save setup in operation file %1!").arg(Shown(path)));
                 labels.lblSetupFilename.clear();
             }
         }
@@ -446,7 +473,7 @@ void MainScreen::SaveSetupAsOperationFile() {
 
 void MainScreen::SaveSetupForNextRun() {
     if (!SaveSetupFile(env_.nextRunSetupPath)) {
-        ui::ErrorBox(QStringLiteral("Cannot save setup!"));
+        ui::ErrorBox(tr("Cannot save setup!"));
     }
     labels.saveMenuOpen = false;
     labels.setupFilenameVisible = true;
@@ -463,6 +490,7 @@ void MainScreen::ClearSetup() {
     setup.blnEncrypt = false;
     setup.blnOutputFilesSame = true;
     setup.blnSubdirectories = true;
+    setup.selection.clear();
     ReapplyFlags();
     for (int side = 0; side < 2; ++side) {
         setup.astrDirpath[side].clear();
@@ -479,6 +507,7 @@ void MainScreen::RestoreSetup() {
     setup.blnOutputFilesSame = !restorePoint.blnOutputFilesSame;
     setup.blnSubdirectories = !restorePoint.blnSubdirectories;
     setup.blnConfirmFiles = restorePoint.blnConfirmFiles;
+    setup.selection = restorePoint.selection;
     ReapplyFlags();
     for (int side = 0; side < 2; ++side) {
         setup.astrDirpath[side] = restorePoint.astrDirpath[side];
@@ -503,6 +532,30 @@ void MainScreen::ShowSideStatus(int side) {
     labels.lblFiles[side] = s.files;
     labels.lblFiles2[side] = s.remark;
     labels.remarkOffset[side] = s.remarkOffset;
+    labels.filesTip[side].clear();
+    if (side == kInput && !setup.selection.isEmpty()) {
+        // "3 files in letters" (or "in 2 folders"); the files themselves in
+        // the tooltip.
+        QStringList folders, shown;
+        for (const QString &path : setup.selection) {
+            const QString folder = files::FolderOf(path, false);
+            if (!folders.contains(folder)) {
+                folders.append(folder);
+            }
+            shown.append(Shown(path));
+        }
+        // The folder by its name: the line above shows its whole path. The
+        // count stands in the value column, where it fits; the remark says
+        // where the files are.
+        QString folderName = folders[0].chopped(1);
+        folderName = folderName.mid(folderName.lastIndexOf(QLatin1Char('\\')) + 1);
+        labels.lblFiles[side] = tr("%1 chosen files").arg(setup.selection.size());
+        labels.lblFiles2[side] =
+            folders.size() == 1
+                ? tr("(%1 files in %2.)").arg(setup.selection.size()).arg(files::PrintableName(folderName))
+                : tr("(%1 files in %2 folders.)").arg(setup.selection.size()).arg(folders.size());
+        labels.filesTip[side] = shown.join(QLatin1Char('\n'));
+    }
     if (!s.currentFilePath.isEmpty()) {
         strCurrentFilePath = s.currentFilePath;
     }
@@ -560,7 +613,7 @@ bool MainScreen::TakeInput(const QStringList &hostPaths) {
     for (const QString &p : hostPaths) {
         const QString a = QDir::cleanPath(QFileInfo(p).absoluteFilePath());
         if (!QFileInfo::exists(a)) {
-            ui::ErrorBox(QStringLiteral("File or folder ") + a + QStringLiteral(" not found!"));
+            ui::ErrorBox(tr("File or folder %1 not found!").arg(a));
             return false;
         }
         absolute.append(a);
@@ -568,12 +621,11 @@ bool MainScreen::TakeInput(const QStringList &hostPaths) {
     // A name the drive form cannot hold, or a file name that would act as a
     // pattern, is never taken: the input would not be what was given.
     auto unusable = [](const QString &path) {
-        ui::ErrorBox(QStringLiteral("Vorlix cannot handle the name of ") + path +
-                     QStringLiteral(": it holds \":\", \"\\\", \"?\" or \"*\", or is not "
-                                    "valid UTF-8."));
+        ui::ErrorBox(tr("Vorlix cannot handle the name of %1: it holds \":\", \"\\\", \"?\" or "
+                        "\"*\", or is not valid UTF-8.")
+                         .arg(path));
         return false;
     };
-    QString folder;
     if (absolute.size() == 1 && !QFileInfo(absolute[0]).isDir()) {
         const QString name = QFileInfo(absolute[0]).fileName();
         const QString file = files::FromHost(absolute[0]);
@@ -584,30 +636,95 @@ bool MainScreen::TakeInput(const QStringList &hostPaths) {
         return true;
     }
     if (absolute.size() == 1) {
-        folder = absolute[0];
-    } else {
-        folder = QFileInfo(absolute[0]).path();
-        for (const QString &a : absolute) {
-            if (QFileInfo(a).path() != folder) {
-                ui::MsgBox(QStringLiteral("These files are not all in one folder. The input is one "
-                                          "file, one folder, or files of one folder."),
-                           QStringLiteral("Input files"), Buttons::Ok, Answer::Ok,
-                           Icon::Exclamation);
-                return false;
+        const QString drive = files::FromHost(absolute[0]);
+        if (drive.isEmpty()) {
+            return unusable(absolute[0]);
+        }
+        if (!UseFolder(kInput, drive) || !CheckInputFolder(QStringLiteral("*.*"))) {
+            return false;
+        }
+        SpecChoice all;
+        all.option = SpecOption::AllFiles;
+        UseSpecChoice(kInput, all);
+        // The output side now is the input side: the screen says in place,
+        // and why, rather than "No" over an output that overwrites the input.
+        if (!setup.blnOutputFilesSame && CheckOutputSameAsInput()) {
+            BecameSame();
+        }
+        return true;
+    }
+    // Several: exactly these files, a folder among them with its own files.
+    QStringList chosen;
+    for (const QString &a : absolute) {
+        QStringList hostFiles;
+        if (QFileInfo(a).isDir()) {
+            const QString drive = files::FromHost(a);
+            if (drive.isEmpty()) {
+                return unusable(a);
+            }
+            const QString folder = files::AddTrailingBackslash(drive);
+            for (const QString &name : files::ListFileNames(folder)) {
+                hostFiles.append(QDir(a).filePath(name));
+            }
+        } else {
+            hostFiles.append(a);
+        }
+        for (const QString &f : hostFiles) {
+            const QString name = QFileInfo(f).fileName();
+            const QString file = files::FromHost(f);
+            if (file.isEmpty() || name.contains(QLatin1Char('*')) ||
+                name.contains(QLatin1Char('?'))) {
+                return unusable(f);
+            }
+            if (!chosen.contains(file)) {
+                chosen.append(file);
             }
         }
     }
-    const QString drive = files::FromHost(folder);
-    if (drive.isEmpty()) {
-        return unusable(folder);
-    }
-    if (!UseFolder(kInput, drive) || !CheckInputFolder(QStringLiteral("*.*"))) {
+    if (chosen.isEmpty()) {
+        ui::MsgBox(tr("The input folder contains no files and no subfolders."), tr("Empty folder"),
+                   Buttons::Ok, Answer::Ok, Icon::Exclamation);
         return false;
     }
-    SpecChoice all;
-    all.option = SpecOption::AllFiles;
-    UseSpecChoice(kInput, all);
+    if (chosen.size() == 1) {
+        UseSingleFile(chosen[0]);
+        return true;
+    }
+    UseSelection(chosen);
     return true;
+}
+
+void MainScreen::UseSelection(const QStringList &drivePaths) {
+    // The input folder is the folder the files share (their closest common
+    // folder when they lie in several); the specification "*.*" stands for
+    // all of the selection.
+    QStringList common = files::FolderOf(drivePaths[0], false).split(QLatin1Char('\\'));
+    for (const QString &path : drivePaths) {
+        const QStringList parts = files::FolderOf(path, false).split(QLatin1Char('\\'));
+        qsizetype n = 0;
+        while (n < common.size() && n < parts.size() && common[n] == parts[n]) {
+            ++n;
+        }
+        common = common.mid(0, n);
+    }
+    setup.selection = drivePaths;
+    setup.astrDirpath[kInput] = files::AddTrailingBackslash(common.join(QLatin1Char('\\')));
+    setup.astrFilespec[kInput] = QStringLiteral("*.*");
+    // As with a single file: the output folder is the input folder; a new
+    // name is derived only by a pattern that is still set (as "*.enc").
+    setup.astrDirpath[kOutput] = setup.astrDirpath[kInput];
+    const QString &out = setup.astrFilespec[kOutput];
+    if (setup.blnOutputFilesSame) {
+        setup.astrFilespec[kOutput] = setup.astrFilespec[kInput];
+    } else if (out == QLatin1String("*.*") ||
+               (!out.contains(QLatin1Char('*')) && !out.contains(QLatin1Char('?')))) {
+        setup.astrFilespec[kOutput].clear();
+    }
+    setup.blnSubdirectories = false;
+    labels.lblSubdirectories = No();
+    labels.lblSubdirectories2 = SubsSelection();
+    labels.lblSetupFilename.clear();
+    ShowBothStatus();
 }
 
 void MainScreen::ApplyStartArguments(const StartArguments &start) {

@@ -11,6 +11,7 @@
 #include "StartArguments.h"
 #include "StatusTexts.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -23,6 +24,7 @@ namespace vorlix::setup {
 struct MainLabels {
     QString lblFunction, lblFunction2, cmdKeyFrom;
     QString lblDirectory[2], lblFiles[2], lblFiles2[2];
+    QString filesTip[2]; // tooltip of lblFiles: the chosen files, one a line
     int remarkOffset[2] = {0, 0}; // twips right of lblFiles
     QString lblOutputFilesSame, lblOutputFilesSame2, lblSubdirectories, lblSubdirectories2;
     QString lblKeyFrom, lblSingleFile, lblSetupFilename;
@@ -47,6 +49,8 @@ struct SpecDialogRequest {
 using SpecDialogRunner = std::function<std::optional<SpecChoice>(const SpecDialogRequest &)>;
 
 class MainScreen {
+    Q_DECLARE_TR_FUNCTIONS(MainScreen)
+
 public:
     struct Environment {
         QString version;          // e.g. "1.01"
@@ -83,8 +87,10 @@ public:
     // when the program was started; host paths, relative to the current
     // folder) become the input as the buttons would make it: one file as
     // "Single file" takes it, one folder as "Input folder" followed by
-    // "Input file(s)" with all files; several, their folder with all files.
-    // False, after a message, when the input could not be taken as given.
+    // "Input file(s)" with all files. Several become a selection of exactly
+    // those files (a folder among them: its own files), also across
+    // folders. False, after a message, when the input could not be taken as
+    // given.
     bool TakeInput(const QStringList &hostPaths);
     // What the program was started with: the function, then the operation
     // file or the input (once the window is up).
@@ -113,6 +119,9 @@ public:
     bool IsOutputSpecified() const;
     bool CheckInputFolder(const QString &spec);
     bool CheckOutputSameAsInput();
+    // In-place output switched on because the output is specified as the
+    // input (the checks of "Do it!"); the remark says so.
+    void SwitchToInPlace();
     void CopyBetweenSides();
     void ShowSideStatus(int side);
     void ShowBothStatus();
@@ -139,6 +148,9 @@ private:
     void UseSingleFile(const QString &chosen);
     bool UseFolder(int side, const QString &folder); // false when it cannot be read
     void UseSpecChoice(int side, const SpecChoice &choice);
+    void UseSelection(const QStringList &drivePaths);
+    // The output side came to equal the input side: in place, and why.
+    void BecameSame();
     void AfterFileDialog();
     void LoadChosenSetupFile(const QString &path);
     void ResetKey();

@@ -6,33 +6,53 @@
 #include "SetupFields.h"
 #include "TextHelpers.h"
 
+#include <QCoreApplication>
+
 namespace vorlix::setup {
 
-using files::TxtEncDec;
+namespace {
+struct SpecDialogsTr {
+    Q_DECLARE_TR_FUNCTIONS(SpecDialogs)
+};
+} // namespace
 
 SpecCaptions InputDialogCaptions(bool encrypting) {
-    const QString verb = TxtEncDec(QStringLiteral("Encrypt"), encrypting);
     SpecCaptions c;
-    c.optSingleFile = verb + QStringLiteral(" a single file:");
-    c.optAllFiles = verb + QStringLiteral(" all files (*.*)");
-    c.optExtension = verb + QStringLiteral(" all files with a particular extension");
-    c.lblExtension =
-        encrypting ? QStringLiteral("e.g., txt or doc:") : QStringLiteral("e.g., enc:");
-    c.optMultipleFiles = verb + QStringLiteral(" all files satisfying a file specification");
-    c.lblFilespec = encrypting ? QStringLiteral("e.g., a*.d*:") : QStringLiteral("e.g., a*.e*:");
+    if (encrypting) {
+        c.optSingleFile = SpecDialogsTr::tr("Encrypt a single file:");
+        c.optAllFiles = SpecDialogsTr::tr("Encrypt all files (*.*)");
+        c.optExtension = SpecDialogsTr::tr("Encrypt all files with a particular extension");
+        c.lblExtension = SpecDialogsTr::tr("e.g., txt or doc:");
+        c.optMultipleFiles = SpecDialogsTr::tr("Encrypt all files satisfying a file specification");
+        c.lblFilespec = SpecDialogsTr::tr("e.g., a*.d*:");
+    } else {
+        c.optSingleFile = SpecDialogsTr::tr("Decrypt a single file:");
+        c.optAllFiles = SpecDialogsTr::tr("Decrypt all files (*.*)");
+        c.optExtension = SpecDialogsTr::tr("Decrypt all files with a particular extension");
+        c.lblExtension = SpecDialogsTr::tr("e.g., enc:");
+        c.optMultipleFiles = SpecDialogsTr::tr("Decrypt all files satisfying a file specification");
+        c.lblFilespec = SpecDialogsTr::tr("e.g., a*.e*:");
+    }
     return c;
 }
 
 SpecCaptions OutputDialogCaptions(bool encrypting) {
-    const QString verb = TxtEncDec(QStringLiteral("Encrypt"), encrypting);
     SpecCaptions c;
-    c.optSingleFile = verb + QStringLiteral(" to an existing file");
-    c.optNewFile = verb + QStringLiteral(" to a new file:");
-    c.optExtension = verb + QStringLiteral(" to files with a particular extension");
-    c.lblExtension =
-        encrypting ? QStringLiteral("e.g., enc:") : QStringLiteral("e.g., txt or doc:");
-    c.optMultipleFiles = verb + QStringLiteral(" to files satisfying a file specification");
-    c.lblFilespec = encrypting ? QStringLiteral("e.g., a*.e*:") : QStringLiteral("e.g., a*.d*:");
+    if (encrypting) {
+        c.optSingleFile = SpecDialogsTr::tr("Encrypt to an existing file");
+        c.optNewFile = SpecDialogsTr::tr("Encrypt to a new file:");
+        c.optExtension = SpecDialogsTr::tr("Encrypt to files with a particular extension");
+        c.lblExtension = SpecDialogsTr::tr("e.g., enc:");
+        c.optMultipleFiles = SpecDialogsTr::tr("Encrypt to files satisfying a file specification");
+        c.lblFilespec = SpecDialogsTr::tr("e.g., a*.e*:");
+    } else {
+        c.optSingleFile = SpecDialogsTr::tr("Decrypt to an existing file");
+        c.optNewFile = SpecDialogsTr::tr("Decrypt to a new file:");
+        c.optExtension = SpecDialogsTr::tr("Decrypt to files with a particular extension");
+        c.lblExtension = SpecDialogsTr::tr("e.g., txt or doc:");
+        c.optMultipleFiles = SpecDialogsTr::tr("Decrypt to files satisfying a file specification");
+        c.lblFilespec = SpecDialogsTr::tr("e.g., a*.d*:");
+    }
     return c;
 }
 

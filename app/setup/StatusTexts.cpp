@@ -7,14 +7,21 @@
 #include "Folders.h"
 #include "TextHelpers.h"
 
+#include <QCoreApplication>
+
 #include <sys/stat.h>
 
 namespace vorlix::setup {
 
+namespace {
+struct StatusTextsTr {
+    Q_DECLARE_TR_FUNCTIONS(StatusTexts)
+};
+} // namespace
+
 using files::HasWildcards;
 using files::PrintableName;
 using files::ShortenPath;
-using files::TxtEncDec;
 
 SideStatus ComputeSideStatus(const SetupRecord &setup, int side, const QString &notSpecified,
                              const RandomnessOf &randomness) {
@@ -34,13 +41,13 @@ SideStatus ComputeSideStatus(const SetupRecord &setup, int side, const QString &
     if (side == kInput && HasWildcards(spec) && length <= 20) {
         if (spec == QLatin1String("*.*")) {
             s.remarkOffset = (length + 2) * kCharWidth;
-            s.remark = QStringLiteral("(All files.)");
+            s.remark = StatusTextsTr::tr("(All files.)");
         } else {
             s.remarkOffset = after;
             s.remark = spec.startsWith(QLatin1String("*."))
-                           ? QStringLiteral("(All files with extension \"%1\".)")
+                           ? StatusTextsTr::tr("(All files with extension \"%1\".)")
                                  .arg(PrintableName(spec.mid(2)))
-                           : QStringLiteral("(All files of the form \"%1\".)").arg(s.files);
+                           : StatusTextsTr::tr("(All files of the form \"%1\".)").arg(s.files);
         }
         return s;
     }
@@ -57,24 +64,24 @@ SideStatus ComputeSideStatus(const SetupRecord &setup, int side, const QString &
         s.remarkOffset = int(spec.trimmed().size()) * kCharWidth + 300;
         if (side == kOutput) {
             if (!setup.blnOutputFilesSame && r >= 0) {
-                s.remark = QStringLiteral("(File exists already.)");
+                s.remark = StatusTextsTr::tr("(File exists already.)");
             }
             return s;
         }
         if (r == -12) {
-            s.remark = QStringLiteral("(Error reading file.)");
+            s.remark = StatusTextsTr::tr("(Error reading file.)");
         } else if (r == -11) {
-            s.remark = QStringLiteral("(File not found.)");
+            s.remark = StatusTextsTr::tr("(File not found.)");
         } else if (r == -14) {
-            s.remark = QStringLiteral("(File is empty.)");
+            s.remark = StatusTextsTr::tr("(File is empty.)");
         } else {
             s.remark = FileSizeText(s.currentFilePath, 2);
             if (r <= kMinVorlixRandomness) {
                 if (r < 0.8) {
-                    s.remark += QStringLiteral("  (Seems not Vorlix-encrypted.)");
+                    s.remark += StatusTextsTr::tr("  (Seems not Vorlix-encrypted.)");
                 }
             } else {
-                s.remark += QStringLiteral("  (Seems to be either encrypted or compressed.)");
+                s.remark += StatusTextsTr::tr("  (Seems to be either encrypted or compressed.)");
             }
         }
         return s;
@@ -87,21 +94,21 @@ QString SingleFileHint(bool inputUnspecified, bool encrypting) {
     if (!inputUnspecified) {
         return QString();
     }
-    return QStringLiteral("To ") + TxtEncDec(QStringLiteral("encrypt"), encrypting) +
-           QStringLiteral(" multiple files specify input folder and input files.");
+    return encrypting ? StatusTextsTr::tr("To encrypt multiple files specify input folder and input files.")
+                      : StatusTextsTr::tr("To decrypt multiple files specify input folder and input files.");
 }
 
 QString SizeText(double size, int decimals) {
     if (size == 0) {
-        return QStringLiteral("0 bytes");
+        return StatusTextsTr::tr("0 bytes");
     }
     if (size < 1024) {
-        return QString::number(qint64(size)) + QStringLiteral(" bytes");
+        return StatusTextsTr::tr("%1 bytes").arg(qint64(size));
     }
     if (size < 1048576) {
-        return files::GroupedNumber(size / 1024.0, decimals) + QStringLiteral(" KB");
+        return StatusTextsTr::tr("%1 KB").arg(files::GroupedNumber(size / 1024.0, decimals));
     }
-    return files::GroupedNumber(size / 1048576.0, decimals) + QStringLiteral(" MB");
+    return StatusTextsTr::tr("%1 MB").arg(files::GroupedNumber(size / 1048576.0, decimals));
 }
 
 QString FileSizeText(const QString &path, int decimals) {

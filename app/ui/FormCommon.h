@@ -7,18 +7,40 @@
 #include <functional>
 
 class QDialog;
+class QKeyEvent;
+class QPushButton;
 class QWidget;
 
 namespace vorlix::ui {
 
 // Every label, button, check box, text box and option button gets a
-// non-bold font; called by each window when it is built.
+// non-bold font; called by each window when it is built. The first call
+// also makes Enter press the focused push button in every window, as Space
+// does (Qt leaves Enter to a dialog's default button and ignores it
+// elsewhere).
 void PrepareForm(QWidget *form);
+
+// The access key of a caption ("&Load setup" gives L); null when it has none.
+QChar AccessKey(const QString &caption);
+
+// A letter typed while a menu of buttons is open: the enabled, visible
+// button of menu whose access key it is gets clicked (as in a menu, without
+// Alt). False when the key is no access key there.
+bool PressAccessKey(QWidget *menu, const QKeyEvent *event);
 
 // 1440 twips to the inch, at the screen's logical resolution.
 int TwipsToPixels(int twips);
 
-// Shows one of our own modal dialogs and returns its result. Tests set an
+// Places a window centred over its parent's window (or the active window),
+// wholly inside that screen's available area, shrunk to it when larger.
+void CentreOnParent(QWidget &window);
+
+// A button's width: preferred (a width in pixels that the design gives), or
+// wider when its caption needs more (a longer translation, a larger font).
+int FitButtonWidth(const QPushButton *button, int preferred);
+
+// Shows one of our own modal dialogs, centred on its parent, and returns its
+// result. Tests set an
 // interceptor that acts on the dialog while it is open (and may close it).
 int ShowModal(QDialog &dialog);
 using ModalInterceptor = std::function<void(QDialog &)>;

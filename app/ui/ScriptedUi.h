@@ -61,6 +61,11 @@ public:
     Answer form(const MessageBoxRequest &request, bool *checked) override;
     double monotonicSeconds() override { return monotonic_; }
     QDateTime now() override { return now_; }
+    void notify(const QString &title, const QString &text) override {
+        notifications_.append(title + QStringLiteral(" | ") + text);
+    }
+    // "title | text" of each notification, in order.
+    const QStringList &notifications() const { return notifications_; }
 
 private:
     Ui *previous_;
@@ -76,6 +81,7 @@ private:
     std::vector<MessageBoxRequest> boxes_;
     QStringList browserTitles_;
     QStringList unexpected_;
+    QStringList notifications_;
     QString clipboard_;
     int beeps_ = 0;
     double time_ = 0;

@@ -2,9 +2,11 @@
 // Vorlix - the user-interface adapter.
 #include "UiCommon.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QElapsedTimer>
+#include <QSaveFile>
 #include <QTime>
 
 #include <cstdio>
@@ -49,9 +51,31 @@ std::map<QString, QString> &LastFolders() {
     return folders;
 }
 
+QString &Store() {
+    static QString path;
+    return path;
+}
+
+// The store: one "purpose=folder" a line, UTF-8.
+void SaveStore() {
+    if (Store().isEmpty()) {
+        return;
+    }
+    QDir().mkpath(QFileInfo(Store()).absolutePath());
+    QSaveFile file(Store());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        return; // not kept; the dialogs still work
+    }
+    for (const auto &[purpose, folder] : LastFolders()) {
+        file.write((purpose + QLatin1Char('=') + folder + QLatin1Char('\n')).toUtf8());
+    }
+    (void)file.commit();
+}
+
 void Remember(const QString &purpose, const QString &folder) {
-    if (!folder.isEmpty()) {
+    if (!folder.isEmpty() && LastFolders()[purpose] != folder) {
         LastFolders()[purpose] = folder;
+        SaveStore();
     }
 }
 
@@ -90,7 +114,8 @@ Answer MsgBox(const QString &text, const QString &title, Buttons buttons, Answer
 }
 
 void ErrorBox(const QString &text) {
-    MsgBox(text, QStringLiteral("Error"), Buttons::Ok, Answer::Ok, Icon::Exclamation);
+    MsgBox(text, QCoreApplication::translate("UiCommon", "Error"), Buttons::Ok, Answer::Ok,
+           Icon::Exclamation);
 }
 
 QString DialogStartFolder(const QString &purpose) {
@@ -118,6 +143,30 @@ QString BrowseForFolder(const QString &purpose, const QString &title) {
 
 void ForgetDialogFolders() {
     LastFolders().clear();
+}
+
+void SetDialogFolderStore(const QString &filePath) {
+    Store() = filePath;
+    QFile file(filePath);
+    if (filePath.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return;
+    }
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QString text = QString::fromUtf8(line);
+        const qsizetype eq = text.indexOf(QLatin1Char('='));
+        if (eq > 0 && eq + 1 < text.size()) {
+            LastFolders()[text.left(eq)] = text.mid(eq + 1);
+        }
+    }
+}
+
+QString StateFolder() {
+    // A relative XDG_STATE_HOME is invalid and ignored.
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base)) {
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    }
+    return base + QStringLiteral("/vorlix");
 }
 
 } // namespace vorlix::ui

@@ -27,6 +27,9 @@ struct MessageBoxRequest {
     QString checkBox;
     // A second text of a form (the question under a description).
     QString informative;
+    // The window the box belongs over (its objectName, such as "frmReport"),
+    // when not the main window: a question about a file in the report.
+    QString owner;
 };
 
 // Open: an existing file. OpenOrNew: the open dialog, which also takes the
@@ -64,6 +67,11 @@ public:
     virtual double monotonicSeconds();
     // The local date and time (report dates).
     virtual QDateTime now() { return QDateTime::currentDateTime(); }
+    // A desktop notification (a long run ended while the program was in the
+    // background); nothing where the desktop has none.
+    virtual void notify(const QString &title, const QString &text) {
+        (void)title, (void)text;
+    }
 };
 
 // The adapter in use. Until one is set, every request fails loudly.
@@ -81,7 +89,14 @@ QString FileDialog(FileDialogKind kind, const QString &purpose, const QString &t
                    const QString &filter);
 QString BrowseForFolder(const QString &purpose, const QString &title);
 QString DialogStartFolder(const QString &purpose);
-void ForgetDialogFolders(); // tests start afresh
+void ForgetDialogFolders(); // tests start afresh (the store stays as it is)
+// Where the last folders are kept across runs (a text file; the program
+// gives StateFolder() + "/dialog-folders"); empty: for this run only. The
+// folders in the file are read at once.
+void SetDialogFolderStore(const QString &filePath);
+// The program's folder for state kept between runs:
+// $XDG_STATE_HOME/vorlix, by default ~/.local/state/vorlix.
+QString StateFolder();
 
 // Seconds since an arbitrary start, from the system's monotonic clock.
 double MonotonicSeconds();

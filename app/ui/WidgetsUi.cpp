@@ -2,6 +2,7 @@
 // Vorlix - the adapter on Qt Widgets.
 #include "WidgetsUi.h"
 
+#include "DesktopNotification.h"
 #include "FormCommon.h"
 
 #include <QApplication>
@@ -35,7 +36,15 @@ QMessageBox::StandardButton toQt(Answer a) {
 } // namespace
 
 Answer WidgetsUi::messageBox(const MessageBoxRequest &r) {
-    QMessageBox box(owner_);
+    QWidget *parent = owner_;
+    if (!r.owner.isEmpty()) {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == r.owner && w->isVisible()) {
+                parent = w;
+            }
+        }
+    }
+    QMessageBox box(parent);
     box.setWindowTitle(r.title);
     box.setText(r.text);
     switch (r.icon) {
@@ -67,7 +76,7 @@ Answer WidgetsUi::messageBox(const MessageBoxRequest &r) {
         break;
     case Buttons::YesNoDontKnow:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Ignore);
-        box.button(QMessageBox::Ignore)->setText(QStringLiteral("Don't know"));
+        box.button(QMessageBox::Ignore)->setText(QCoreApplication::translate("WidgetsUi", "Don't know"));
         break;
     }
     box.setDefaultButton(toQt(r.defaultButton));
@@ -150,6 +159,10 @@ void WidgetsUi::setClipboardText(const QString &text) {
     QClipboard *clipboard = QApplication::clipboard();
     clipboard->clear();
     clipboard->setText(text);
+}
+
+void WidgetsUi::notify(const QString &title, const QString &text) {
+    (void)SendDesktopNotification(QDBusConnection::sessionBus(), title, text);
 }
 
 void WidgetsUi::beep() {

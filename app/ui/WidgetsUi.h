@@ -26,6 +26,8 @@ public:
     Answer form(const MessageBoxRequest &request, bool *checked) override;
     double monotonicSeconds() override { return MonotonicSeconds(); }
     QDateTime now() override { return QDateTime::currentDateTime(); }
+    // On the session bus (DesktopNotification.h).
+    void notify(const QString &title, const QString &text) override;
 
     // How one of the program's own forms is shown; a form without a handler
     // is shown as a standard message box.

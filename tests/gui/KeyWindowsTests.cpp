@@ -111,6 +111,26 @@ TEST_F(KeyWindows, TypingWithDisplay) {
     EXPECT_EQ(DescribeKey("", "Key:", "(none)"), "(none)");
 }
 
+// What was typed into the key menu is the start of the key in either box.
+TEST_F(KeyWindows, TypedAheadStartsTheKey) {
+    QString seen;
+    ui::SetModalInterceptor([&](QDialog &d) {
+        auto *box = d.findChild<QLineEdit *>(d.objectName() == "frmKeyboardWithDisplay" ? "txbKey"
+                                                                                       : "txbKey_0");
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        EXPECT_TRUE(box->hasFocus());
+        QTest::keyClicks(box, "c");
+        seen = QString(box->text().constData(), box->text().size()); // a copy of its own: the box is wiped
+        d.reject();
+    });
+    EnterKeyWithDisplay(true, nullptr, "ab");
+    EXPECT_EQ(seen, "abc");
+    EnterKeyWithoutDisplay(
+        true, nullptr, [](const KeyCandidate &, const QString &, const QString &) { return true; },
+        "x");
+    EXPECT_EQ(seen, "xc");
+}
+
 TEST_F(KeyWindows, RefusedCharacterIsReportedOnceWithoutABox) {
     ui::SetModalInterceptor([](QDialog &d) {
         auto *box = d.findChild<QLineEdit *>("txbKey");
@@ -510,7 +530,7 @@ TEST_F(KeyWindows, KeyMenuHasFiveRowsWhenDecrypting) {
     std::vector<int> choices;
     setup::MainWindow window(model,
                              {[](int) {}, [] {},
-                              [&](int choice, const QString &saved) {
+                              [&](int choice, const QString &saved, const QString &) {
                                   choices.push_back(choice);
                                   return saved;
                               }},
@@ -535,6 +555,59 @@ TEST_F(KeyWindows, KeyMenuHasFiveRowsWhenDecrypting) {
     EXPECT_FALSE(menu->findChild<QPushButton *>("cmdKeyFile_1")->isVisible());
     QTest::mouseClick(menu->findChild<QPushButton *>("cmdEraseKey"), Qt::LeftButton);
     EXPECT_EQ(choices, (std::vector<int>{5, 4}));
+}
+
+// Keys typed into the open key menu: an access key chooses its row, Enter
+// the focused row, and any other character starts the key in the typing
+// dialog of the focused typing row instead of being lost.
+TEST_F(KeyWindows, KeysTypedIntoTheOpenKeyMenu) {
+    files::test::TempDrive d;
+    setup::MainScreen::Environment env;
+    env.notSpecified = "(not specified)";
+    env.nextRunSetupPath = d.drive("x.opn");
+    env.randomness = [](const QString &, int32_t) { return 0.5; };
+    setup::MainScreen model(env);
+    model.InitialiseSetup();
+    model.FinishStartup();
+    std::vector<std::pair<int, QString>> choices;
+    setup::MainWindow window(model,
+                             {[](int) {}, [] {},
+                              [&](int choice, const QString &saved, const QString &typed) {
+                                  choices.push_back({choice, typed});
+                                  return saved;
+                              }},
+                             "Vorlix");
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *cmdKeyFrom = window.findChild<QPushButton *>("cmdKeyFrom");
+    QWidget *menu = window.findChild<QWidget *>("picKeyFrom");
+    const auto open = [&] {
+        cmdKeyFrom->setFocus();
+        QTest::keyClick(cmdKeyFrom, Qt::Key_Return);
+        EXPECT_TRUE(menu->isVisible()) << "Enter presses the focused main button";
+        return QApplication::focusWidget();
+    };
+    EXPECT_EQ(open()->objectName(), "cmdKeyboardWithDisplay");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E); // "Erase key"
+    EXPECT_FALSE(menu->isVisible());
+    open();
+    QTest::keyClicks(QApplication::focusWidget(), "X");
+    EXPECT_FALSE(menu->isVisible());
+    open();
+    auto *hidden = menu->findChild<QPushButton *>("cmdKeyboardWithoutDisplay");
+    hidden->setFocus();
+    QTest::keyClicks(hidden, "7");
+    open();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // the menu's next row
+    EXPECT_EQ(QApplication::focusWidget(), hidden);
+    QTest::keyClick(hidden, Qt::Key_Enter, Qt::KeypadModifier);
+    using Choice = std::pair<int, QString>;
+    ASSERT_EQ(choices.size(), 4u);
+    EXPECT_EQ(choices[0], Choice(4, ""));
+    EXPECT_EQ(choices[1], Choice(0, "X"));
+    EXPECT_EQ(choices[2], Choice(1, "7"));
+    EXPECT_EQ(choices[3], Choice(1, ""));
+    EXPECT_EQ(QApplication::focusWidget(), cmdKeyFrom);
 }
 
 } // namespace

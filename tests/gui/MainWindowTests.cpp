@@ -186,6 +186,76 @@ TEST_F(Gui, KeysActRightAfterAFileDialog) {
     EXPECT_EQ(label("lblFunction"), "Encryption");
 }
 
+// Enter presses the focused button as Space does: on the main screen, in
+// its menus and in dialogs (there not the default button, when another
+// button has the focus); a letter typed into an open menu is its access key.
+// The manual in the user's language where it has one, with the same
+// numbered sections (the buttons open them by number).
+TEST(Help, ManualInTheUsersLanguage) {
+    const auto headings = [](HelpWindow &help) {
+        QStringList found;
+        for (QTextBlock b = help.browser()->document()->begin(); b.isValid(); b = b.next()) {
+            if (b.blockFormat().headingLevel() == 2) {
+                found << b.text().section(QLatin1Char(' '), 0, 0);
+            }
+        }
+        return found;
+    };
+    HelpWindow english;
+    EXPECT_TRUE(english.browser()->toPlainText().startsWith("Vorlix user manual"));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    HelpWindow german;
+    QLocale::setDefault(QLocale::c());
+    EXPECT_TRUE(german.browser()->toPlainText().startsWith("Vorlix-Benutzerhandbuch"));
+    EXPECT_EQ(headings(german), headings(english));
+    EXPECT_EQ(headings(english).size(), 15);
+}
+
+TEST_F(Gui, EnterPressesTheFocusedButtonAndLettersChooseInOpenMenus) {
+    button("cmdFunction")->setFocus();
+    QTest::keyClick(button("cmdFunction"), Qt::Key_Return);
+    EXPECT_EQ(label("lblFunction"), "Decryption");
+    QTest::keyClick(button("cmdFunction"), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(label("lblFunction"), "Encryption");
+
+    auto *fraSetup = window->findChild<QWidget *>("fraSetup");
+    button("cmdSetup")->setFocus();
+    QTest::keyClick(button("cmdSetup"), Qt::Key_Return);
+    ASSERT_TRUE(fraSetup->isVisible());
+    QTest::keyClicks(QApplication::focusWidget(), "qz"); // no access keys: nothing happens
+    EXPECT_TRUE(fraSetup->isVisible());
+    QTest::keyClicks(QApplication::focusWidget(), "n"); // "&Not now"
+    EXPECT_FALSE(fraSetup->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), button("cmdSetup"));
+    QTest::keyClick(button("cmdSetup"), Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), "s"); // "&Save setup"
+    auto *picSave = window->findChild<QWidget *>("picSaveSetup");
+    ASSERT_TRUE(picSave->isVisible());
+    QWidget *focused = QApplication::focusWidget();
+    QTest::keyClick(focused, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "cmdDontSaveSetup");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(picSave->isVisible());
+
+    // In a dialog: Enter on the focused Cancel cancels, though Accept is the
+    // dialog's default.
+    model->setup.astrDirpath[kInput] = d.drive("docs\\");
+    bool cancelled = false;
+    ui::SetModalInterceptor([&](QDialog &dialog) {
+        auto *cancel = dialog.findChild<QPushButton *>("cmdCancel");
+        EXPECT_TRUE(dialog.findChild<QPushButton *>("cmdAccept")->isDefault());
+        cancel->setFocus();
+        QTest::keyClick(cancel, Qt::Key_Return);
+        cancelled = !dialog.isVisible();
+        dialog.reject();
+    });
+    const QString before = model->setup.astrFilespec[kInput];
+    button("cmdSpecifyFiles_0")->setFocus();
+    QTest::keyClick(button("cmdSpecifyFiles_0"), Qt::Key_Return);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(model->setup.astrFilespec[kInput], before);
+}
+
 TEST_F(Gui, EscapeClosesSubMenusAndFocusGoesBackToTheirButton) {
     auto *fraSetup = window->findChild<QWidget *>("fraSetup");
     auto *picSave = window->findChild<QWidget *>("picSaveSetup");
@@ -435,20 +505,21 @@ TEST_F(Gui, DroppedFilesAndFoldersBecomeTheInput) {
     QTRY_COMPARE(label("lblFiles_0"), QString("*.*"));
     EXPECT_EQ(label("lblDirectory_0"), d.shown("docs\\"));
 
-    {
-        ui::ScriptedUi user;
-        user.answerBox(ui::Answer::Ok);
-        ASSERT_TRUE(drop({"docs/report.txt", "other/x.txt"}));
-        QTRY_COMPARE(user.boxes().size(), size_t(1));
-        EXPECT_EQ(user.boxes()[0].text, "These files are not all in one folder. The input is one "
-                                        "file, one folder, or files of one folder.");
-    }
-    EXPECT_EQ(label("lblFiles_0"), "*.*");
+    EXPECT_EQ(label("lblOutputFilesSame"), "Yes") << "the output is now the input";
+
+    // Files of two folders: exactly these two, listed in the tooltip.
+    ASSERT_TRUE(drop({"docs/report.txt", "other/x.txt"}));
+    QTRY_COMPARE(label("lblFiles_0"), QString("2 chosen files"));
+    EXPECT_EQ(label("lblFiles2_0"), "(2 files in 2 folders.)");
+    EXPECT_EQ(window->findChild<QLabel *>("lblFiles_0")->toolTip(),
+              d.shown("docs\\report.txt") + "\n" + d.shown("other\\x.txt"));
+    EXPECT_EQ(model->setup.selection,
+              QStringList({d.drive("docs\\report.txt"), d.drive("other\\x.txt")}));
 
     QTest::keyClick(button("cmdSetup"), Qt::Key_Space);
     EXPECT_FALSE(drop({"docs/report.txt"})) << "the setup menu is open";
     QApplication::processEvents();
-    EXPECT_EQ(label("lblFiles_0"), "*.*");
+    EXPECT_EQ(label("lblFiles_0"), "2 chosen files");
 }
 
 } // namespace

@@ -100,6 +100,36 @@ protected:
     int quits = 0;
 };
 
+// A run of more than a few seconds that ends while no window of the program
+// is active is told by a notification: its caption, status and totals.
+TEST_F(RunnerGui, LongRunInTheBackgroundEndsWithANotification) {
+    ui::ScriptedUi user;
+    ui::setCurrent(&user);
+    const auto run = [&](double seconds, bool active) {
+        runs->windowActive = [active] { return active; };
+        user.setMonotonic(0);
+        runs->report().services.onYield = [&user, seconds] { user.setMonotonic(seconds); };
+        user.answerBox(ui::Answer::Yes); // the confirmation
+        std::filesystem::remove_all(d.host("out"));
+        d.folder("out");
+        runs->DoIt();
+    };
+    run(6.0, false);
+    ASSERT_EQ(user.notifications().size(), 1);
+    EXPECT_EQ(user.notifications()[0], "Encrypting *.txt | Done\nNumber of files processed: 3, "
+                                       "Number of files encrypted: 3, Total KB encrypted: 8.79");
+    run(6.0, true);  // in front: the window says it
+    run(4.0, false); // short
+    EXPECT_EQ(user.notifications().size(), 1);
+    // Refused before any run: nothing to tell.
+    model->setup.astrFilespec[kOutput].clear();
+    user.answerBox(ui::Answer::Ok);
+    runs->windowActive = [] { return false; };
+    runs->DoIt();
+    EXPECT_EQ(user.notifications().size(), 1);
+    ui::setCurrent(&widgetsUi);
+}
+
 TEST_F(RunnerGui, DoItConfirmRunCopyCloseReopen) {
     EXPECT_TRUE(mainButton("cmdDoIt")->isEnabled());
     AnswerConfirmation(true, true); // Enter is Yes
@@ -149,11 +179,13 @@ TEST_F(RunnerGui, StopButtonEndsTheRunAtTheNextFile) {
         lockedDuringRun = !mainButton("cmdFunction")->isEnabled() &&
                           !mainButton("cmdKeyFrom")->isEnabled() &&
                           mainButton("cmdHelp")->isEnabled();
-        // "Report screen" only brings the running report forward.
-        const QString before = reportText();
+        // "Report screen" only brings the running report forward, all of
+        // it drawn.
+        const QString before = runs->report().text();
         reportScreenDuringRun = mainButton("cmdReportScreen")->isEnabled();
         QTest::mouseClick(mainButton("cmdReportScreen"), Qt::LeftButton);
-        reportKeptDuringRun = report().isVisible() && reportText() == before;
+        reportKeptDuringRun = report().isVisible() && runs->report().text() == before &&
+                              reportText() == before;
         QPushButton *stop = reportButton("cmdStop");
         if (stop->isVisible()) {
             QTest::mouseClick(stop, Qt::LeftButton);

@@ -28,6 +28,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -246,10 +249,18 @@ int main(int argc, char **argv) {
     Q_INIT_RESOURCE(help);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(out);
+    // In the language of LANG, as the program shows itself.
+    QTranslator qtTexts, programTexts;
+    if (qtTexts.load(QLocale(), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTexts);
+    }
+    if (programTexts.load(QLocale(), "vorlix", "_", files::ProgramFolder() + "/translations")) {
+        QApplication::installTranslator(&programTexts);
+    }
 
     MainScreen::Environment env;
     env.version = "1.01";
-    env.notSpecified = "(not specified)";
+    env.notSpecified = QCoreApplication::translate("ProgramTexts", "(not specified)");
     env.nextRunSetupPath = "C:\\nonexistent\\vorlix.opn";
     env.randomness = [](const QString &, int32_t) { return 0.55; };
     MainScreen model(env);
@@ -262,6 +273,24 @@ int main(int argc, char **argv) {
     model.ShowBothStatus();
     MainWindow window(model, {[](int) {}, [] {}, {}}, "Vorlix 1.01");
     Save(window, out, "main-screen.png");
+    {
+        // Two files chosen in a file manager: exactly these two.
+        const operation::SetupRecord saved = model.setup;
+        const QString folder = QDir::tempPath() + "/vorlix-shot-selection";
+        QDir().mkpath(folder);
+        QStringList chosen;
+        for (const char *name : {"GPL-3", "Apache-2.0"}) {
+            QFile::copy(QString("/usr/share/common-licenses/") + name, folder + "/" + name + ".txt");
+            chosen << folder + "/" + name + ".txt";
+        }
+        model.TakeInput(chosen);
+        window.Refresh();
+        Save(window, out, "main-screen-selection.png");
+        model.setup = saved;
+        model.ShowBothStatus();
+        window.Refresh();
+        QDir(folder).removeRecursively();
+    }
 
     {
         ui::WidgetsUi widgetsUi;

@@ -162,7 +162,7 @@ TEST_F(Keyfiles, NewRandomKeyfileIsWrittenAfterAcceptanceAndReadsBack) {
     user.answerBox(Answer::Yes); // inspect
     GetKeyFromKeyfile(kCreateRandomKey, services);
     EXPECT_EQ(user.fileDialogs(),
-              QStringList{"open or new: Specify new keyfile | All files (*.*) | *.*"});
+              QStringList{"save: Specify new keyfile | All files (*.*) | *.*"});
     KeyState &k = TheKey();
     ASSERT_EQ(k.Source, KeySource::Keyfile);
     EXPECT_TRUE(k.IsNewRandom);

@@ -11,6 +11,7 @@
 #include "UiCommon.h"
 #include "Windows1252.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -24,6 +25,10 @@
 
 namespace vorlix::keys {
 namespace {
+
+struct KeyDialogsTr {
+    Q_DECLARE_TR_FUNCTIONS(KeyDialogs)
+};
 
 using ui::Answer;
 using ui::Buttons;
@@ -79,15 +84,15 @@ QPushButton *Button(QWidget *parent, const char *name, const QString &text) {
 }
 
 QString ChecksumText(const KeyText &normalised) {
-    return QStringLiteral("Checksum is %1.").arg(KeyChecksum(normalised.data(), normalised.size()));
+    return KeyDialogsTr::tr("Checksum is %1.").arg(KeyChecksum(normalised.data(), normalised.size()));
 }
 
 // Reports a refused character once per dialog, without a blocking box.
 std::function<void(QChar)> NoticeOnce(QLabel *notice) {
     return [notice](QChar c) {
         if (notice->text().isEmpty()) {
-            notice->setText(QStringLiteral("\u201C%1\u201D cannot be part of a key: letters of "
-                                           "Western European languages only.")
+            notice->setText(KeyDialogsTr::tr("\u201C%1\u201D cannot be part of a key: letters of "
+                                "Western European languages only.")
                                 .arg(c));
         }
     };
@@ -137,6 +142,14 @@ void KeyLineEdit::keyPressEvent(QKeyEvent *event) {
     QLineEdit::keyPressEvent(event);
 }
 
+void KeyLineEdit::focusInEvent(QFocusEvent *event) {
+    QLineEdit::focusInEvent(event);
+    // Never all selected on focus: the next character would replace what
+    // was typed ahead (or before the window lost the focus).
+    deselect();
+    end(false);
+}
+
 void KeyLineEdit::enterEvent(QEnterEvent *event) {
     setFocus();
     QLineEdit::enterEvent(event);
@@ -146,20 +159,21 @@ void KeyLineEdit::enterEvent(QEnterEvent *event) {
 
 RandomKeyDialog::RandomKeyDialog(QWidget *parent) : QDialog(parent) {
     setObjectName("frmRandomKey");
-    setWindowTitle("Create random key");
+    setWindowTitle(KeyDialogsTr::tr("Create random key"));
     auto *v = new QVBoxLayout(this);
     auto *label1 = Label(this, "Label1",
-                         "To create a random key move the mouse cursor rapidly and randomly "
-                         "within and across this window.");
+                         KeyDialogsTr::tr("To create a random key move the mouse cursor rapidly and "
+                                          "randomly within and across this window."));
     label1->setWordWrap(true);
     progress_ = Label(this, "lblProgressBar");
+    progress_->setAccessibleName(KeyDialogsTr::tr("Bytes of the key collected"));
     progress_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     v->addWidget(label1);
     v->addWidget(progress_);
     // Cancel ends the attempt as closing the window does.
     auto *row = new QHBoxLayout;
     row->addStretch();
-    QPushButton *cancel = Button(this, "cmdCancel", "&Cancel");
+    QPushButton *cancel = Button(this, "cmdCancel", KeyDialogsTr::tr("&Cancel"));
     row->addWidget(cancel);
     v->addLayout(row);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -215,7 +229,7 @@ InspectKeyDialog::InspectKeyDialog(const KeyCandidate &key, const QString &kindL
                                    const QString &path, double randomness, QWidget *parent)
     : QDialog(parent), key_(key) {
     setObjectName("frmInspectKey");
-    setWindowTitle("Inspect the key");
+    setWindowTitle(KeyDialogsTr::tr("Inspect the key"));
     const InspectionSetup setup = PrepareInspection(key_, randomness);
     auto *grid = new QGridLayout(this);
     grid->addWidget(Label(this, "lbl64Byte", kindLine), 0, 0, 1, 3);
@@ -237,13 +251,14 @@ InspectKeyDialog::InspectKeyDialog(const KeyCandidate &key, const QString &kindL
         lines_[i]->setTextFormat(Qt::PlainText);
         lines_[i]->setMinimumSize(metrics.horizontalAdvance(QString(64, QLatin1Char('0'))),
                                   metrics.height());
+        lines_[i]->setAccessibleDescription(KeyDialogsTr::tr("Line %1 of the key").arg(i + 1));
         grid->addWidget(lines_[i], 2 + i, 0, 1, 3);
     }
-    auto *ascii = new QRadioButton("&ASCII", this);
+    auto *ascii = new QRadioButton(KeyDialogsTr::tr("&ASCII"), this);
     ascii->setObjectName("optASCII");
-    auto *decimal = new QRadioButton("&Decimal", this);
+    auto *decimal = new QRadioButton(KeyDialogsTr::tr("&Decimal"), this);
     decimal->setObjectName("optDecimal");
-    auto *hex = new QRadioButton("&Hexadecimal", this);
+    auto *hex = new QRadioButton(KeyDialogsTr::tr("&Hexadecimal"), this);
     hex->setObjectName("optHexadecimal");
     grid->addWidget(ascii, 6, 0);
     grid->addWidget(decimal, 6, 1);
@@ -254,9 +269,9 @@ InspectKeyDialog::InspectKeyDialog(const KeyCandidate &key, const QString &kindL
     grid->addWidget(Label(this, "lblChecksumIs", setup.checksum), 8, 0, 1, 3);
     auto *row = new QHBoxLayout;
     row->addStretch();
-    row->addWidget(Label(this, "lblUseThisKey", "Use this key?"));
-    QPushButton *yes = Button(this, "cmdYes", "&Yes");
-    QPushButton *no = Button(this, "cmdNo", "&No");
+    row->addWidget(Label(this, "lblUseThisKey", KeyDialogsTr::tr("Use this key?")));
+    QPushButton *yes = Button(this, "cmdYes", KeyDialogsTr::tr("&Yes"));
+    QPushButton *no = Button(this, "cmdNo", KeyDialogsTr::tr("&No"));
     yes->setDefault(true); // Enter: Yes; Escape: No
     row->addWidget(yes);
     row->addWidget(no);
@@ -269,8 +284,8 @@ InspectKeyDialog::InspectKeyDialog(const KeyCandidate &key, const QString &kindL
     connect(hex, &QRadioButton::clicked, this, [this] { Draw(KeyView::Hexadecimal); });
     connect(yes, &QPushButton::clicked, this, [this] {
         if (key_.IsNewRandom) {
-            ui::MsgBox(QStringLiteral("Be sure to remember the name of the keyfile!"),
-                       QStringLiteral("Key selected"));
+            ui::MsgBox(KeyDialogsTr::tr("Be sure to remember the name of the keyfile!"),
+                       KeyDialogsTr::tr("Key selected"));
         }
         blnUseThisKey = true;
         accept();
@@ -302,25 +317,27 @@ void InspectKeyDialog::Draw(KeyView view) {
 KeyboardWithDisplayDialog::KeyboardWithDisplayDialog(bool encrypting, QWidget *parent)
     : QDialog(parent) {
     setObjectName("frmKeyboardWithDisplay");
-    setWindowTitle("Type key (with display)");
+    setWindowTitle(KeyDialogsTr::tr("Type key (with display)"));
     auto *grid = new QGridLayout(this);
     grid->addWidget(Label(this, "lblEntertheKey",
-                          QStringLiteral("Enter the ") +
-                              files::TxtEncDec(QStringLiteral("encryption"), encrypting) +
-                              QStringLiteral(" key (16-64 characters, spaces ignored, case not "
-                                             "significant):")),
+                          encrypting ? KeyDialogsTr::tr("Enter the encryption key (16-64 characters, spaces "
+                                          "ignored, case not significant):")
+                                     : KeyDialogsTr::tr("Enter the decryption key (16-64 characters, spaces "
+                                          "ignored, case not significant):")),
                     0, 0, 1, 5);
     txbKey = new KeyLineEdit("txbKey", this);
+    findChild<QLabel *>("lblEntertheKey")->setBuddy(txbKey); // its name for screen readers
+    findChild<QLabel *>("lblEntertheKey")->setWordWrap(true); // long in some languages
     grid->addWidget(txbKey, 1, 0, 1, 5);
     lblNotice_ = Label(this, "lblNotice");
     grid->addWidget(lblNotice_, 2, 0, 1, 5);
     lblChecksumIs_ = Label(this, "lblChecksumIs");
     grid->addWidget(lblChecksumIs_, 3, 0, 1, 5);
-    lblUseThisKey_ = Label(this, "lblUseThisKey", "Use this key?");
-    cmdYes_ = Button(this, "cmdYes", "&Yes");
-    cmdNo_ = Button(this, "cmdNo", "&No");
+    lblUseThisKey_ = Label(this, "lblUseThisKey", KeyDialogsTr::tr("Use this key?"));
+    cmdYes_ = Button(this, "cmdYes", KeyDialogsTr::tr("&Yes"));
+    cmdNo_ = Button(this, "cmdNo", KeyDialogsTr::tr("&No"));
     cmdYes_->setDefault(true); // Enter: Yes once shown; Escape: Cancel
-    QPushButton *cancel = Button(this, "cmdCancel", "&Cancel");
+    QPushButton *cancel = Button(this, "cmdCancel", KeyDialogsTr::tr("&Cancel"));
     grid->setColumnStretch(0, 1);
     grid->addWidget(lblUseThisKey_, 4, 1);
     grid->addWidget(cmdYes_, 4, 2);
@@ -367,8 +384,9 @@ KeyCandidate TypedKey(const KeyText &typed) {
 
 } // namespace
 
-void EnterKeyWithDisplay(bool encrypting, QWidget *parent) {
+void EnterKeyWithDisplay(bool encrypting, QWidget *parent, const QString &typedAhead) {
     KeyboardWithDisplayDialog dialog(encrypting, parent);
+    dialog.txbKey->insert(typedAhead);
     ui::ShowModal(dialog);
     if (dialog.blnYes) {
         CommitKey(TypedKey(dialog.txbKey->Bytes()));
@@ -383,17 +401,17 @@ void EnterKeyWithDisplay(bool encrypting, QWidget *parent) {
 KeyboardWithoutDisplayDialog::KeyboardWithoutDisplayDialog(bool encrypting, QWidget *parent)
     : QDialog(parent) {
     setObjectName("frmKeyboardWithoutDisplay");
-    setWindowTitle("Type key (without display)");
+    setWindowTitle(KeyDialogsTr::tr("Type key (without display)"));
     static HashEchoStyle *hashStyle = new HashEchoStyle;
     auto *v = new QVBoxLayout(this);
     v->addWidget(Label(this, "lblEntertheKey",
-                       QStringLiteral("Enter the ") +
-                           files::TxtEncDec(QStringLiteral("encryption"), encrypting) +
-                           QStringLiteral(" key, 16-64 non-space characters (which will not be "
-                                          "displayed):")));
+                       encrypting ? KeyDialogsTr::tr("Enter the encryption key, 16-64 non-space characters "
+                                       "(which will not be displayed):")
+                                  : KeyDialogsTr::tr("Enter the decryption key, 16-64 non-space characters "
+                                       "(which will not be displayed):")));
     lblNotice_ = Label(this, "lblNotice");
     lblReEnterTheKey_ =
-        Label(this, "lblReEnterTheKey", "When done, re-enter the key exactly as above:");
+        Label(this, "lblReEnterTheKey", KeyDialogsTr::tr("When done, re-enter the key exactly as above:"));
     lblChecksumIs_ = Label(this, "lblChecksumIs");
     for (int i = 0; i < 2; ++i) {
         txbKey[i] = new KeyLineEdit(i == 0 ? "txbKey_0" : "txbKey_1", this);
@@ -402,6 +420,11 @@ KeyboardWithoutDisplayDialog::KeyboardWithoutDisplayDialog(bool encrypting, QWid
         txbKey[i]->onRefused = NoticeOnce(lblNotice_);
         connect(txbKey[i], &QLineEdit::textChanged, this, [this, i] { Changed(i); });
     }
+    // Their names for screen readers; the boxes are password fields, whose
+    // text is never read aloud.
+    findChild<QLabel *>("lblEntertheKey")->setBuddy(txbKey[0]);
+    findChild<QLabel *>("lblEntertheKey")->setWordWrap(true); // long in some languages
+    lblReEnterTheKey_->setBuddy(txbKey[1]);
     v->addWidget(txbKey[0]);
     v->addWidget(lblReEnterTheKey_);
     v->addWidget(txbKey[1]);
@@ -409,9 +432,9 @@ KeyboardWithoutDisplayDialog::KeyboardWithoutDisplayDialog(bool encrypting, QWid
     v->addWidget(lblChecksumIs_);
     auto *row = new QHBoxLayout;
     row->addStretch();
-    cmdOK_ = Button(this, "cmdOK", "&OK");
+    cmdOK_ = Button(this, "cmdOK", KeyDialogsTr::tr("&OK"));
     cmdOK_->setDefault(true); // Enter: OK once enabled; Escape: Cancel
-    QPushButton *cancel = Button(this, "cmdCancel", "&Cancel");
+    QPushButton *cancel = Button(this, "cmdCancel", KeyDialogsTr::tr("&Cancel"));
     // Enter in the first box goes on to the repeat box.
     connect(txbKey[0], &QLineEdit::returnPressed, this, [this] {
         if (txbKey[1]->isEnabled() && !cmdOK_->isEnabled()) {
@@ -466,8 +489,10 @@ KeyText Trimmed(const KeyText &bytes) {
 
 } // namespace
 
-void EnterKeyWithoutDisplay(bool encrypting, QWidget *parent, const Inspector &inspect) {
+void EnterKeyWithoutDisplay(bool encrypting, QWidget *parent, const Inspector &inspect,
+                            const QString &typedAhead) {
     KeyboardWithoutDisplayDialog dialog(encrypting, parent);
+    dialog.txbKey[0]->insert(typedAhead);
     enum { None, Accepted, Rejected } answer = None;
     KeyText entry;
     dialog.onOk = [&] {
@@ -476,7 +501,7 @@ void EnterKeyWithoutDisplay(bool encrypting, QWidget *parent, const Inspector &i
         const KeyText a = NormaliseKey(first.data(), first.size());
         const KeyText b = NormaliseKey(second.data(), second.size());
         if (!a.equals(b.data(), b.size())) {
-            ui::MsgBox(QStringLiteral("The key entries do not match!"), QStringLiteral("Error"),
+            ui::MsgBox(KeyDialogsTr::tr("The key entries do not match!"), KeyDialogsTr::tr("Error"),
                        Buttons::Ok, Answer::Ok, Icon::Exclamation);
             dialog.txbKey[0]->Wipe();
             dialog.txbKey[1]->Wipe();
@@ -485,11 +510,11 @@ void EnterKeyWithoutDisplay(bool encrypting, QWidget *parent, const Inspector &i
         }
         entry = first;
         dialog.hide();
-        if (ui::MsgBox(QStringLiteral("Inspect the key?"), QStringLiteral("Key specified"),
+        if (ui::MsgBox(KeyDialogsTr::tr("Inspect the key?"), KeyDialogsTr::tr("Key specified"),
                        Buttons::YesNo, Answer::Yes) != Answer::Yes) {
             answer = Accepted;
         } else {
-            answer = inspect(TypedKey(entry), QStringLiteral("Key entered at keyboard"), QString())
+            answer = inspect(TypedKey(entry), KeyDialogsTr::tr("Key entered at keyboard"), QString())
                          ? Accepted
                          : Rejected;
         }
@@ -524,10 +549,10 @@ QString ApplyKeyChoice(KeyChoice choice, const QString &savedCaption,
         ForgetKey();
         return env.noKey;
     case KeyChoice::TypeWithDisplay:
-        EnterKeyWithDisplay(env.encrypting, env.parent);
+        EnterKeyWithDisplay(env.encrypting, env.parent, env.typedAhead);
         break;
     case KeyChoice::TypeWithoutDisplay:
-        EnterKeyWithoutDisplay(env.encrypting, env.parent, inspect);
+        EnterKeyWithoutDisplay(env.encrypting, env.parent, inspect, env.typedAhead);
         break;
     case KeyChoice::Keyfile:
     case KeyChoice::RandomKey: {

@@ -36,6 +36,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
 
 private:
@@ -102,8 +103,11 @@ private:
 // The drivers: show the dialog and fill the held key.
 using Inspector =
     std::function<bool(const KeyCandidate &key, const QString &kindLine, const QString &path)>;
-void EnterKeyWithDisplay(bool encrypting, QWidget *parent);
-void EnterKeyWithoutDisplay(bool encrypting, QWidget *parent, const Inspector &inspect);
+// typedAhead: characters typed before the dialog opened (into the key menu),
+// put into the (first) key box.
+void EnterKeyWithDisplay(bool encrypting, QWidget *parent, const QString &typedAhead = QString());
+void EnterKeyWithoutDisplay(bool encrypting, QWidget *parent, const Inspector &inspect,
+                            const QString &typedAhead = QString());
 
 enum class KeyChoice { TypeWithDisplay, TypeWithoutDisplay, Keyfile, RandomKey, Erase, Cancel };
 
@@ -112,6 +116,7 @@ struct KeyMenuEnvironment {
     QString keyLabel; // program text 6
     QString noKey;    // program text 7
     QWidget *parent = nullptr;
+    QString typedAhead; // typed into the open menu: the key's first characters
     std::function<bool(const uint8_t *, int32_t)> keyIsText;
     std::function<double(const uint8_t *, int32_t)> randomness;
 };

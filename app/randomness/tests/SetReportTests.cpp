@@ -85,7 +85,7 @@ TEST_F(SetReport, GoldenReportOfATreeWithEveryKindOfFile) {
                            "\n"
                            "Number of files processed: 6\n"
                            "\n"
-                           "12/16/26, 10:30\n";
+                           "12/16/2026, 10:30\n";
     EXPECT_EQ(List(d.drive("set"), "*.*", true, fr), golden);
     EXPECT_EQ(report->intNumFilesListed, 6);
     EXPECT_FALSE(report->buttons.stopVisible);
@@ -147,7 +147,7 @@ TEST_F(SetReport, OnlyMatchingFilesAndTheMarkAbove089) {
                         "\n"
                         "Number of files processed: 2\n"
                         "\n"
-                        "12/16/26, 10:30\n";
+                        "12/16/2026, 10:30\n";
     EXPECT_EQ(List(d.drive("f\\"), "a*.txt", false, fr), top);
     // With subfolders and nothing matching on top: the subfolder alone; one
     // file listed prints no count.
@@ -155,7 +155,7 @@ TEST_F(SetReport, OnlyMatchingFilesAndTheMarkAbove089) {
                           "0.890   below.txt (300 bytes)   \n"
                           "\n"
                           "\n"
-                          "12/16/26, 10:30\n";
+                          "12/16/2026, 10:30\n";
     EXPECT_EQ(List(d.drive("f\\"), "b*.txt", true, fr), below);
 }
 
@@ -176,7 +176,7 @@ TEST_F(SetReport, StopEndsTheListingAtTheNextFile) {
                             "\n"
                             "Number of files processed: 2\n"
                             "\n"
-                            "12/16/26, 10:30\n";
+                            "12/16/2026, 10:30\n";
     EXPECT_EQ(List(d.drive("s\\"), "*.txt", true), stopped);
     EXPECT_EQ(report->buttons.lblPausedDone, "Stopped");
 }

@@ -130,19 +130,27 @@ GraphicWindow::GraphicWindow(const GraphicSetup &setup, QWidget *parent)
     v->addWidget(label("lblFilesize", setup.filesize));
     v->addWidget(label("lblRandomness", setup.randomness));
     picture_ = new PlotArea(this);
+    picture_->setObjectName("Picture1");
+    picture_->setAccessibleName(tr("Byte-pair plot"));
+    picture_->setAccessibleDescription(
+        tr("Each pair of neighbouring bytes of the file is a point: the first byte across, the "
+           "second down. An encrypted file fills the square evenly; text and other structured "
+           "files leave it mostly dark, with bright lines and blocks. %1. %2.")
+            .arg(setup.filesize, setup.randomness));
     picture_->clicked = [this] { cmdDisplay_->setFocus(); };
     v->addWidget(picture_, 1);
     progressBar_ = label("lblProgressBar", GraphicModel::EmptyBar());
+    progressBar_->setAccessibleName(tr("Progress of the plot"));
     progressBar_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     v->addWidget(progressBar_);
     auto *row = new QHBoxLayout;
-    shaded_ = new QCheckBox("S&hade by pair count", this);
+    shaded_ = new QCheckBox(tr("S&hade by pair count"), this);
     shaded_->setObjectName("chkShaded");
-    shaded_->setToolTip("Shades each point by the logarithm of how often its pair occurs");
+    shaded_->setToolTip(tr("Shades each point by the logarithm of how often its pair occurs"));
     connect(shaded_, &QCheckBox::toggled, this, [this] { Show(); });
     row->addWidget(shaded_);
     row->addStretch(1);
-    cmdDisplay_ = new QPushButton("&Display", this);
+    cmdDisplay_ = new QPushButton(tr("&Display"), this);
     cmdDisplay_->setObjectName("cmdDisplay");
     // Enter presses it wherever the focus is in the window.
     cmdDisplay_->setDefault(true);

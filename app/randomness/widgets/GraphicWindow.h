@@ -6,6 +6,7 @@
 #include "BytePairPlot.h"
 #include "RandomnessReport.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QImage>
 #include <QTimer>
@@ -46,6 +47,8 @@ private:
 };
 
 class GraphicWindow : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(GraphicWindow)
+
 public:
     explicit GraphicWindow(const GraphicSetup &setup, QWidget *parent = nullptr);
 

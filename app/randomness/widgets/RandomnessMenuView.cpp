@@ -43,7 +43,7 @@ RandomnessMenuView::RandomnessMenuView(setup::MainWindow &window, RandomnessMenu
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
     auto *v = new QVBoxLayout(this);
-    auto button = [&](const char *text, const char *name, std::function<void()> act) {
+    auto button = [&](const QString &text, const char *name, std::function<void()> act) {
         auto *b = new QPushButton(text, this);
         b->setObjectName(name);
         b->setAutoDefault(false);
@@ -52,9 +52,9 @@ RandomnessMenuView::RandomnessMenuView(setup::MainWindow &window, RandomnessMenu
         return b;
     };
     // Elements 2 and 3 of the main screen's cmdSpecifyFiles.
-    input_ = button("&Input file(s)", "cmdSpecifyFiles_2", [this] { Choose(operation::kInput); });
-    output_ = button("&Output file(s)", "cmdSpecifyFiles_3", [this] { Choose(operation::kOutput); });
-    notNow_ = button("&Not now", "cmdNoRandomnessReport", [this] { menu_.NotNow(); });
+    input_ = button(tr("&Input file(s)"), "cmdSpecifyFiles_2", [this] { Choose(operation::kInput); });
+    output_ = button(tr("&Output file(s)"), "cmdSpecifyFiles_3", [this] { Choose(operation::kOutput); });
+    notNow_ = button(tr("&Not now"), "cmdNoRandomnessReport", [this] { menu_.NotNow(); });
     ui::PrepareForm(this);
     hide();
     menu_.changed = [this] { Sync(); };
@@ -71,6 +71,9 @@ void RandomnessMenuView::keyPressEvent(QKeyEvent *event) {
     if (event->key() == Qt::Key_Escape) {
         menu_.NotNow(); // as "Not now"
         return;
+    }
+    if (ui::PressAccessKey(this, event)) {
+        return; // a letter in the open menu: its access key
     }
     QFrame::keyPressEvent(event);
 }

@@ -5,6 +5,7 @@
 
 #include "RandomnessReport.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 
 class QPushButton;
@@ -26,6 +27,8 @@ RandomnessEnvironment WindowEnvironment(setup::MainWindow &window, setup::MainSc
                                         setup::RandomnessOf randomness);
 
 class RandomnessMenuView : public QFrame {
+    Q_DECLARE_TR_FUNCTIONS(RandomnessMenuView)
+
 public:
     // Builds the menu on window; the window's "Randomness report" service
     // calls Open.

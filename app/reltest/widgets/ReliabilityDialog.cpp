@@ -41,7 +41,7 @@ QLabel *Label(QWidget *parent, const char *name, const QString &text) {
 
 ReliabilityDialog::ReliabilityDialog(bool inPlace, QWidget *parent) : QDialog(parent) {
     setObjectName("frmReliabilityTest");
-    setWindowTitle(QStringLiteral("Reliability test"));
+    setWindowTitle(tr("Reliability test"));
     auto *v = new QVBoxLayout(this);
     for (QLabel *l : {Label(this, "lblIntro", IntroText()),
                       Label(this, "lblExplanation1", ExplanationText(inPlace)),
@@ -49,18 +49,19 @@ ReliabilityDialog::ReliabilityDialog(bool inPlace, QWidget *parent) : QDialog(pa
         l->setFixedWidth(ui::TwipsToPixels(6600));
         v->addWidget(l);
     }
-    optPerformTest = new QRadioButton(QStringLiteral("&Yes, perform the test."), this);
+    optPerformTest = new QRadioButton(tr("&Yes, perform the test."), this);
     optPerformTest->setObjectName("optPerformTest");
-    optNo = new QRadioButton(QStringLiteral("&No, just encrypt as specified."), this);
+    optNo = new QRadioButton(tr("&No, just encrypt as specified."), this);
     optNo->setObjectName("optNo");
     v->addWidget(optPerformTest);
     auto *count = new QHBoxLayout;
     count->setContentsMargins(ui::TwipsToPixels(300), 0, 0, 0);
     lblMultipleTimes_ =
-        Label(this, "lblMultipleTimes", QStringLiteral("Number of times to perform the test: "));
+        Label(this, "lblMultipleTimes", tr("Number of times to perform the test: "));
     lblMultipleTimes_->setWordWrap(false);
     txbNumTests = new QLineEdit(LastCount(), this);
     txbNumTests->setObjectName("txbNumTests");
+    lblMultipleTimes_->setBuddy(txbNumTests); // its name for screen readers
     // Digits only, also when pasted; copy, cut and paste work as usual.
     txbNumTests->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), this));
@@ -80,10 +81,10 @@ ReliabilityDialog::ReliabilityDialog(bool inPlace, QWidget *parent) : QDialog(pa
     connect(optNo, &QRadioButton::clicked, this, [this] { OptionChosen(); });
 
     auto *buttons = new QHBoxLayout;
-    cmdContinue_ = new QPushButton(QStringLiteral("C&ontinue"), this);
+    cmdContinue_ = new QPushButton(tr("C&ontinue"), this);
     cmdContinue_->setObjectName("cmdContinue");
     cmdContinue_->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    auto *cancel = new QPushButton(tr("&Cancel"), this);
     cancel->setObjectName("cmdCancel");
     cancel->setAutoDefault(false);
     connect(cmdContinue_, &QPushButton::clicked, this, [this] { Continue(); });

@@ -3,6 +3,7 @@
 // of test files and asks how many times to perform it.
 #pragma once
 
+#include <QCoreApplication>
 #include <QDialog>
 
 #include <memory>
@@ -25,6 +26,8 @@ namespace vorlix::reltest {
 class ReliabilityTest;
 
 class ReliabilityDialog : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(ReliabilityDialog)
+
 public:
     // inPlace: the test compares .tst files with .bak copies; otherwise .dec
     // files with the .tst files.

@@ -95,6 +95,71 @@ TEST_F(DoItTest, SameAsInputBecomesInPlaceBeforeTheSubfolderCheck) {
     EXPECT_EQ(user.boxes()[0].form, "frmConfirmOperation");
 }
 
+// The switch to in place is said on the main screen, not only done.
+TEST_F(DoItTest, SwitchToInPlaceIsSaidInTheRemark) {
+    Set(d.drive("in\\"), "*.txt", d.drive("in\\"), "*.txt", true, false);
+    user.answerBox(Answer::No);
+    setup::DoIt(env);
+    EXPECT_TRUE(main->setup.blnOutputFilesSame);
+    EXPECT_EQ(main->labels.lblOutputFilesSame, "Yes");
+    EXPECT_EQ(main->labels.lblOutputFilesSame2,
+              "(Switched to Yes: the output is specified as the input.)");
+}
+
+// Chosen files: the confirmation says so, whether they are overwritten, and
+// lists them before anything happens.
+TEST_F(DoItTest, ConfirmationOfChosenFilesListsThem) {
+    d.file("in/sub/c.txt", Prose(100));
+    Set(d.drive("in\\"), "*.*", d.drive("in\\"), "*.*", true, true);
+    main->setup.selection = QStringList{d.drive("in\\a.txt"), d.drive("in\\sub\\c.txt")};
+    user.answerBox(Answer::No);
+    setup::DoIt(env);
+    ASSERT_EQ(user.boxes().size(), 1u);
+    EXPECT_EQ(user.boxes()[0].text,
+              "Encrypting the chosen files in the folder " + Shown("in/") +
+                  " (2 files) .  The output files will have the same names as the input files (so "
+                  "the input files will be overwritten)\n\n" +
+                  Shown("in/a.txt") + "\n" + Shown("in/sub/c.txt"));
+    EXPECT_EQ(ReadAll(d.host("in/a.txt")), Prose(3000));
+    // Twenty: ten of them, and how many more.
+    main->setup.selection.clear();
+    for (int i = 0; i < 20; ++i) {
+        main->setup.selection.append(d.drive("in\\a.txt"));
+    }
+    main->setup.blnOutputFilesSame = false;
+    main->setup.astrFilespec[kOutput] = "*.enc";
+    user.answerBox(Answer::No);
+    setup::DoIt(env);
+    const QStringList lines = user.boxes().back().text.split('\n');
+    EXPECT_TRUE(lines[0].endsWith("The output files are specified as *.enc in the same folder"))
+        << qPrintable(lines[0]);
+    EXPECT_EQ(lines.size(), 13);
+    EXPECT_EQ(lines.back(), "and 10 more");
+}
+
+// A run of chosen files touches exactly those: in place, and with new
+// names beside each file across folders.
+TEST_F(DoItTest, RunsExactlyTheChosenFiles) {
+    d.file("other/c.txt", Prose(500));
+    Set(d.drive(""), "*.*", d.drive(""), "*.enc", true, false);
+    main->setup.selection = QStringList{d.drive("in\\a.txt"), d.drive("other\\c.txt")};
+    user.answerBox(Answer::Yes);
+    setup::DoIt(env);
+    EXPECT_EQ(report->intNumFilesDone, 2);
+    EXPECT_TRUE(fs::exists(d.host("in/a.enc")));
+    EXPECT_TRUE(fs::exists(d.host("other/c.enc")));
+    EXPECT_FALSE(fs::exists(d.host("in/b.enc")));
+    EXPECT_FALSE(fs::exists(d.host("a.enc")));
+
+    Set(d.drive("in\\"), "*.*", d.drive("in\\"), "*.*", true, true);
+    main->setup.selection = QStringList{d.drive("in\\a.txt")};
+    user.answerBox(Answer::Yes);
+    setup::DoIt(env);
+    EXPECT_EQ(report->intNumFilesDone, 1);
+    EXPECT_NE(ReadAll(d.host("in/a.txt")), Prose(3000));
+    EXPECT_EQ(ReadAll(d.host("in/b.txt")), Prose(4000)) << "not chosen: untouched";
+}
+
 TEST_F(DoItTest, ConfirmationDescribesTheOperation) {
     Set(d.drive("in\\"), "*.txt", d.drive("out\\"), "*.enc", true, false);
     user.answerBox(Answer::No);

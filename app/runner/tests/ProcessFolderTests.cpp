@@ -37,7 +37,7 @@ TEST_F(RunnerTest, GoldenReportOfNewOutputFiles) {
                              "Number of files encrypted: 2\n"
                              "Total KB encrypted: 1.25\n"
                              "\n"
-                             "12/16/26, 10:30\n"));
+                             "12/16/2026, 10:30\n"));
     EXPECT_EQ(report->buttons.lblPausedDone, "Done");
     EXPECT_TRUE(report->buttons.copyVisible);
     EXPECT_TRUE(report->buttons.closeVisible);
@@ -125,10 +125,14 @@ TEST_F(RunnerTest, AnomalyGate) {
         titles << b.title;
     }
     EXPECT_EQ(titles, QStringList({"Anomaly", "Abort?", "Anomaly", "Anomaly"}));
+    // Each names its file on a line of its own, over the report.
     EXPECT_EQ(user.boxes()[0].text,
-              "This file appears NOT to be encrypted?\nAttempt to decrypt it anyway?");
+              "This file appears NOT to be encrypted?\nAttempt to decrypt it anyway?\n\n" +
+                  Shown("in/a.txt"));
+    EXPECT_EQ(user.boxes()[0].owner, "frmReport");
     EXPECT_EQ(user.boxes()[0].defaultButton, Answer::No);
-    EXPECT_EQ(user.boxes()[1].text, "Abort this decryption operation?");
+    EXPECT_EQ(user.boxes()[1].text, "Abort this decryption operation?\n\n" + Shown("in/a.txt"));
+    EXPECT_EQ(user.boxes()[1].owner, "frmReport");
     EXPECT_EQ(user.boxes()[1].defaultButton, Answer::Yes);
     EXPECT_TRUE(text.contains("a.txt         300 bytes   skipped (file seems not encrypted)\n"));
     EXPECT_TRUE(text.contains("c.txt         300 bytes   skipped (file seems not encrypted)\n"));
@@ -189,6 +193,11 @@ TEST_F(RunnerTest, StopAndPauseTakeEffectAtTheNextFile) {
             EXPECT_EQ(report->buttons.pauseCaption, "Continue");
         } else if (yields == 2) {
             EXPECT_EQ(report->intNumFilesListed, 1); // still waiting
+            // Paused, with the totals so far.
+            EXPECT_EQ(report->buttons.lblPausedDone, "Paused");
+            EXPECT_TRUE(report->progress.totals.startsWith("Number of files processed: 1"))
+                << qPrintable(report->progress.totals);
+            EXPECT_TRUE(report->progress.totals.contains("Total KB encrypted: "));
             user.setMonotonic(10.0);
         } else if (yields == 3) {
             report->PauseContinueClicked();
@@ -197,6 +206,7 @@ TEST_F(RunnerTest, StopAndPauseTakeEffectAtTheNextFile) {
     user.setMonotonic(0.0);
     text = Run();
     EXPECT_EQ(report->intNumFilesDone, 3);
+    EXPECT_EQ(report->progress.totals, "");
     EXPECT_FALSE(text.contains("Elapsed time")) << "the pause does not count";
     EXPECT_EQ(report->buttons.lblPausedDone, "Done");
 

@@ -6,6 +6,7 @@
 #include "MainScreen.h"
 #include "WidgetsUi.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -16,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -48,6 +50,7 @@ ReportWindow::ReportWindow(ReportRun &run, QWidget *mainWindow)
     setObjectName("frmReport");
     txbText_ = new QPlainTextEdit(this);
     txbText_->setObjectName("txbText");
+    txbText_->setAccessibleName(tr("Report"));
     txbText_->setReadOnly(true);
     txbText_->setLineWrapMode(QPlainTextEdit::NoWrap);
     txbText_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -71,22 +74,27 @@ ReportWindow::ReportWindow(ReportRun &run, QWidget *mainWindow)
     auto *progress = new QGridLayout(progressRow_);
     progress->setContentsMargins(0, 0, 0, 0);
     progress->addWidget(lblProgress_, 0, 0, 1, 2);
-    progress->addWidget(new QLabel(QStringLiteral("File:"), progressRow_), 1, 0);
+    auto *fileLabel = new QLabel(ReportWindow::tr("File:"), progressRow_);
+    auto *runLabel = new QLabel(ReportWindow::tr("All:"), progressRow_);
+    fileLabel->setBuddy(fileBar_);
+    runLabel->setBuddy(runBar_);
+    fileBar_->setAccessibleName(tr("Progress of the file"));
+    runBar_->setAccessibleName(tr("Progress of the run"));
+    progress->addWidget(fileLabel, 1, 0);
     progress->addWidget(fileBar_, 1, 1);
-    progress->addWidget(new QLabel(QStringLiteral("All:"), progressRow_), 2, 0);
+    progress->addWidget(runLabel, 2, 0);
     progress->addWidget(runBar_, 2, 1);
 
-    cmdStop_ = NewButton(QStringLiteral("Stop at next file"), "cmdStop", this);
+    cmdStop_ = NewButton(ReportRun::tr("Stop at next file"), "cmdStop", this);
     cmdCopyToClipboard_ =
-        NewButton(QStringLiteral("Copy to clipboard"), "cmdCopyToClipboard", this);
-    cmdPauseContinue_ = NewButton(QStringLiteral("Pause at next file"), "cmdPauseContinue", this);
-    cmdClose_ = NewButton(QStringLiteral("Close"), "cmdClose", this);
+        NewButton(ReportRun::tr("Copy to clipboard"), "cmdCopyToClipboard", this);
+    cmdPauseContinue_ = NewButton(ReportRun::tr("Pause at next file"), "cmdPauseContinue", this);
+    cmdClose_ = NewButton(tr("C&lose"), "cmdClose", this);
     lblPausedDone_ = new QLabel(this);
     lblPausedDone_->setObjectName("lblPausedDone");
     lblPausedDone_->setAlignment(Qt::AlignCenter);
     // Access keys that leave the captions' words as they are; Escape closes
     // the window as Close does.
-    cmdClose_->setText(QStringLiteral("C&lose"));
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] {
         if (cmdClose_->isVisible()) {
@@ -121,6 +129,9 @@ ReportWindow::ReportWindow(ReportRun &run, QWidget *mainWindow)
     });
     clock_.setInterval(100);
     connect(&clock_, &QTimer::timeout, this, [this] { run_.ClockTick(); });
+    frame_.setSingleShot(true);
+    frame_.setInterval(33);
+    connect(&frame_, &QTimer::timeout, this, [this] { Frame(); });
 
     run_.setObserver(this);
     stateChanged();
@@ -137,24 +148,67 @@ void ReportWindow::PlaceOverMain() {
         return;
     }
     const QRect m = main_->frameGeometry();
-    move(m.left(), m.top() + TwipsToPixels(420));
     resize(main_->width(), height());
+    // 420 twips below the main window's top, and wholly on its screen.
+    QPoint at(m.left(), m.top() + TwipsToPixels(420));
+    if (const QScreen *screen = main_->screen()) {
+        const QRect area = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width())));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - height() - 28)));
+    }
+    move(at);
 }
 
 void ReportWindow::reportReset() {
+    pending_.clear();
+    scrollPending_ = false;
     txbText_->clear();
 }
 
+void ReportWindow::ScheduleFrame() {
+    if (!frame_.isActive()) {
+        frame_.start();
+    }
+}
+
+void ReportWindow::Frame() {
+    FlushText();
+    if (progressDirty_) {
+        ShowProgress();
+    }
+}
+
+void ReportWindow::FlushText() {
+    if (!pending_.isEmpty()) {
+        QTextCursor c(txbText_->document());
+        c.movePosition(QTextCursor::End);
+        c.insertText(pending_);
+        pending_.clear();
+    }
+    if (scrollPending_) {
+        scrollPending_ = false;
+        txbText_->moveCursor(QTextCursor::End);
+        txbText_->ensureCursorVisible();
+    }
+}
+
 void ReportWindow::reportAppended(const QString &text, bool scroll) {
-    QTextCursor c(txbText_->document());
-    c.movePosition(QTextCursor::End);
-    c.insertText(text);
-    if (scroll) {
-        caretToEnd();
+    pending_ += text;
+    scrollPending_ = scrollPending_ || scroll;
+    if (run_.running()) {
+        ScheduleFrame();
+    } else {
+        FlushText();
     }
 }
 
 void ReportWindow::reportCut(const QString &removed) {
+    // What is cut is the end of the report: still gathered, or in the box.
+    if (removed.size() <= pending_.size()) {
+        pending_.chop(removed.size());
+        return;
+    }
+    FlushText();
     QTextCursor c(txbText_->document());
     c.movePosition(QTextCursor::End);
     c.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor, int(removed.size()));
@@ -162,23 +216,44 @@ void ReportWindow::reportCut(const QString &removed) {
 }
 
 void ReportWindow::stateChanged() {
+    const bool progressRow =
+        run_.running() && run_.blnPerformingOperation && !run_.blnGettingInputFilesizes;
+    if (run_.running() && stateShown_ && run_.buttons == shownButtons_ &&
+        run_.caption == shownCaption_ && progressRow == shownProgressRow_) {
+        // A file begins or ends: only its name and the bars change.
+        progressDirty_ = true;
+        ScheduleFrame();
+        return;
+    }
+    FlushText();
+    ShowState();
+}
+
+void ReportWindow::ShowState() {
     const ReportButtons &b = run_.buttons;
-    setWindowTitle(run_.caption.isEmpty() ? QStringLiteral("Report") : run_.caption);
-    cmdStop_->setText(ui::WithAccessKey(b.stopCaption, QStringLiteral("&Stop")));
-    cmdStop_->setFixedWidth(TwipsToPixels(b.stopWidth));
+    shownButtons_ = b;
+    shownCaption_ = run_.caption;
+    shownProgressRow_ =
+        run_.running() && run_.blnPerformingOperation && !run_.blnGettingInputFilesizes;
+    stateShown_ = true;
+    setWindowTitle(run_.caption.isEmpty() ? tr("Report") : run_.caption);
+    cmdStop_->setText(ui::WithAccessKey(b.stopCaption, tr("&Stop", "access key in \"Stop at next file\" and \"Stop\"")));
+    cmdStop_->setFixedWidth(ui::FitButtonWidth(cmdStop_, TwipsToPixels(b.stopWidth)));
     cmdStop_->setVisible(b.stopVisible);
     cmdPauseContinue_->setText(ui::WithAccessKey(
-        ui::WithAccessKey(b.pauseCaption, QStringLiteral("&Pause")), QStringLiteral("C&ontinue")));
-    cmdPauseContinue_->setFixedWidth(TwipsToPixels(b.pauseWidth));
+        ui::WithAccessKey(b.pauseCaption, tr("&Pause", "access key in \"Pause at next file\"")),
+        tr("C&ontinue", "access key in \"Continue\"")));
+    cmdPauseContinue_->setFixedWidth(
+        ui::FitButtonWidth(cmdPauseContinue_, TwipsToPixels(b.pauseWidth)));
     cmdPauseContinue_->setVisible(b.pauseVisible);
     cmdClose_->setVisible(b.closeVisible);
-    cmdClose_->setFixedWidth(TwipsToPixels(1200));
-    cmdCopyToClipboard_->setText(ui::WithAccessKey(b.copyCaption, QStringLiteral("&Copy")));
-    cmdCopyToClipboard_->setFixedWidth(TwipsToPixels(b.copyWidth));
+    cmdClose_->setFixedWidth(ui::FitButtonWidth(cmdClose_, TwipsToPixels(1200)));
+    cmdCopyToClipboard_->setText(ui::WithAccessKey(b.copyCaption, tr("&Copy", "access key in \"Copy to clipboard\"")));
+    cmdCopyToClipboard_->setFixedWidth(
+        ui::FitButtonWidth(cmdCopyToClipboard_, TwipsToPixels(b.copyWidth)));
     cmdCopyToClipboard_->setVisible(b.copyVisible && !b.stopVisible);
     lblPausedDone_->setText(b.lblPausedDone);
-    progressRow_->setVisible(run_.running() && run_.blnPerformingOperation &&
-                             !run_.blnGettingInputFilesizes);
+    progressRow_->setVisible(shownProgressRow_);
     if (b.clockRunning != clock_.isActive()) {
         b.clockRunning ? clock_.start() : clock_.stop();
     }
@@ -188,21 +263,42 @@ void ReportWindow::stateChanged() {
         const int extra = progressRow_->isVisible() ? progressRow_->sizeHint().height() : 0;
         resize(width(), TwipsToPixels(b.textHeight + 1230) + extra);
     }
-    progressChanged();
+    ShowProgress();
 }
 
 void ReportWindow::progressChanged() {
+    if (run_.running()) {
+        progressDirty_ = true;
+        ScheduleFrame();
+        return;
+    }
+    ShowProgress();
+}
+
+void ReportWindow::ShowProgress() {
+    progressDirty_ = false;
     const RunProgress &p = run_.progress;
     fileBar_->setValue(Permille(p.fileDone, p.fileTotal));
     runBar_->setValue(Permille(p.runDone + p.fileDone, p.runTotal));
-    lblProgress_->setText(p.file.isEmpty() ? QString() : p.file);
+    lblProgress_->setText(!p.totals.isEmpty() ? p.totals : p.file);
 }
 
 void ReportWindow::showWindow() {
+    Frame();
     if (!isVisible()) {
         PlaceOverMain();
     }
     show();
+    raise();
+    activateWindow();
+}
+
+void ReportWindow::raiseWindow() {
+    Frame();
+    if (!isVisible()) {
+        PlaceOverMain();
+        show();
+    }
     raise();
     activateWindow();
 }
@@ -212,16 +308,19 @@ void ReportWindow::hideWindow() {
 }
 
 void ReportWindow::caretToEnd() {
+    FlushText();
     txbText_->moveCursor(QTextCursor::End);
     txbText_->ensureCursorVisible();
 }
 
 void ReportWindow::caretToStart() {
+    FlushText();
     txbText_->moveCursor(QTextCursor::Start);
     txbText_->ensureCursorVisible();
 }
 
 QString ReportWindow::selectedText() {
+    FlushText();
     // The text box shows paragraph separators where the report has "\n".
     return txbText_->textCursor().selectedText().replace(QChar::ParagraphSeparator,
                                                           QLatin1Char('\n'));
@@ -254,15 +353,15 @@ ConfirmOperationDialog::ConfirmOperationDialog(const QString &description,
                                                const QString &question, QWidget *mainWindow)
     : QDialog(mainWindow) {
     setObjectName("frmConfirmOperation");
-    setWindowTitle(QStringLiteral("Confirm operation"));
+    setWindowTitle(tr("Confirm operation"));
     auto *lblDescr = new QLabel(description, this);
     lblDescr->setObjectName("lblDescr");
     lblDescr->setTextFormat(Qt::PlainText);
     lblDescr->setWordWrap(true);
     auto *lblPerformOperation = new QLabel(question, this);
     lblPerformOperation->setObjectName("lblPerformOperation");
-    auto *cmdYes = NewButton(QStringLiteral("&Yes"), "cmdYes", this);
-    auto *cmdNo = NewButton(QStringLiteral("&No"), "cmdNo", this);
+    auto *cmdYes = NewButton(tr("&Yes"), "cmdYes", this);
+    auto *cmdNo = NewButton(tr("&No"), "cmdNo", this);
     cmdYes->setDefault(true);
     cmdYes->setAutoDefault(true);
 
@@ -292,29 +391,21 @@ ConfirmOperationDialog::ConfirmOperationDialog(const QString &description,
         blnDoIt = false;
         reject();
     });
-    adjustSize();
-    if (mainWindow != nullptr) {
-        // Bottom edge 120 twips above the main window's, left edge 30 twips
-        // right of its menu frame.
-        const QRect m = mainWindow->frameGeometry();
-        const QWidget *menu = mainWindow->findChild<QWidget *>(QStringLiteral("fraMenu"));
-        const int left = m.left() + (menu != nullptr ? menu->x() : 0) + TwipsToPixels(30);
-        move(left, m.bottom() - TwipsToPixels(120) - frameGeometry().height());
-    }
+    adjustSize(); // shown centred over the main window (ui::ShowModal)
     cmdYes->setFocus();
 }
 
 AntiVirusQueryDialog::AntiVirusQueryDialog(const QString &question, QWidget *parent)
     : QDialog(parent) {
     setObjectName("frmAntiVirusQuery");
-    setWindowTitle(QStringLiteral("Antivirus software query"));
+    setWindowTitle(ReportRun::tr("Antivirus software query"));
     auto *label = new QLabel(question, this);
     label->setObjectName("lblQuestion");
     label->setWordWrap(true);
     label->setFixedWidth(TwipsToPixels(5200));
-    auto *cmdYes = NewButton(QStringLiteral("&Yes"), "cmdYes", this);
-    auto *cmdNo = NewButton(QStringLiteral("&No"), "cmdNo", this);
-    auto *cmdDontKnow = NewButton(QStringLiteral("&Don't know"), "cmdDontKnow", this);
+    auto *cmdYes = NewButton(ConfirmOperationDialog::tr("&Yes"), "cmdYes", this);
+    auto *cmdNo = NewButton(ConfirmOperationDialog::tr("&No"), "cmdNo", this);
+    auto *cmdDontKnow = NewButton(tr("&Don't know"), "cmdDontKnow", this);
     cmdDontKnow->setAutoDefault(true);
     cmdDontKnow->setDefault(true);
     auto *buttons = new QHBoxLayout;
@@ -340,7 +431,7 @@ PurgeWarningDialog::PurgeWarningDialog(const QString &message, const QString &ch
                                        bool checked, QWidget *parent)
     : QDialog(parent) {
     setObjectName("frmPurgeWarning");
-    setWindowTitle(QStringLiteral("Purge advice"));
+    setWindowTitle(ReportRun::tr("Purge advice"));
     auto *lblMessage = new QLabel(message.trimmed(), this);
     lblMessage->setObjectName("lblMessage");
     lblMessage->setTextFormat(Qt::PlainText);
@@ -349,7 +440,7 @@ PurgeWarningDialog::PurgeWarningDialog(const QString &message, const QString &ch
     chkDontShowAgain = new QCheckBox(checkCaption, this);
     chkDontShowAgain->setObjectName("chkDontShowAgain");
     chkDontShowAgain->setChecked(checked);
-    auto *cmdOK = NewButton(QStringLiteral("OK"), "cmdOK", this);
+    auto *cmdOK = NewButton(tr("OK"), "cmdOK", this);
     cmdOK->setDefault(true);
     cmdOK->setAutoDefault(true);
     auto *row = new QHBoxLayout;
@@ -375,6 +466,7 @@ RunnerWindows::RunnerWindows(setup::MainScreen &model, QWidget *mainWindow,
                              ui::WidgetsUi &widgetsUi, std::function<void()> refreshMain)
     : run_(model.setup, &model.intNumFiles), main_(mainWindow), refreshMain_(std::move(refreshMain)) {
     window_ = new ReportWindow(run_, mainWindow);
+    windowActive = [] { return QApplication::activeWindow() != nullptr; };
     environment.main = &model;
     environment.report = &run_;
     environment.showReport = [this] { window_->showWindow(); };
@@ -389,12 +481,9 @@ RunnerWindows::RunnerWindows(setup::MainScreen &model, QWidget *mainWindow,
                                  ui::ShowModal(dialog);
                                  return dialog.blnDoIt ? ui::Answer::Yes : ui::Answer::No;
                              });
-    // The two purge forms stand over the report window.
-    const auto place = [this](QDialog &dialog) {
-        const QRect r = window_->frameGeometry();
-        dialog.adjustSize();
-        dialog.move(r.left() + TwipsToPixels(2400), r.top() + TwipsToPixels(1675));
-    };
+    // The two purge forms stand centred over the report window, their
+    // parent (ui::ShowModal).
+    const auto place = [](QDialog &dialog) { dialog.adjustSize(); };
     widgetsUi.setFormHandler(QStringLiteral("frmAntiVirusQuery"),
                              [this, place](const ui::MessageBoxRequest &r, bool *) {
                                  AntiVirusQueryDialog dialog(r.text, window_);
@@ -420,6 +509,20 @@ RunnerWindows::~RunnerWindows() {
     delete window_.data();
 }
 
+void RunnerWindows::Ran(double startSeconds, int64_t runsBefore) {
+    const double took = ui::current().monotonicSeconds() - startSeconds;
+    if (run_.runsFinished == runsBefore || took <= kNotifyAfterSeconds ||
+        (windowActive && windowActive())) {
+        return;
+    }
+    QString text = run_.buttons.lblPausedDone;
+    const QString totals = run_.TotalsSoFar();
+    if (!totals.isEmpty()) {
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + totals;
+    }
+    ui::current().notify(run_.caption, text);
+}
+
 void RunnerWindows::DoIt() {
     if (busy_) {
         return;
@@ -428,7 +531,10 @@ void RunnerWindows::DoIt() {
     if (refreshMain_) {
         refreshMain_();
     }
+    const double start = ui::current().monotonicSeconds();
+    const int64_t runs = run_.runsFinished;
     setup::DoIt(environment);
+    Ran(start, runs);
     busy_ = false;
     if (refreshMain_) {
         refreshMain_();
@@ -451,7 +557,10 @@ void RunnerWindows::RandomnessReport(const QString &folder, const QString &spec,
     run_.blnPerformingOperation = false;
     run_.blnRandomnessReport = true;
     window_->showWindow();
+    const double start = ui::current().monotonicSeconds();
+    const int64_t runs = run_.runsFinished;
     run_.ProcessFiles();
+    Ran(start, runs);
     busy_ = false;
     if (refreshMain_) {
         refreshMain_();
@@ -471,7 +580,7 @@ void RunnerWindows::StopForQuit() {
     run_.quitting = true;
     run_.blnStop = true;
     run_.buttons.lblPausedDone =
-        QStringLiteral("Quitting after the file in work is finished ...");
+        ReportWindow::tr("Quitting after the file in work is finished ...");
     run_.changed();
 }
 

@@ -9,6 +9,7 @@
 #include "ReportRun.h"
 #include "UiCommon.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QPointer>
 #include <QTimer>
@@ -30,6 +31,8 @@ namespace vorlix::runner {
 
 // frmReport: a view of a ReportRun.
 class ReportWindow : public QWidget, public ReportObserver {
+    Q_DECLARE_TR_FUNCTIONS(ReportWindow)
+
 public:
     ReportWindow(ReportRun &run, QWidget *mainWindow);
     ~ReportWindow() override;
@@ -40,6 +43,7 @@ public:
     void stateChanged() override;
     void progressChanged() override;
     void showWindow() override;
+    void raiseWindow() override;
     void hideWindow() override;
     void caretToEnd() override;
     void caretToStart() override;
@@ -52,8 +56,26 @@ protected:
 
 private:
     void PlaceOverMain();
+    // While a run goes on, the window draws at most once a frame: text is
+    // gathered and put into the box, and the buttons and bars follow the
+    // run's state, when the frame's timer fires (and at once whenever the
+    // box is read or shown, and once the run is over).
+    void ScheduleFrame();
+    void Frame();
+    void FlushText();
+    void ShowState();
+    void ShowProgress();
     ReportRun &run_;
     QWidget *main_;
+    QString pending_;
+    bool scrollPending_ = false, progressDirty_ = false;
+    QTimer frame_;
+    // What the buttons show: a change of it is shown at once, the rest
+    // (the bars, the file's name) with the next frame.
+    ReportButtons shownButtons_;
+    QString shownCaption_;
+    bool shownProgressRow_ = false;
+    bool stateShown_ = false;
     QPlainTextEdit *txbText_;
     QPushButton *cmdStop_, *cmdPauseContinue_, *cmdClose_, *cmdCopyToClipboard_;
     QLabel *lblPausedDone_, *lblProgress_;
@@ -65,6 +87,8 @@ private:
 
 // frmConfirmOperation.
 class ConfirmOperationDialog : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(ConfirmOperationDialog)
+
 public:
     ConfirmOperationDialog(const QString &description, const QString &question,
                            QWidget *mainWindow);
@@ -73,6 +97,8 @@ public:
 
 // frmAntiVirusQuery: Yes, No or Don't know.
 class AntiVirusQueryDialog : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(AntiVirusQueryDialog)
+
 public:
     AntiVirusQueryDialog(const QString &question, QWidget *parent);
     ui::Answer answer = ui::Answer::DontKnow;
@@ -80,6 +106,8 @@ public:
 
 // frmPurgeWarning.
 class PurgeWarningDialog : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(PurgeWarningDialog)
+
 public:
     PurgeWarningDialog(const QString &message, const QString &checkCaption, bool checked,
                        QWidget *parent);
@@ -109,8 +137,15 @@ public:
     ReportRun &report() { return run_; }
     ReportWindow &window() { return *window_; }
     setup::OperationEnvironment environment;
+    // A window of the program has the keyboard focus (tests replace it).
+    std::function<bool()> windowActive;
+    // A run longer than this that ends while no window of the program is
+    // active is told by a desktop notification.
+    static constexpr double kNotifyAfterSeconds = 5.0;
 
 private:
+    // Around one run: the notification at its end.
+    void Ran(double startSeconds, int64_t runsBefore);
     ReportRun run_;
     QWidget *main_;
     // A child of the main window; whichever of the two goes first, the

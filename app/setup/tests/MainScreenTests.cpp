@@ -664,10 +664,17 @@ TEST_F(MainScreenTest, EveryHandlerKeepsScreenAndSetupConsistent) {
             ASSERT_EQ(l.lblFunction, s.blnEncrypt ? "Encryption" : "Decryption");
             ASSERT_EQ(l.cmdKeyFrom, s.blnEncrypt ? "Encryption key" : "Decryption key");
             ASSERT_EQ(l.lblOutputFilesSame, s.blnOutputFilesSame ? "Yes" : "No");
-            ASSERT_EQ(l.lblOutputFilesSame2,
-                      s.blnOutputFilesSame
-                          ? "(The output files are the same as the input files.)"
-                          : "(The output files normally are different from the input files.)");
+            if (s.blnOutputFilesSame) {
+                // Set by the button, or by itself with the reason.
+                ASSERT_TRUE(l.lblOutputFilesSame2 ==
+                                "(The output files are the same as the input files.)" ||
+                            l.lblOutputFilesSame2 ==
+                                "(Switched to Yes: the output is specified as the input.)")
+                    << qPrintable(l.lblOutputFilesSame2);
+            } else {
+                ASSERT_EQ(l.lblOutputFilesSame2,
+                          "(The output files normally are different from the input files.)");
+            }
             ASSERT_EQ(l.lblSubdirectories, s.blnSubdirectories ? "Yes" : "No");
             if (s.blnSubdirectories) {
                 ASSERT_EQ(l.lblSubdirectories2,
@@ -775,6 +782,35 @@ TEST_F(MainScreenTest, FileDialogsStartAtHomeThenWhereTheirPurposeWasLast) {
     }
     ui::ForgetDialogFolders();
     qputenv("HOME", savedHome);
+}
+
+// Kept across runs: a new run that reads the store opens each dialog where
+// its purpose was last; a store that cannot be written keeps the run's own.
+TEST_F(MainScreenTest, DialogFoldersAreKeptAcrossRuns) {
+    const QString store = QString::fromStdString(d.host("state/vorlix/dialog-folders").string());
+    ui::ForgetDialogFolders();
+    ui::SetDialogFolderStore(store);
+    auto m = Start();
+    {
+        ui::ScriptedUi user;
+        user.chooseFile(QString::fromStdString(d.host("flat/report.txt").string()));
+        m->SingleFile();
+        user.chooseFolder(QString::fromStdString(d.host("in/sub").string()));
+        m->SpecifyDirectory(kInput);
+    }
+    ui::ForgetDialogFolders(); // the program ends
+    ui::SetDialogFolderStore(store);
+    {
+        ui::ScriptedUi user;
+        user.chooseFile(QString());
+        m->SingleFile();
+        user.chooseFolder(QString());
+        m->SpecifyDirectory(kInput);
+        EXPECT_EQ(user.startFolders(), (QStringList{QString::fromStdString(d.host("flat").string()),
+                                                    QString::fromStdString(d.host("in/sub").string())}));
+    }
+    ui::SetDialogFolderStore(QString());
+    ui::ForgetDialogFolders();
 }
 
 TEST_F(MainScreenTest, OperationFileNamedAtStartIsLoadedAfterTheNextRunSetup) {

@@ -128,12 +128,9 @@ TEST_F(TakeInputTest, AFileBecomesTheSingleInputFile) {
 }
 
 // One folder: as "Input folder" then "Input file(s)" with all files (which
-// make the output side follow the input). Several files or folders of one
-// folder: that folder, the same way.
-TEST_F(TakeInputTest, AFolderOrFilesOfOneFolderBecomeThatFolderWithAllFiles) {
-    for (const QStringList &given :
-         {QStringList{host("in")}, QStringList{host("in/")},
-          QStringList{host("in/a.txt"), host("in/b.txt"), host("in/sub")}}) {
+// make the output side follow the input: in place, and the remark says why).
+TEST_F(TakeInputTest, AFolderBecomesThatFolderWithAllFiles) {
+    for (const QStringList &given : {QStringList{host("in")}, QStringList{host("in/")}}) {
         m->ClearSetup();
         m->setup.astrDirpath[kOutput] = d.drive("out\\");
         m->labels.lblSetupFilename = "earlier.opn";
@@ -141,9 +138,13 @@ TEST_F(TakeInputTest, AFolderOrFilesOfOneFolderBecomeThatFolderWithAllFiles) {
         ASSERT_TRUE(m->TakeInput(given)) << given.join(' ');
         EXPECT_EQ(m->setup.astrDirpath[kInput], d.drive("in\\"));
         EXPECT_EQ(m->setup.astrFilespec[kInput], "*.*");
+        EXPECT_TRUE(m->setup.selection.isEmpty());
         EXPECT_EQ(m->setup.astrDirpath[kOutput], d.drive("in\\"));
         EXPECT_EQ(m->setup.astrFilespec[kOutput], "*.*");
-        EXPECT_FALSE(m->setup.blnOutputFilesSame);
+        EXPECT_TRUE(m->setup.blnOutputFilesSame);
+        EXPECT_EQ(m->labels.lblOutputFilesSame, "Yes");
+        EXPECT_EQ(m->labels.lblOutputFilesSame2,
+                  "(Switched to Yes: the output is specified as the input.)");
         EXPECT_FALSE(m->setup.blnSubdirectories);
         EXPECT_EQ(m->labels.lblFiles[kInput], "*.*");
         EXPECT_EQ(m->labels.lblSubdirectories2, "(Do not operate on files in lower subfolders.)");
@@ -166,10 +167,6 @@ TEST_F(TakeInputTest, RefusalsSayWhy) {
         QStringList given;
         QString title, text;
     } cases[] = {
-        {{host("flat/report.txt"), host("in/a.txt")},
-         "Input files",
-         "These files are not all in one folder. The input is one file, one folder, or files of "
-         "one folder."},
         {{host("gone.txt")}, "Error", "File or folder " + host("gone.txt") + " not found!"},
         {{host("flat/star*.txt")}, "Error",
          "Vorlix cannot handle the name of " + host("flat/star*.txt") + unusable},
@@ -193,6 +190,63 @@ TEST_F(TakeInputTest, RefusalsSayWhy) {
             EXPECT_EQ(m->setup, before) << c.given.join(' ');
         }
     }
+}
+
+// Several files (a folder among them: its files) are a selection of exactly
+// those, in one folder or in several; the screen names their count and
+// folder, the tooltip each file. Nothing else of their folders is taken.
+TEST_F(TakeInputTest, SeveralFilesAreExactlyASelection) {
+    const struct {
+        QStringList given;
+        QStringList selection;
+        QString folder, label;
+    } cases[] = {
+        {{host("in/a.txt"), host("in/b.txt")},
+         {d.drive("in\\a.txt"), d.drive("in\\b.txt")},
+         d.drive("in\\"),
+         "(2 files in in.)"},
+        {{host("flat/report.txt"), host("in/a.txt"), host("in/sub")},
+         {d.drive("flat\\report.txt"), d.drive("in\\a.txt"), d.drive("in\\sub\\c.txt")},
+         d.drive(""),
+         "(3 files in 3 folders.)"},
+        {{host("in/a.txt"), host("in/sub/c.txt"), host("in/a.txt")},
+         {d.drive("in\\a.txt"), d.drive("in\\sub\\c.txt")},
+         d.drive("in\\"),
+         "(2 files in 2 folders.)"},
+    };
+    for (const auto &c : cases) {
+        m->ClearSetup();
+        m->setup.astrFilespec[kOutput] = "*.enc";
+        ui::ScriptedUi user;
+        ASSERT_TRUE(m->TakeInput(c.given)) << c.given.join(' ');
+        EXPECT_EQ(m->setup.selection, c.selection);
+        EXPECT_EQ(m->setup.astrDirpath[kInput], c.folder);
+        EXPECT_EQ(m->setup.astrFilespec[kInput], "*.*");
+        EXPECT_EQ(m->labels.lblFiles[kInput], QString("%1 chosen files").arg(c.selection.size()));
+        EXPECT_EQ(m->labels.lblFiles2[kInput], c.label);
+        QStringList shown;
+        for (const QString &p : c.selection) {
+            shown.append(d.shown(p.mid(3)));
+        }
+        EXPECT_EQ(m->labels.filesTip[kInput], shown.join('\n'));
+        // Not in place: a pattern for new names is kept, beside the files.
+        EXPECT_FALSE(m->setup.blnOutputFilesSame);
+        EXPECT_EQ(m->setup.astrDirpath[kOutput], c.folder);
+        EXPECT_EQ(m->setup.astrFilespec[kOutput], "*.enc");
+        EXPECT_FALSE(m->setup.blnSubdirectories);
+    }
+    // Subfolders stay off for a selection; in place, the output follows.
+    m->Subdirectories();
+    EXPECT_FALSE(m->setup.blnSubdirectories);
+    EXPECT_EQ(m->labels.lblSubdirectories2, "(Only the chosen files, none of lower subfolders.)");
+    m->OutputFilesSame();
+    EXPECT_EQ(m->setup.astrFilespec[kOutput], "*.*");
+    EXPECT_EQ(m->setup.selection.size(), 2);
+    // Another input by a button ends the selection.
+    m->setup.astrFilespec[kOutput].clear();
+    m->TakeInput({host("flat/report.txt")});
+    EXPECT_TRUE(m->setup.selection.isEmpty());
+    EXPECT_EQ(m->labels.filesTip[kInput], "");
 }
 
 // Started as a file manager's action starts it: the function chosen, then the

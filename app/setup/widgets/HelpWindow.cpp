@@ -7,6 +7,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
@@ -18,18 +19,23 @@ namespace vorlix::setup {
 
 HelpWindow::HelpWindow(QWidget *parent) : QWidget(parent, Qt::Window) {
     setObjectName("frmHelp");
-    setWindowTitle("Vorlix help");
+    setWindowTitle(tr("Vorlix help"));
     auto *v = new QVBoxLayout(this);
     browser_ = new QTextBrowser(this);
     browser_->setObjectName("txbHelp");
     browser_->setOpenExternalLinks(false);
-    QFile manual(":/help/manual.md");
+    // The manual in the user's language where there is one (manual_de.md),
+    // else in English.
+    QFile manual(QStringLiteral(":/help/manual_%1.md").arg(QLocale().name().section('_', 0, 0)));
+    if (!manual.exists()) {
+        manual.setFileName(QStringLiteral(":/help/manual.md"));
+    }
     manual.open(QIODevice::ReadOnly);
     browser_->setMarkdown(QString::fromUtf8(manual.readAll()));
     v->addWidget(browser_);
     auto *row = new QHBoxLayout;
     row->addStretch();
-    auto *close = new QPushButton("&Close", this);
+    auto *close = new QPushButton(tr("&Close"), this);
     close->setObjectName("cmdClose");
     row->addWidget(close);
     v->addLayout(row);

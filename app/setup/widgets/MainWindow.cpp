@@ -98,6 +98,7 @@ MainWindow::MainWindow(MainScreen &model, Services services, const QString &capt
         grid->addWidget(b, row, 0);
         if (value != nullptr) {
             ui::ElidedLabel *v = Label(value, mode);
+            valueOf_[v] = b; // named after its row's button for screen readers
             if (remark != nullptr) {
                 v->setFixedWidth(ui::TwipsToPixels(kValueColumnTwips));
             }
@@ -110,33 +111,33 @@ MainWindow::MainWindow(MainScreen &model, Services services, const QString &capt
     };
     auto side = [this](auto member, int s) { return [this, member, s] { (model_.*member)(s); }; };
 
-    line(Button("&Function", "cmdFunction", 1, [this] { model_.Function(); }), "lblFunction",
+    line(Button(tr("&Function"), "cmdFunction", 1, [this] { model_.Function(); }), "lblFunction",
          "lblFunction2");
-    line(Button("&Single file", "cmdSingleFile", 2, [this] { model_.SingleFile(); }),
+    line(Button(tr("&Single file"), "cmdSingleFile", 2, [this] { model_.SingleFile(); }),
          "lblSingleFile");
     line(
-        Button("&Input folder", "cmdSpecifyDirectory_0", 3, side(&MainScreen::SpecifyDirectory, 0)),
+        Button(tr("&Input folder"), "cmdSpecifyDirectory_0", 3, side(&MainScreen::SpecifyDirectory, 0)),
         "lblDirectory_0", nullptr, Qt::ElideMiddle);
-    line(Button("Input fi&le(s)", "cmdSpecifyFiles_0", 3, side(&MainScreen::SpecifyFiles, 0)),
+    line(Button(tr("Input fi&le(s)"), "cmdSpecifyFiles_0", 3, side(&MainScreen::SpecifyFiles, 0)),
          "lblFiles_0", "lblFiles2_0", Qt::ElideMiddle);
-    line(Button("Su&bfolders?", "cmdSubdirectories", 4, [this] { model_.Subdirectories(); }),
+    line(Button(tr("Su&bfolders?"), "cmdSubdirectories", 4, [this] { model_.Subdirectories(); }),
          "lblSubdirectories", "lblSubdirectories2");
-    line(Button("Output file(s) s&ame?", "cmdOutputFilesSame", 5,
+    line(Button(tr("Output file(s) s&ame?"), "cmdOutputFilesSame", 5,
                 [this] { model_.OutputFilesSame(); }),
          "lblOutputFilesSame", "lblOutputFilesSame2");
-    line(Button("&Output folder", "cmdSpecifyDirectory_1", 6,
+    line(Button(tr("&Output folder"), "cmdSpecifyDirectory_1", 6,
                 side(&MainScreen::SpecifyDirectory, 1)),
          "lblDirectory_1", nullptr, Qt::ElideMiddle);
-    line(Button("Ou&tput file(s)", "cmdSpecifyFiles_1", 6, side(&MainScreen::SpecifyFiles, 1)),
+    line(Button(tr("Ou&tput file(s)"), "cmdSpecifyFiles_1", 6, side(&MainScreen::SpecifyFiles, 1)),
          "lblFiles_1", "lblFiles2_1", Qt::ElideMiddle);
-    cmdKeyFrom_ = Button("Encryption &key", "cmdKeyFrom", 7, [this] { OpenKeyMenu(); });
+    cmdKeyFrom_ = Button(tr("Encryption &key"), "cmdKeyFrom", 7, [this] { OpenKeyMenu(); });
     line(cmdKeyFrom_, "lblKeyFrom", nullptr, Qt::ElideMiddle);
     // A button whose service the program does not offer yet is shown, but
     // does not pretend to work.
     for (auto [text, name, heading, service] :
-         {std::tuple{"&Do it!", "cmdDoIt", 8, services_.doIt},
-          std::tuple{"&Report screen", "cmdReportScreen", 9, services_.reportScreen},
-          std::tuple{"Ra&ndomness report", "cmdRandomnessReport", 10,
+         {std::tuple{tr("&Do it!"), "cmdDoIt", 8, services_.doIt},
+          std::tuple{tr("&Report screen"), "cmdReportScreen", 9, services_.reportScreen},
+          std::tuple{tr("Ra&ndomness report"), "cmdRandomnessReport", 10,
                      services_.randomnessReport}}) {
         MainButton *b = Button(text, name, heading, [this, act = service] {
             act();
@@ -146,24 +147,24 @@ MainWindow::MainWindow(MainScreen &model, Services services, const QString &capt
         });
         if (!service) {
             b->setEnabled(false);
-            b->setToolTip("Not available in this version yet.");
+            b->setToolTip(tr("Not available in this version yet."));
         }
         line(b);
     }
-    line(Button("&Help", "cmdHelp", 13, [this] { services_.openHelp(0); }));
-    cmdSetup_ = Button("S&etup", "cmdSetup", 11, [this] {
+    line(Button(tr("&Help"), "cmdHelp", 13, [this] { services_.openHelp(0); }));
+    cmdSetup_ = Button(tr("S&etup"), "cmdSetup", 11, [this] {
         model_.OpenSetupMenu();
         Refresh();
         fraSetup_->findChild<QPushButton *>("cmdSaveSetup")->setFocus();
     });
     line(cmdSetup_, "lblSetupFilename", nullptr, Qt::ElideMiddle);
     line(Button(
-        "&Quit", "cmdQuit", 14, [this] { close(); }, true));
+        tr("&Quit"), "cmdQuit", 14, [this] { close(); }, true));
 
     // The setup sub-menu and the save sub-menu, beside the Setup button.
     auto menu =
         [this](const char *name,
-               std::initializer_list<std::tuple<const char *, const char *, std::function<void()>>>
+               std::initializer_list<std::tuple<QString, const char *, std::function<void()>>>
                    items) {
             auto *frame = new QFrame(this);
             frame->setObjectName(name);
@@ -189,25 +190,25 @@ MainWindow::MainWindow(MainScreen &model, Services services, const QString &capt
         };
     };
     fraSetup_ = menu("fraSetup",
-                     {{"&Load setup", "cmdLoadSetup", setupItem(&MainScreen::LoadSetup)},
-                      {"&Save setup", "cmdSaveSetup", setupItem(&MainScreen::OpenSaveMenu)},
-                      {"&Clear setup", "cmdClearSetup", setupItem(&MainScreen::ClearSetup)},
-                      {"&Restore setup", "cmdRestoreSetup", setupItem(&MainScreen::RestoreSetup)},
-                      {"&Not now", "cmdKeepSetup", setupItem(&MainScreen::CloseSetupMenu)}});
+                     {{tr("&Load setup"), "cmdLoadSetup", setupItem(&MainScreen::LoadSetup)},
+                      {tr("&Save setup"), "cmdSaveSetup", setupItem(&MainScreen::OpenSaveMenu)},
+                      {tr("&Clear setup"), "cmdClearSetup", setupItem(&MainScreen::ClearSetup)},
+                      {tr("&Restore setup"), "cmdRestoreSetup", setupItem(&MainScreen::RestoreSetup)},
+                      {tr("&Not now"), "cmdKeepSetup", setupItem(&MainScreen::CloseSetupMenu)}});
     picSaveSetup_ = menu("picSaveSetup",
-                         {{"Save setup as &operation file", "cmdSaveSetupAsOperationFile",
+                         {{tr("Save setup as &operation file"), "cmdSaveSetupAsOperationFile",
                            setupItem(&MainScreen::SaveSetupAsOperationFile)},
-                          {"Save setup for next &run", "cmdSaveSetupForNextRun",
+                          {tr("Save setup for next &run"), "cmdSaveSetupForNextRun",
                            setupItem(&MainScreen::SaveSetupForNextRun)},
-                          {"&Not now", "cmdDontSaveSetup", setupItem(&MainScreen::DontSaveSetup)}});
+                          {tr("&Not now"), "cmdDontSaveSetup", setupItem(&MainScreen::DontSaveSetup)}});
     picKeyFrom_ = menu(
         "picKeyFrom",
-        {{"Type key (&with display)", "cmdKeyboardWithDisplay", [this] { KeyMenuChoice(0); }},
-         {"Type key (with&out display)", "cmdKeyboardWithoutDisplay", [this] { KeyMenuChoice(1); }},
-         {"&Get key from keyfile", "cmdKeyFile_0", [this] { KeyMenuChoice(2); }},
-         {"C&reate random key", "cmdKeyFile_1", [this] { KeyMenuChoice(3); }},
-         {"&Erase key", "cmdEraseKey", [this] { KeyMenuChoice(4); }},
-         {"&Cancel", "cmdDontSpecifyKeyNow", [this] { KeyMenuChoice(5); }}});
+        {{tr("Type key (&with display)"), "cmdKeyboardWithDisplay", [this] { KeyMenuChoice(0); }},
+         {tr("Type key (with&out display)"), "cmdKeyboardWithoutDisplay", [this] { KeyMenuChoice(1); }},
+         {tr("&Get key from keyfile"), "cmdKeyFile_0", [this] { KeyMenuChoice(2); }},
+         {tr("C&reate random key"), "cmdKeyFile_1", [this] { KeyMenuChoice(3); }},
+         {tr("&Erase key"), "cmdEraseKey", [this] { KeyMenuChoice(4); }},
+         {tr("&Cancel"), "cmdDontSpecifyKeyNow", [this] { KeyMenuChoice(5); }}});
     ui::PrepareForm(this);
     // Wide enough for the sub-menus beside the button column.
     int menuWidth = 0;
@@ -247,11 +248,11 @@ void MainWindow::OpenKeyMenu() {
     picKeyFrom_->findChild<QPushButton *>("cmdKeyboardWithDisplay")->setFocus();
 }
 
-void MainWindow::KeyMenuChoice(int choice) {
+void MainWindow::KeyMenuChoice(int choice, const QString &typedAhead) {
     model_.labels.keyMenuOpen = false;
     Refresh();
     if (services_.keyChoice) {
-        model_.labels.lblKeyFrom = services_.keyChoice(choice, savedKeyCaption_);
+        model_.labels.lblKeyFrom = services_.keyChoice(choice, savedKeyCaption_, typedAhead);
     } else {
         model_.labels.lblKeyFrom = savedKeyCaption_;
     }
@@ -286,7 +287,13 @@ ui::ElidedLabel *MainWindow::Label(const char *name, Qt::TextElideMode mode) {
 void MainWindow::Refresh() {
     const MainLabels &l = model_.labels;
     auto set = [this](const char *name, const QString &text, const QString &tip = QString()) {
-        labels_.at(QString::fromLatin1(name))->SetText(text, tip);
+        ui::ElidedLabel *label = labels_.at(QString::fromLatin1(name));
+        label->SetText(text, tip);
+        // A value is read with its row's caption ("Input folder: /home/ann/").
+        if (const auto row = valueOf_.find(label); row != valueOf_.end()) {
+            label->setAccessibleName(ui::WithoutAccessKey(row->second->text()) + QStringLiteral(": ") +
+                                     (tip.isEmpty() ? text : tip));
+        }
     };
     set("lblFunction", l.lblFunction);
     set("lblFunction2", l.lblFunction2);
@@ -299,9 +306,9 @@ void MainWindow::Refresh() {
                 ? files::ShownPath(folder)
                 : QString());
     }
-    set("lblFiles_0", l.lblFiles[0]);
-    set("lblFiles_1", l.lblFiles[1]);
-    set("lblFiles2_0", l.lblFiles2[0]);
+    set("lblFiles_0", l.lblFiles[0], l.filesTip[0]);
+    set("lblFiles_1", l.lblFiles[1], l.filesTip[1]);
+    set("lblFiles2_0", l.lblFiles2[0], l.filesTip[0]);
     set("lblFiles2_1", l.lblFiles2[1]);
     set("lblSubdirectories", l.lblSubdirectories);
     set("lblSubdirectories2", l.lblSubdirectories2);
@@ -310,7 +317,8 @@ void MainWindow::Refresh() {
     set("lblKeyFrom", l.lblKeyFrom);
     set("lblSetupFilename", l.lblSetupFilename);
     labels_.at("lblSetupFilename")->setVisible(l.setupFilenameVisible);
-    cmdKeyFrom_->setText(ui::WithAccessKey(l.cmdKeyFrom, QStringLiteral("&key")));
+    cmdKeyFrom_->setText(ui::WithAccessKey(
+        l.cmdKeyFrom, tr("&key", "access key: the word of \"Encryption key\" and \"Decryption key\"")));
     fraMenu_->setEnabled(l.menuEnabled && !l.setupMenuOpen && !l.saveMenuOpen && !l.keyMenuOpen);
     // While an operation runs, the setup and the key under it stay as they are.
     const bool busy = services_.busy && services_.busy();
@@ -362,6 +370,25 @@ void MainWindow::keyPressEvent(QKeyEvent *event) {
         }
         return;
     }
+    // A key typed into an open menu acts as that menu's access key; in the
+    // key menu any other character is the start of a key: the typing dialog
+    // opens with it (of the focused row when that is a typing row).
+    if (l.keyMenuOpen || l.saveMenuOpen || l.setupMenuOpen) {
+        QWidget *menu = l.keyMenuOpen ? picKeyFrom_ : l.saveMenuOpen ? picSaveSetup_ : fraSetup_;
+        if (ui::PressAccessKey(menu, event)) {
+            return;
+        }
+        const QString typed = event->text();
+        if (l.keyMenuOpen && typed.size() == 1 && typed[0].isPrint() &&
+            typed[0] != QLatin1Char(' ') &&
+            (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == Qt::NoModifier) {
+            const QWidget *focus = focusWidget();
+            const bool hidden =
+                focus != nullptr && focus->objectName() == QLatin1String("cmdKeyboardWithoutDisplay");
+            KeyMenuChoice(hidden ? 1 : 0, typed);
+            return;
+        }
+    }
     if (event->key() == Qt::Key_F1) {
         // The help topic of the focused button.
         const QWidget *focus = focusWidget();
@@ -386,6 +413,7 @@ void MainWindow::showEvent(QShowEvent *event) {
     if (!fitted_ && isWindow()) {
         fitted_ = true;
         ui::FitToScreen(this);
+        ui::CentreOnParent(*this); // in the middle of the screen, wholly on it
     }
 }
 

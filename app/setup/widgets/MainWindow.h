@@ -5,6 +5,7 @@
 #include "FormCommon.h"
 #include "MainScreen.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QWidget>
 
@@ -38,6 +39,8 @@ protected:
 };
 
 class MainWindow : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(MainWindow)
+
 public:
     struct Services {
         std::function<void(int heading)> openHelp;
@@ -45,7 +48,11 @@ public:
         // A choice of the key menu (0 type with display, 1 without display,
         // 2 keyfile, 3 random key, 4 erase, 5 cancel) done; returns the new
         // caption of lblKeyFrom given the one saved when the menu opened.
-        std::function<QString(int choice, const QString &savedCaption)> keyChoice;
+        // typedAhead: what was typed into the open menu, the start of a
+        // typed key.
+        std::function<QString(int choice, const QString &savedCaption,
+                              const QString &typedAhead)>
+            keyChoice;
         // "Do it!", "Report screen" and "Randomness report"; a button whose
         // service is missing is shown disabled.
         std::function<void()> doIt{}, reportScreen{}, randomnessReport{};
@@ -89,8 +96,9 @@ private:
     bool fitted_ = false;
     bool quitAfterRun_ = false;
     std::map<QString, ui::ElidedLabel *> labels_;
+    std::map<const ui::ElidedLabel *, const MainButton *> valueOf_; // value label -> its row
     void OpenKeyMenu();
-    void KeyMenuChoice(int choice);
+    void KeyMenuChoice(int choice, const QString &typedAhead = QString());
 
     QFrame *fraMenu_, *fraSetup_, *picSaveSetup_, *picKeyFrom_;
     QString savedKeyCaption_;

@@ -21,7 +21,7 @@ namespace vorlix::setup {
 SpecifyFilesDialog::SpecifyFilesDialog(int side, QWidget *parent) : QDialog(parent), side_(side) {
     const bool input = side == 0;
     setObjectName(input ? "frmSpecifyInputFiles" : "frmSpecifyOutputFiles");
-    setWindowTitle(input ? "Specify input files" : "Specify output files");
+    setWindowTitle(input ? tr("Specify input files") : tr("Specify output files"));
     auto *grid = new QGridLayout(this);
     auto option = [this](const char *name) {
         auto *o = new QRadioButton(this);
@@ -45,11 +45,12 @@ SpecifyFilesDialog::SpecifyFilesDialog(int side, QWidget *parent) : QDialog(pare
     optSingleFile_ = option("optSingleFile");
     grid->addWidget(optSingleFile_, row++, 0, 1, 2);
     if (!input) {
-        lblSingleFile_ = label("lblSingleFile", "(which will be overwritten):");
+        lblSingleFile_ = label("lblSingleFile", tr("(which will be overwritten):"));
         grid->addWidget(lblSingleFile_, row++, 0, 1, 2);
     }
     file_ = new QListWidget(this);
     file_->setObjectName("File");
+    file_->setAccessibleName(tr("Files of the folder"));
     file_->setMinimumHeight(ui::TwipsToPixels(1500));
     grid->addWidget(file_, row++, 0, 1, 2);
     if (!input) {
@@ -74,11 +75,11 @@ SpecifyFilesDialog::SpecifyFilesDialog(int side, QWidget *parent) : QDialog(pare
     grid->addWidget(lblFilespec_, row, 0, Qt::AlignRight);
     grid->addWidget(txbFilespec_, row++, 1);
 
-    auto *accept = new QPushButton("&Accept", this);
+    auto *accept = new QPushButton(tr("&Accept"), this);
     accept->setObjectName("cmdAccept");
     accept->setAutoDefault(false);
     accept->setDefault(true); // Enter accepts; Escape cancels (QDialog)
-    auto *cancel = new QPushButton("&Cancel", this);
+    auto *cancel = new QPushButton(tr("&Cancel"), this);
     cancel->setObjectName("cmdCancel");
     cancel->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
@@ -118,17 +119,29 @@ void SpecifyFilesDialog::Activate(const QString &folder, int numFiles, bool encr
     // Access keys on words that both functions' captions share.
     using ui::WithAccessKey;
     optSingleFile_->setText(WithAccessKey(
-        c.optSingleFile, side_ == 0 ? QStringLiteral("&single") : QStringLiteral("e&xisting")));
+        c.optSingleFile,
+        side_ == 0 ? tr("&single", "access key in \"Encrypt a single file:\"")
+                   : tr("e&xisting", "access key in \"Encrypt to an existing file\"")));
     if (optNewFile_ != nullptr) {
-        optNewFile_->setText(WithAccessKey(c.optNewFile, QStringLiteral("&new")));
+        optNewFile_->setText(WithAccessKey(c.optNewFile, tr("&new", "access key in \"Encrypt to a new file:\"")));
     }
     if (optAllFiles_ != nullptr) {
-        optAllFiles_->setText(WithAccessKey(c.optAllFiles, QStringLiteral("all &files")));
+        optAllFiles_->setText(WithAccessKey(c.optAllFiles, tr("all &files", "access key in \"Encrypt all files (*.*)\"")));
     }
-    optExtension_->setText(WithAccessKey(c.optExtension, QStringLiteral("&extension")));
+    optExtension_->setText(WithAccessKey(c.optExtension,
+                                         tr("&extension", "access key in \"... with a particular extension\"")));
     lblExtension_->setText(c.lblExtension);
-    optMultipleFiles_->setText(WithAccessKey(c.optMultipleFiles, QStringLiteral("s&pecification")));
+    optMultipleFiles_->setText(WithAccessKey(
+        c.optMultipleFiles, tr("s&pecification", "access key in \"... satisfying a file specification\"")));
     lblFilespec_->setText(c.lblFilespec);
+    // Each box is named for screen readers by the option it belongs to.
+    txbExtension_->setAccessibleName(ui::WithoutAccessKey(optExtension_->text()));
+    txbExtension_->setAccessibleDescription(c.lblExtension);
+    txbFilespec_->setAccessibleName(ui::WithoutAccessKey(optMultipleFiles_->text()));
+    txbFilespec_->setAccessibleDescription(c.lblFilespec);
+    if (txbNewFile_ != nullptr) {
+        txbNewFile_->setAccessibleName(ui::WithoutAccessKey(optNewFile_->text()));
+    }
 
     const bool withFiles = numFiles != 0;
     optSingleFile_->setEnabled(withFiles);
@@ -142,11 +155,10 @@ void SpecifyFilesDialog::Activate(const QString &folder, int numFiles, bool encr
         item->setFlags(Qt::NoItemFlags);
         item->setToolTip(
             name.contains(QLatin1Char(':')) || name.contains(QLatin1Char('\\'))
-                ? QStringLiteral(
-                      "This name holds \u201C:\u201D or \u201C\\\u201D, which paths in this "
-                      "program cannot hold; rename the file to work on it.")
-                : QStringLiteral("This name is not valid text, which paths in this program cannot "
-                                 "hold; rename the file to work on it."));
+                ? tr("This name holds \u201C:\u201D or \u201C\\\u201D, which paths in this "
+                     "program cannot hold; rename the file to work on it.")
+                : tr("This name is not valid text, which paths in this program cannot hold; "
+                     "rename the file to work on it."));
     }
     if (side_ == 0) {
         findChild<QPushButton *>("cmdCancel")->setFocus();
@@ -217,7 +229,7 @@ void SpecifyFilesDialog::AcceptClicked() {
     const SpecChoice c = Current();
     const SpecAccept a = AcceptChoice(c, side_ == kOutput);
     if (a.stayOpen) {
-        ui::MsgBox(QStringLiteral("Extension must not contain \".\"."), QStringLiteral("Error"),
+        ui::MsgBox(tr("Extension must not contain \".\"."), tr("Error"),
                    ui::Buttons::Ok, ui::Answer::Ok, ui::Icon::Exclamation);
         return;
     }

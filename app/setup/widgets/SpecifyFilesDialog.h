@@ -4,6 +4,7 @@
 
 #include "SpecDialogs.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 
 #include <optional>
@@ -16,6 +17,8 @@ class QRadioButton;
 namespace vorlix::setup {
 
 class SpecifyFilesDialog : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(SpecifyFilesDialog)
+
 public:
     // side 0: frmSpecifyInputFiles; side 1: frmSpecifyOutputFiles.
     SpecifyFilesDialog(int side, QWidget *parent = nullptr);
