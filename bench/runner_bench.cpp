@@ -14,11 +14,16 @@
 // they are installed, and on disk each of them followed by sync (the
 // runner's results are on the disk when it ends). Processor time counts
 // the threads of this process and the processes it started. Every ratio is
-// printed with the two figures it divides.
+// printed with the two figures it divides. On disk, the group commit: the
+// runner over 1,000 and 10,000 real small files (--group-files) against the
+// record flushes alone.
+//
+//   runner_bench ... [--group-files N,N] [--group-only]
 #include "RealText.h"
 
 #include "DrivePaths.h"
 #include "EngineBinding.h"
+#include "FolderFiles.h"
 #include "KeyState.h"
 #include "MainScreen.h"
 #include "ReportRun.h"
@@ -29,6 +34,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +45,9 @@
 #include <random>
 #include <string>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -51,6 +59,7 @@ namespace {
 
 int g_runs = 5;
 int g_files = 1000;
+std::vector<int> g_groupFiles = {1000, 10000};
 
 double minimum(const std::vector<double> &v) {
     return *std::min_element(v.begin(), v.end());
@@ -338,6 +347,145 @@ void Medium(const char *medium, const fs::path &root, bool durable) {
     k.Source = keys::KeySource::None;
 }
 
+// The group commit on disk: the runner in place and into new files over
+// real small files of this machine (whole files of up to 16 KB), against
+// the bound, the record flushes that the format requires alone: each file's
+// ciphertext written record by record into a new file, each record flushed,
+// on two threads as the engine's two lanes write them, and nothing else (no
+// folder flush, no proof, no purge). A file has as many records as it has
+// blocks of 8192 bytes, the blocks' mean length. Every run starts from
+// files that are on the disk.
+void GroupCommit(const fs::path &root, int count) {
+    const fs::path set = root / "small", work = root / "work", out = root / "out",
+                   records = root / "records", bound = root / "bound";
+    fs::create_directories(set);
+    std::vector<fs::path> real;
+    for (const fs::path &p : bench::RealTextFiles()) {
+        std::error_code ec;
+        if (fs::file_size(p, ec) <= 16384 && !ec && bench::LooksLikeText(p)) {
+            real.push_back(p);
+        }
+    }
+    if (real.empty()) {
+        std::printf("no real files of up to 16 KB on this machine: no group commit figures\n");
+        return;
+    }
+    size_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f%05d.txt", i);
+        fs::copy_file(real[size_t(i) % real.size()], set / name);
+        total += fs::file_size(set / name);
+    }
+    const std::string key64 = std::string("BENCHMARKKEY0123") + std::string(48, 'Q');
+    keys::KeyState &k = keys::TheKey();
+    k.Key.assign(reinterpret_cast<const uint8_t *>(key64.data()), key64.size());
+    k.Source = keys::KeySource::Keyboard;
+
+    // The ciphertexts, made once, for the bound.
+    struct Cipher {
+        std::string name;
+        std::vector<char> bytes;
+        size_t records;
+    };
+    std::vector<Cipher> ciphers;
+    fs::create_directories(records);
+    for (const auto &e : fs::directory_iterator(set)) {
+        const fs::path o = records / e.path().filename();
+        operation_initialization(reinterpret_cast<const uint8_t *>(key64.data()),
+                                 int32_t(fs::file_size(e.path())));
+        if (encrypt_file(e.path().c_str(), o.c_str()) != 0) {
+            std::printf("engine failed on %s\n", e.path().c_str());
+            std::exit(1);
+        }
+        std::ifstream in(o, std::ios::binary);
+        Cipher c{e.path().filename().string(),
+                 std::vector<char>(std::istreambuf_iterator<char>(in), {}),
+                 std::max<size_t>(1, (fs::file_size(e.path()) + 8191) / 8192)};
+        ciphers.push_back(std::move(c));
+    }
+    fs::remove_all(records);
+    size_t flushes = 0;
+    for (const Cipher &c : ciphers) {
+        flushes += c.records;
+    }
+    const auto flushRecords = [&] {
+        const int dir = ::open(bound.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        std::atomic<size_t> next{0};
+        const auto lane = [&] {
+            for (size_t i; (i = next++) < ciphers.size();) {
+                const Cipher &c = ciphers[i];
+                const int fd = ::openat(dir, c.name.c_str(),
+                                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                const size_t per = (c.bytes.size() + c.records - 1) / c.records;
+                for (size_t at = 0; at < c.bytes.size(); at += per) {
+                    const size_t n = std::min(per, c.bytes.size() - at);
+                    if (::write(fd, c.bytes.data() + at, n) != ssize_t(n) || ::fdatasync(fd) != 0) {
+                        std::printf("the bound's write failed\n");
+                        std::exit(1);
+                    }
+                }
+                ::close(fd);
+            }
+        };
+        std::thread other(lane);
+        lane();
+        other.join();
+        ::close(dir);
+    };
+
+    setup::MainScreen::Environment env;
+    env.notSpecified = "(not specified)";
+    env.randomness = [](const QString &, int32_t) { return 0.5; };
+    setup::MainScreen main(env);
+    main.InitialiseSetup();
+    runner::ReportRun report(main.setup, &main.intNumFiles);
+    const auto run = [&](const fs::path &in, const fs::path &o, bool inPlace) {
+        main.setup.blnEncrypt = true;
+        main.setup.blnOutputFilesSame = inPlace;
+        main.setup.blnSubdirectories = false;
+        report.strInputDirpath = files::FromHost(QString::fromStdString(in.string() + "/"));
+        report.strInputFilespec = "*.*";
+        report.strOutputDirpath = files::FromHost(QString::fromStdString(o.string() + "/"));
+        report.strOutputFilespec = inPlace ? "*.*" : "*.enc";
+        report.blnPerformingOperation = true;
+        report.blnRandomnessReport = false;
+        report.blnGettingInputFilesizes = false;
+        report.ProcessFiles();
+        if (report.intNumFilesDone != count) {
+            std::printf("runner did %lld of %d files\n", (long long)report.intNumFilesDone, count);
+            std::exit(1);
+        }
+    };
+    const auto onDisk = [&root] {
+        const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        (void)::syncfs(fd);
+        ::close(fd);
+    };
+    const std::vector<Seconds> t = TimeInTurn({
+        {[&] { Empty(bound); onDisk(); }, flushRecords},
+        {[&] { Fresh(set, work); onDisk(); }, [&] { run(work, work, true); }},
+        {[&] { Empty(out); onDisk(); }, [&] { run(set, out, false); }},
+    });
+    const int rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QString type = operation::FileSystemName(rootFd);
+    ::close(rootFd);
+    std::printf("\n== group commit on disk (%s, %s): %d real files of up to 16 KB, %.1f MB, "
+                "minimum of %d runs taken in turn\n",
+                root.c_str(), qPrintable(type), count, double(total) / 1e6, g_runs);
+    std::printf("%-58s %9.2f s (%zu records flushed)\n",
+                "record flushes alone, two threads (the bound)", t[0].wall, flushes);
+    std::printf("%-58s %9.2f s\n", "runner, in place (proof, purge)", t[1].wall);
+    std::printf("%-58s %9.2f s\n", "runner, new output files", t[2].wall);
+    std::printf("  in place / bound: %.2f / %.2f = %.2f (goal: at most 1.3)\n", t[1].wall,
+                t[0].wall, t[1].wall / t[0].wall);
+    std::printf("  new output files / bound: %.2f / %.2f = %.2f (goal: at most 1.1)\n",
+                t[2].wall, t[0].wall, t[2].wall / t[0].wall);
+    keys::EraseKey();
+    k.Source = keys::KeySource::None;
+    fs::remove_all(root);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -346,6 +494,7 @@ int main(int argc, char **argv) {
     fs::path disk = fs::current_path() / "bench-data";
     bool tmpfsOnly = false;
     bool others = true;
+    bool groupOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
             g_runs = std::max(1, std::atoi(argv[++i]));
@@ -357,8 +506,19 @@ int main(int argc, char **argv) {
             tmpfsOnly = true;
         } else if (!std::strcmp(argv[i], "--no-others")) {
             others = false;
+        } else if (!std::strcmp(argv[i], "--group-files") && i + 1 < argc) {
+            g_groupFiles.clear();
+            std::string list = argv[++i];
+            for (size_t at = 0; at < list.size();) {
+                const size_t comma = std::min(list.find(',', at), list.size());
+                g_groupFiles.push_back(std::max(1, std::atoi(list.substr(at, comma - at).c_str())));
+                at = comma + 1;
+            }
+        } else if (!std::strcmp(argv[i], "--group-only")) {
+            groupOnly = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--runs N] [--files N] [--disk DIR] [--tmpfs-only] [--no-others]\n",
+            std::fprintf(stderr, "usage: %s [--runs N] [--files N] [--disk DIR] [--tmpfs-only] [--no-others] "
+                         "[--group-files N,N] [--group-only]\n",
                          argv[0]);
             return 2;
         }
@@ -370,11 +530,18 @@ int main(int argc, char **argv) {
         return 1;
     }
     const std::string tag = "vorlix-runner-bench-" + std::to_string(::getpid());
-    Medium("tmpfs", fs::path("/dev/shm") / tag, false);
-    fs::remove_all(fs::path("/dev/shm") / tag);
+    if (!groupOnly) {
+        Medium("tmpfs", fs::path("/dev/shm") / tag, false);
+        fs::remove_all(fs::path("/dev/shm") / tag);
+    }
     if (!tmpfsOnly) {
-        Medium("disk", disk / tag, true);
-        fs::remove_all(disk / tag);
+        if (!groupOnly) {
+            Medium("disk", disk / tag, true);
+            fs::remove_all(disk / tag);
+        }
+        for (const int count : g_groupFiles) {
+            GroupCommit(disk / (tag + "-group"), count);
+        }
     }
     operation::DeallocateBuffers();
     return 0;

@@ -10,7 +10,7 @@ packages=(
   clang libclang-rt-14-dev    # sanitizer build and the fuzz targets
   libgtest-dev libgmock-dev
   python3                     # the independent model of the file format
-  strace                      # the crash-consistency test kills runs at every file call
+  strace                      # the crash test kills runs at every file call; the durability test reads their order
   btrfs-progs e2fsprogs       # the purge's medium test mounts btrfs and ext4 images
   binutils                    # nm, for the export check
   qt6-base-dev libgl-dev      # the program (Qt 6 Widgets)

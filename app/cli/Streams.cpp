@@ -10,6 +10,7 @@
 #include "SetupRecord.h"
 #include "StopSignals.h"
 #include "TextHelpers.h"
+#include "WorkSlot.h"
 
 #include <unistd.h>
 
@@ -117,11 +118,14 @@ StreamResult StreamThroughEngine(Session &s, Function function) {
             s.output.progress(ProgressLine(progress, encrypting, s.output.width()));
         }
     };
-    operation::FileInWork(QByteArray(), kStreamShown.toUtf8());
-    r.code = operation::process_file_with_engine(
-        files::FromHost(QString::fromLatin1(inputHost)),
-        files::FromHost(QString::fromLatin1(result->path())), encrypting, false, shown);
-    operation::FileDone();
+    {
+        operation::WorkSlot slot(kStreamShown.toUtf8());
+        slot.working();
+        r.code = operation::process_file_with_engine(
+            files::FromHost(QString::fromLatin1(inputHost)),
+            files::FromHost(QString::fromLatin1(result->path())), encrypting, false, shown);
+    }
+    operation::ExitIfAsked();
     s.output.progress(QString());
     d.outputLength = result->size();
     r.text = operation::ResultText(r.code, d);

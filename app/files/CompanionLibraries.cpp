@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -79,6 +80,8 @@ Bound<double (*)(const char *, int32_t)> fr_fn(g_fileutil, "fr");
 Bound<double (*)(const uint8_t *, int32_t, int16_t)> measure_fn(g_fileutil, "randomness_measure");
 Bound<int64_t (*)(const char *, const char *)> compare_fn(g_fileutil, "compare_files");
 Bound<int16_t (*)(const char *, int32_t, int32_t, int32_t)> purge_fn(g_fileutil, "purge_file");
+Bound<void (*)(const char *const *, int32_t, int32_t, int16_t *)> purge_group_fn(g_fileutil,
+                                                                                 "purge_files");
 Bound<int32_t (*)(const char *)> creatable_fn(g_fileutil, "new_file_creatable");
 Bound<int32_t (*)(const char *)> extension_fn(g_fileutil, "new_filepath_extension");
 Bound<int32_t (*)(const char *, int32_t)> lt_fn(g_fileutil, "lt");
@@ -97,6 +100,7 @@ const Export kExports[] = {
     {g_fileutil, "randomness_measure"},
     {g_fileutil, "compare_files"},
     {g_fileutil, "purge_file"},
+    {g_fileutil, "purge_files"},
     {g_fileutil, "new_file_creatable"},
     {g_fileutil, "new_filepath_extension"},
     {g_fileutil, "lt"},
@@ -193,6 +197,20 @@ int16_t PurgeHostFile(const QByteArray &hostPath, int32_t purgeValue) {
     auto f = purge_fn.get();
     return hostPath.isEmpty() || f == nullptr ? int16_t(-4)
                                               : f(hostPath.constData(), purgeValue, 0, -1);
+}
+
+std::vector<int16_t> PurgeHostFiles(const QList<QByteArray> &hostPaths, int32_t purgeValue) {
+    std::vector<int16_t> results(size_t(hostPaths.size()), int16_t(-4));
+    auto f = purge_group_fn.get();
+    if (f == nullptr || hostPaths.isEmpty()) {
+        return results;
+    }
+    std::vector<const char *> paths;
+    for (const QByteArray &p : hostPaths) {
+        paths.push_back(p.constData());
+    }
+    f(paths.data(), int32_t(paths.size()), purgeValue, results.data());
+    return results;
 }
 
 bool NewFileCreatable(const QString &path) {

@@ -8,11 +8,14 @@
 // as host paths.
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace vorlix::files {
 
@@ -39,6 +42,9 @@ int16_t PurgeFile(const QString &path, int32_t purgeValue);
 // The same by host path (a descriptor path such as /proc/self/fd/N/name).
 double FrHost(const QByteArray &hostPath, int32_t minLength);
 int16_t PurgeHostFile(const QByteArray &hostPath, int32_t purgeValue);
+// Several files at once (fileutil's purge_files: each pass written to all of
+// them, then flushed): purge_file's result for each.
+std::vector<int16_t> PurgeHostFiles(const QList<QByteArray> &hostPaths, int32_t purgeValue);
 bool NewFileCreatable(const QString &path);
 int32_t NewFilepathExtension(const QString &path);
 

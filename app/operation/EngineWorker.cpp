@@ -39,8 +39,10 @@ public:
         return worker;
     }
     // A lane of its own: its thread holds an engine instance of its own
-    // from its first job to its end.
-    explicit Worker(int slot) : slot_(slot), thread_([this] { Loop(); }) {}
+    // from its first job to its end; or the lanes' commit thread, which
+    // never calls the engine.
+    enum class Role { OwnInstance, Commit };
+    explicit Worker(Role role) : engine_(role == Role::OwnInstance), thread_([this] { Loop(); }) {}
     // False when a job is still waiting to be taken (one at a time).
     bool post(std::function<void()> job) {
         {
@@ -63,11 +65,10 @@ public:
         thread_.join();
     }
 private:
-    Worker() : slot_(1), thread_([this] { Loop(); }) {}
+    Worker() : thread_([this] { Loop(); }) {}
     void Loop() {
         BlockStopSignalsInThisThread();
-        UseWorkSlotInThisThread(slot_);
-        t_engineThread = true;
+        t_engineThread = engine_;
         for (;;) {
             std::function<void()> job;
             {
@@ -87,7 +88,7 @@ private:
     std::condition_variable wake_;
     std::function<void()> job_;
     bool stop_ = false;
-    int slot_;
+    bool engine_ = true;
     std::thread thread_;
 };
 
@@ -214,7 +215,7 @@ int32_t RunEngineJob(const EngineJob &job, const std::function<void()> &tick) {
 }
 
 struct EngineLanes::Lanes {
-    std::unique_ptr<Worker> second;
+    std::unique_ptr<Worker> second, commit;
     Wakeup wakeup;
     std::atomic<uint64_t> finished{0};
 };
@@ -235,7 +236,8 @@ EngineLanes::EngineLanes(bool evenOnOneCore) {
         lanes_.reset();
         return;
     }
-    lanes_->second = std::make_unique<Worker>(2);
+    lanes_->second = std::make_unique<Worker>(Worker::Role::OwnInstance);
+    lanes_->commit = std::make_unique<Worker>(Worker::Role::Commit);
     std::promise<bool> allocated;
     lanes_->second->post([&] { allocated.set_value(e.allocate_buffers() == 1); });
     if (!allocated.get_future().get()) {
@@ -267,7 +269,9 @@ bool EngineLanes::post(int lane, std::function<void()> work, std::atomic<bool> &
         finished->fetch_add(1, std::memory_order_acq_rel);
         wakeup->wake();
     };
-    Worker &worker = lane == 0 ? Worker::instance() : *lanes_->second;
+    Worker &worker = lane == 0   ? Worker::instance()
+                     : lane == 1 ? *lanes_->second
+                                 : *lanes_->commit;
     if (!worker.post(std::move(job))) {
         return false; // its lane was busy: the caller posts one work per lane
     }

@@ -55,7 +55,8 @@ int32_t RunEngineJob(const EngineJob &job, const std::function<void()> &tick = {
 // the engine's thread (the process's engine instance), lane 1 a thread with
 // an instance of its own, made for one run and released with it (its key
 // wiped). On a lane RunEngineJob runs its job at once; from the calling
-// thread it goes to lane 0, which must then be idle.
+// thread it goes to lane 0, which must then be idle. Beside them a thread
+// commits finished files while the lanes go on.
 class EngineLanes {
 public:
     explicit EngineLanes(bool evenOnOneCore = false);
@@ -65,10 +66,12 @@ public:
     // False when this process may not use two processors (affinity mask,
     // cgroup quota) or there is no second engine instance.
     bool available() const { return lanes_ != nullptr; }
-    // Runs work on lane 0 or 1, one work per lane at a time, then stores
-    // done (release): the last it touches of the caller's, so the caller
-    // may destroy done's owner once it reads true. False when the lane is
-    // still busy: nothing runs then.
+    // Runs work on lane 0 or 1, or on the commit thread (kCommitLane), which
+    // never calls the engine: one work per lane at a time; then stores done
+    // (release): the last it touches of the caller's, so the caller may
+    // destroy done's owner once it reads true. False when the lane is still
+    // busy: nothing runs then.
+    static constexpr int kCommitLane = 2;
     bool post(int lane, std::function<void()> work, std::atomic<bool> &done);
     // How many works have finished so far: it grows after each done is
     // stored, before the calling thread is woken, so a waiter that took

@@ -25,11 +25,6 @@ bool NamesMayMeet(const QString &a, const QString &b) {
     return follows(a, b) || follows(b, a);
 }
 
-// A lane's work slot in the stop signals (the calling thread's is 0).
-int SlotOf(int lane) {
-    return lane + 1;
-}
-
 } // namespace
 
 bool RunsOnLane(const Operation &op, const Folder &folder, const Entry &e, bool purgeAdvice,
@@ -61,7 +56,8 @@ int LaneWindow::freeLane() const {
 
 bool LaneWindow::meets(const Folder &folder, const Entry &e) const {
     for (const auto &f : files_) {
-        if (f->finished.load(std::memory_order_acquire)) {
+        // A result waiting for its commit has names still to take.
+        if (f->finished.load(std::memory_order_acquire) && !f->proven) {
             continue;
         }
         const Entry &other = folder.entries[f->index];
@@ -76,10 +72,12 @@ bool LaneWindow::meets(const Folder &folder, const Entry &e) const {
     return false;
 }
 
-LaneFile &LaneWindow::post(size_t index, int lane, std::function<void(LaneFile &)> work) {
+LaneFile &LaneWindow::post(size_t index, int lane, int slot,
+                           std::function<void(LaneFile &)> work) {
     auto file = std::make_unique<LaneFile>();
     file->index = index;
     file->lane = lane;
+    file->slot.store(slot);
     LaneFile *p = file.get();
     files_.push_back(std::move(file));
     if (!lanes_.post(lane, [p, work = std::move(work)] { work(*p); }, p->finished)) {
@@ -96,8 +94,53 @@ void LaneWindow::waitPast(uint64_t mark, const std::function<bool()> &orElse) {
 }
 
 bool LaneWindow::settled() const {
+    return !group_ && std::all_of(files_.begin(), files_.end(), [](const auto &f) {
+        return f->finished.load(std::memory_order_acquire) || FileAbandoned(f->slot.load());
+    });
+}
+
+void LaneWindow::commitWaiting(std::function<void(const std::vector<ProvenResult *> &)> commit) {
+    group_ = std::make_unique<Group>();
+    for (const auto &f : files_) {
+        if (f->waitingForCommit()) {
+            f->inCommit = true;
+            group_->files.push_back(f.get());
+            group_->results.push_back(f->proven.get());
+        }
+    }
+    Group *group = group_.get();
+    lanes_.post(
+        EngineLanes::kCommitLane, [group, commit = std::move(commit)] { commit(group->results); },
+        group->done);
+}
+
+bool LaneWindow::collectCommitted() {
+    if (!group_ || !group_->done.load(std::memory_order_acquire)) {
+        return false;
+    }
+    for (LaneFile *f : group_->files) {
+        f->outcome = f->proven->outcome;
+        f->abandoned = f->proven->abandoned;
+        if (!f->abandoned) {
+            // Done and not yet in the report: named by a stop from now on,
+            // before its slot is given back.
+            LaneFileFinished(f->index, f->proven->slot->name());
+        }
+        f->proven.reset();
+        f->inCommit = false;
+    }
+    group_.reset();
+    return true;
+}
+
+size_t LaneWindow::waitingForCommit() const {
+    return size_t(std::count_if(files_.begin(), files_.end(),
+                                [](const auto &f) { return f->waitingForCommit(); }));
+}
+
+bool LaneWindow::idle() const {
     return std::all_of(files_.begin(), files_.end(), [](const auto &f) {
-        return f->finished.load(std::memory_order_acquire) || FileAbandoned(SlotOf(f->lane));
+        return f->finished.load(std::memory_order_acquire);
     });
 }
 

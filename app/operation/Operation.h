@@ -7,11 +7,13 @@
 #include "EngineWorker.h"
 #include "RunTexts.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace vorlix::operation {
 
@@ -126,6 +128,11 @@ struct CoreSeams {
     std::function<double(const QByteArray &hostPath, int32_t minLength)> fr;
     // Purges the file at hostPath; false when it failed.
     std::function<bool(const QByteArray &hostPath, int32_t purgeValue)> purge;
+    // Purges the originals of a group committed together, each pass written
+    // to all of them before they are flushed; for each, whether it went.
+    // Unset: purge, file by file, where a test sets that.
+    std::function<std::vector<bool>(const QList<QByteArray> &hostPaths, int32_t purgeValue)>
+        purgeFiles;
     // Just before the in-place proof (tests damage the result here).
     std::function<void(const QByteArray &resultHostPath)> beforeCheck;
     // Just before the purge (tests change the input here).

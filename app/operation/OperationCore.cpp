@@ -66,9 +66,28 @@ OperationCore::OperationCore(const Operation &op, CoreSeams seams)
     if (!seams_.fr) {
         seams_.fr = [](const QByteArray &host, int32_t min) { return files::FrHost(host, min); };
     }
+    if (!seams_.purgeFiles && seams_.purge) {
+        seams_.purgeFiles = [purge = seams_.purge](const QList<QByteArray> &hosts,
+                                                   int32_t value) {
+            std::vector<bool> purged;
+            for (const QByteArray &host : hosts) {
+                purged.push_back(purge(host, value));
+            }
+            return purged;
+        };
+    }
     if (!seams_.purge) {
         seams_.purge = [](const QByteArray &host, int32_t value) {
             return files::PurgeHostFile(host, value) >= -3;
+        };
+    }
+    if (!seams_.purgeFiles) {
+        seams_.purgeFiles = [](const QList<QByteArray> &hosts, int32_t value) {
+            std::vector<bool> purged;
+            for (const int16_t r : files::PurgeHostFiles(hosts, value)) {
+                purged.push_back(r >= -3);
+            }
+            return purged;
         };
     }
 }
@@ -261,22 +280,57 @@ bool OperationCore::runOnLanes(Folder &folder, size_t &next, OperationEvents &ev
             ++summary.filesListed;
             const bool first = window.empty();
             const size_t index = next++;
-            window.post(index, lane, [this, &folder, index](LaneFile &f) {
+            // Its input opened and its temporary made here, the lane does the
+            // rest.
+            const Entry &e = folder.entries[index];
+            auto slot = std::make_shared<WorkSlot>(SignalName(folder, e));
+            auto prepared = std::make_shared<Prepared>();
+            FileWork{op_, seams_, folder, e, *slot, *prepared, nullptr}.prepare();
+            const int slotIndex = slot->slot();
+            window.post(index, lane, slotIndex, [this, &folder, index, slot = std::move(slot),
+                                                 prepared = std::move(prepared)](
+                                                    LaneFile &f) mutable {
+                // A second signal before the lane began: the file stays as it
+                // is, its temporary named in its slot until the end.
+                if (ExitAfterFilesInWork() || FileAbandoned(slot->slot())) {
+                    if (prepared->ready) {
+                        slot->leftOut();
+                    }
+                    f.abandoned = true;
+                    return;
+                }
                 LaneEvents quiet;
-                const Entry &e = folder.entries[index];
-                const QByteArray name = SignalName(folder, e);
-                WorkSlot slot(name);
-                FileWork work{op_, seams_, folder, e, quiet, slot, nullptr};
-                f.outcome = work.run();
-                LaneFileFinished(index, name);
+                FileWork work{op_, seams_, folder, folder.entries[index], *slot, *prepared,
+                              nullptr};
+                f.outcome = work.run(quiet, f.proven);
+                if (f.proven) {
+                    // It waits for the commit of its group, in its own slot.
+                    f.proven->slot = std::move(slot);
+                    return;
+                }
+                LaneFileFinished(index, slot->name());
+                f.slot.store(-1);
+                slot.reset();
             });
             if (first) {
                 startHead();
             }
         }
+        // In place, proven results are committed together (CommitTogether)
+        // on the lanes' commit thread while the lanes go on: when enough of
+        // them wait, or no more could join them soon.
+        window.collectCommitted();
+        const size_t waiting = window.waitingForCommit();
+        if (waiting > 0 && !window.committing() && !ExitAfterFilesInWork() &&
+            (waiting >= kCommitGroup || window.full() || window.idle() || stop ||
+             events.stopPending())) {
+            window.commitWaiting([this](const std::vector<ProvenResult *> &group) {
+                CommitTogether(group, op_, seams_);
+            });
+        }
         // Report the files that are done, in order. Files already in work
         // are finished and reported after a stop too.
-        while (!window.empty() && window.head().finished.load(std::memory_order_acquire)) {
+        while (!window.empty() && window.head().done()) {
             reportLane(window.head());
             window.pop();
             if (!window.empty()) {
@@ -286,9 +340,10 @@ bool OperationCore::runOnLanes(Folder &folder, size_t &next, OperationEvents &ev
         }
         if (ExitAfterFilesInWork() && window.settled()) {
             // A second signal: what is done gets its line, then the end.
+            // Results still waiting for their commit are abandoned.
             bool head = true;
             for (const auto &f : window.files()) {
-                if (f->finished.load(std::memory_order_acquire)) {
+                if (f->done()) {
                     if (!head) {
                         FileStart start;
                         start.name = folder.entries[f->index].shown;
@@ -358,14 +413,29 @@ OperationCore::Next OperationCore::runAlone(Folder &folder, size_t index,
         events.working(true);
         events.progress(0, e.size);
         {
-            WorkSlot slot(SignalName(folder, e));
-            FileWork work{op_, seams_, folder, e, events, slot, &purgeAdvice_};
-            outcome = work.run();
+            auto slot = std::make_shared<WorkSlot>(SignalName(folder, e));
+            Prepared prepared;
+            FileWork work{op_, seams_, folder, e, *slot, prepared, &purgeAdvice_};
+            std::unique_ptr<ProvenResult> proven;
+            work.prepare();
+            outcome = work.run(events, proven);
+            if (proven) {
+                proven->slot = std::move(slot);
+                CommitTogether({proven.get()}, op_, seams_);
+                if (proven->abandoned) {
+                    // Its temporary is gone, its original as it was: no line,
+                    // the process is ending.
+                    ExitIfAsked();
+                    return Next::Stop;
+                }
+                outcome = proven->outcome;
+            }
         }
         events.progress(e.size, e.size);
         events.working(false);
     }
     report(folder, index, outcome, events, summary);
+    FileReported(index, SignalName(folder, e));
     ExitIfAsked();
     return events.stopRequested() ? Next::Stop : Next::Go;
 }

@@ -14,13 +14,14 @@ namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// A slot per thread that works on files (the main thread and the engine's
-// lanes). Its texts are written only while it is idle; leaving
-// "abandonable" is a compare-and-swap, so that the handler (or the main
-// thread) that claims a file for abandoning and the thread that begins to
-// commit it never both win. A reserved slot is making its temporary file:
-// a second signal then waits for it as for a commit, since until the slot
-// names the file the handler could not remove it.
+// A slot per file in work. It is taken from idle to reserved by a
+// compare-and-swap, and its texts are written only while it is reserved,
+// which the handler never reads; leaving "abandonable" is a
+// compare-and-swap too, so that the handler (or the main thread) that
+// claims a file for abandoning and the thread that begins to commit it
+// never both win. A reserved slot is making its temporary file: a second
+// signal then waits for it as for a commit, since until the slot names the
+// file the handler could not remove it.
 enum Phase : int { kIdle = 0, kAbandonable = 1, kCommitting = 2, kAbandoned = 3, kReserved = 4 };
 
 struct Slot {
@@ -28,9 +29,8 @@ struct Slot {
     char temporary[4200];
     char file[1200];
 };
-constexpr int kSlots = 3;
+constexpr int kSlots = kWorkSlots;
 Slot g_slots[kSlots];
-thread_local int t_slot = 0;
 static_assert(std::atomic<int>::is_always_lock_free, "used in a signal handler");
 
 // Files finished on the lanes whose lines are not in the report yet (at
@@ -200,27 +200,24 @@ bool StopSignalled() {
     return g_signals > 0;
 }
 
-void UseWorkSlotInThisThread(int slot) {
-    t_slot = std::clamp(slot, 0, kSlots - 1);
-}
-
-void ReserveFile(const QByteArray &shownName) {
-    Slot &s = g_slots[t_slot];
-    // The main thread's own handler must not see the texts half written.
-    sigset_t previous;
-    BlockStopSignals(previous);
-    if (s.phase.load() == kAbandoned) {
-        Park();
+int ReserveFile(const QByteArray &shownName) {
+    for (int i = 0; i < kSlots; ++i) {
+        int expected = kIdle;
+        if (g_slots[i].phase.compare_exchange_strong(expected, kReserved)) {
+            // Reserved: no handler reads the texts meanwhile.
+            g_slots[i].temporary[0] = '\0';
+            Copy(g_slots[i].file, sizeof g_slots[i].file, shownName);
+            return i;
+        }
     }
-    s.phase = kIdle;
-    s.temporary[0] = '\0';
-    Copy(s.file, sizeof s.file, shownName);
-    s.phase = kReserved;
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return -1;
 }
 
-void FileInWork(const QByteArray &temporaryHostPath, const QByteArray &shownName) {
-    Slot &s = g_slots[t_slot];
+void FileInWork(int slot, const QByteArray &temporaryHostPath, const QByteArray &shownName) {
+    if (slot < 0) {
+        return;
+    }
+    Slot &s = g_slots[slot];
     sigset_t previous;
     BlockStopSignals(previous);
     if (s.phase.load() == kAbandoned) {
@@ -239,25 +236,47 @@ void FileInWork(const QByteArray &temporaryHostPath, const QByteArray &shownName
     }
 }
 
-void CommittingFile() {
+void CommittingFile(int slot) {
+    if (slot < 0) {
+        return;
+    }
     int expected = kAbandonable;
-    Slot &s = g_slots[t_slot];
+    Slot &s = g_slots[slot];
     if (!s.phase.compare_exchange_strong(expected, kCommitting) && expected == kAbandoned) {
         Park(); // its temporary file is gone and the process is ending
     }
     s.phase = kCommitting;
 }
 
-void FileWorkEnded() {
-    Slot &s = g_slots[t_slot];
-    int expected = s.phase.load();
-    if (expected == kAbandoned ||
-        (expected != kIdle && !s.phase.compare_exchange_strong(expected, kIdle) &&
-         expected == kAbandoned)) {
-        Park();
+void CommittingFiles(const int *slotOf, bool *taken, int count) {
+    // All of them at once, as far as the handler of this thread can tell.
+    sigset_t previous;
+    BlockStopSignals(previous);
+    for (int i = 0; i < count; ++i) {
+        taken[i] = true;
+        if (slotOf[i] < 0) {
+            continue;
+        }
+        Slot &s = g_slots[slotOf[i]];
+        int expected = kAbandonable;
+        if (!s.phase.compare_exchange_strong(expected, kCommitting) && expected == kAbandoned) {
+            taken[i] = false;
+            continue;
+        }
+        s.phase = kCommitting;
     }
-    if (t_slot == 0) {
-        Copy(g_lastDone, sizeof g_lastDone, QByteArray(s.file));
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void FileWorkEnded(int slot) {
+    if (slot < 0) {
+        return;
+    }
+    // A slot abandoned meanwhile stays so: the process is ending.
+    Slot &s = g_slots[slot];
+    int expected = s.phase.load();
+    while (expected != kIdle && expected != kAbandoned &&
+           !s.phase.compare_exchange_weak(expected, kIdle)) {
     }
 }
 
@@ -300,11 +319,6 @@ void ExitIfAsked() {
         SayUnreported();
         ::_exit(g_lastSignal != 0 ? 128 + g_lastSignal : 1);
     }
-}
-
-void FileDone() {
-    FileWorkEnded();
-    ExitIfAsked();
 }
 
 } // namespace vorlix::operation

@@ -36,33 +36,44 @@ void AbandonFileInWork();
 // A stop was asked for by a signal.
 bool StopSignalled();
 
-// Each thread that works on a file while another does (the engine's lanes)
-// describes its file in a slot of its own: 1 or 2; the main thread's is 0.
-void UseWorkSlotInThisThread(int slot);
+// Each file in work holds a slot of its own from before its temporary file
+// is made until its work is over (WorkSlot.h holds the order), whichever
+// thread works on it: the thread that runs the operation, an engine lane,
+// or none for a while (a proven result that waits for the commit of its
+// group, Commit.h). Enough for every file the lanes' window holds and
+// the calling thread's own.
+constexpr int kWorkSlots = 40;
 
-// A file's work begins and its temporary file is about to be made: until
-// FileInWork names it, a second signal waits (as during a commit), so no
-// temporary is ever left behind unnamed. WorkSlot.h holds the order.
-void ReserveFile(const QByteArray &shownName);
+// A file's work begins and its temporary file is about to be made: its
+// slot, or -1 when every slot is taken (never: the window is smaller).
+// Until FileInWork names the temporary, a second signal waits (as during a
+// commit), so no temporary is ever left behind unnamed.
+int ReserveFile(const QByteArray &shownName);
 // The file in work, around the engine and the proof: a second signal
 // removes temporaryHostPath (empty: nothing to remove) and exits. shownName
 // is what the message names.
-void FileInWork(const QByteArray &temporaryHostPath, const QByteArray &shownName);
+void FileInWork(int slot, const QByteArray &temporaryHostPath, const QByteArray &shownName);
 // The result is about to be committed (the original set aside, the result
 // renamed, the original purged): a second signal now waits for the file's
 // end. A file abandoned a moment before never returns from here: the
 // process is ending.
-void CommittingFile();
-// The calling thread's file is over (a lane, at the end of its work).
-void FileWorkEnded();
+void CommittingFile(int slot);
+// The files of a group are committed together: from here on a second
+// signal waits for the end of them all. For a file that a second signal
+// abandoned a moment before (its temporary is gone) taken[i] is false: it
+// stays out of the group.
+void CommittingFiles(const int *slotOf, bool *taken, int count);
+// The file's work is over. A slot that a second signal abandoned stays
+// claimed (the process is ending); the caller goes on to the end, which
+// the thread that runs the operation reaches in ExitIfAsked.
+void FileWorkEnded(int slot);
 // A second signal came while a file was committed: no new file may begin;
 // the process ends once the files in work are over and reported.
 bool ExitAfterFilesInWork();
 // Ends the process when a second signal asked for it and nothing is being
 // committed (files still in work are abandoned).
 void ExitIfAsked();
-// Whether the file in slot was claimed by a second signal (its thread waits
-// for the exit).
+// Whether the file in slot was claimed by a second signal.
 bool FileAbandoned(int slot);
 // A lane finished the file at order in its folder (before its line is in
 // the report): a second signal that ends the process before the line names
@@ -74,7 +85,5 @@ void LaneFileFinished(size_t order, const QByteArray &shownName);
 // The main thread reported the file at order, done on a lane: the name a
 // stop names.
 void FileReported(size_t order, const QByteArray &shownName);
-// The main thread's file is done: FileWorkEnded, then ExitIfAsked.
-void FileDone();
 
 } // namespace vorlix::operation

@@ -7,14 +7,17 @@
 #include "safe_file.h"
 #include "secure_wipe.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <random>
 #include <string>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #define FILEUTIL_API extern "C" __attribute__((visibility("default")))
 
@@ -187,49 +190,153 @@ FILEUTIL_API int64_t compare_files(const char *first, const char *second) {
     return result;
 }
 
-FILEUTIL_API int16_t purge_file(const char *path, int32_t purge_value, int32_t, int32_t) {
-    if (path == nullptr) {
-        return -4;
-    }
-    // Never through a link, nor on anything but a regular file.
+namespace {
+
+// One file of a purge: open for overwriting until it leaves the group.
+struct PurgedFile {
+    const char *path;
     int fd = -1;
-    if (const int e = safefile::open_for_overwrite(path, fd)) {
-        return e == ENOENT ? -1 : -4;
+    off_t size = 0;
+    dev_t device = 0;
+    bool in_memory = false; // flushing it would do nothing: it is not asked for
+    int16_t result = 0;
+};
+
+// The file leaves the group with result.
+void drop(PurgedFile &f, int16_t result) {
+    safefile::close_input(f.fd);
+    f.result = result;
+}
+
+// Puts what was just written to every file of the group on the disk, with
+// one flush of the disk's cache for all of them. A pass overwrites blocks
+// that each file already has, in place, and changes neither its length nor
+// where its blocks lie, so once a file's writes have reached the disk
+// (sync_file_range, which starts them all first and then waits for each)
+// nothing more of that file is needed but the flush of the disk's cache,
+// which fdatasync of the last of them gives, after its own writes. After
+// the truncation (lengths), that fdatasync commits the file system's
+// journal, and with it every file's new length; a file system that logs
+// each file on its own may bring back, after a crash, the length of a file
+// whose bytes were overwritten already. A file whose writes or flush fail
+// leaves with failure.
+void flush_all(std::vector<PurgedFile> &files, bool lengths, int16_t failure) {
+    constexpr unsigned kWrite = SYNC_FILE_RANGE_WRITE;
+    constexpr unsigned kWait =
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    const auto flushed = [](const PurgedFile &f) { return f.fd >= 0 && !f.in_memory; };
+    if (!lengths) {
+        for (PurgedFile &f : files) {
+            if (flushed(f)) {
+                (void)::sync_file_range(f.fd, 0, 0, kWrite);
+            }
+        }
+        for (PurgedFile &f : files) {
+            if (flushed(f) && ::sync_file_range(f.fd, 0, 0, kWait) != 0) {
+                drop(f, failure);
+            }
+        }
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        safefile::close_input(fd);
-        return -4;
+    // One flush per disk, by its last file, after all their writes.
+    std::vector<dev_t> disks;
+    for (size_t i = files.size(); i-- > 0;) {
+        PurgedFile &f = files[i];
+        if (!flushed(f) || std::find(disks.begin(), disks.end(), f.device) != disks.end()) {
+            continue;
+        }
+        disks.push_back(f.device);
+        if (safefile::sync(f.fd) != 0) {
+            // The disk did not take them: none of its files is on it.
+            const dev_t device = f.device;
+            for (PurgedFile &other : files) {
+                if (flushed(other) && other.device == device) {
+                    drop(other, failure);
+                }
+            }
+        }
+    }
+}
+
+void purge_group(std::vector<PurgedFile> &files, int32_t purge_value) {
+    for (PurgedFile &f : files) {
+        // Never through a link, nor on anything but a regular file.
+        if (f.path == nullptr) {
+            f.result = -4;
+            continue;
+        }
+        if (const int e = safefile::open_for_overwrite(f.path, f.fd)) {
+            f.result = e == ENOENT ? -1 : -4;
+            continue;
+        }
+        struct stat st;
+        if (::fstat(f.fd, &st) != 0) {
+            drop(f, -4);
+            continue;
+        }
+        f.size = st.st_size;
+        f.device = st.st_dev;
+        f.in_memory = safefile::in_memory(f.fd);
     }
     Random rng;
-    // Flushing a file that lives in memory does nothing: it is not asked for.
-    const bool in_memory = safefile::in_memory(fd);
-    const auto flush = [&] { return in_memory ? 0 : safefile::sync(fd); };
     const int passes = purge_value != 0 ? 2 : 1;
     for (int pass = 1; pass <= passes; ++pass) {
         const bool random = passes == 2 && pass == 1;
-        if (!overwrite(fd, st.st_size, random, rng)) {
-            safefile::close_input(fd);
-            return -5;
+        for (PurgedFile &f : files) {
+            if (f.fd >= 0 && !overwrite(f.fd, f.size, random, rng)) {
+                drop(f, -5);
+            }
         }
-        if (flush() != 0) {
-            safefile::close_input(fd);
-            return -6;
-        }
+        flush_all(files, false, -6);
         if (g_observer != nullptr) {
             g_observer(g_observer_context, pass);
         }
     }
-    const bool truncated = ::ftruncate(fd, 0) == 0 && flush() == 0;
-    if (safefile::close_output(fd) != 0 || !truncated) {
-        return -7;
+    for (PurgedFile &f : files) {
+        if (f.fd >= 0 && ::ftruncate(f.fd, 0) != 0) {
+            drop(f, -7);
+        }
     }
-    // The name goes too: rename to a random name, then remove.
-    std::string hidden;
-    if (!random_sibling(path, rng, hidden) || ::rename(path, hidden.c_str()) != 0) {
-        return ::unlink(path) == 0 ? 0 : -7;
+    flush_all(files, true, -7);
+    for (PurgedFile &f : files) {
+        if (f.fd < 0) {
+            continue;
+        }
+        if (safefile::close_output(f.fd) != 0) {
+            f.result = -7;
+            continue;
+        }
+        // The name goes too: rename to a random name, then remove.
+        std::string hidden;
+        if (!random_sibling(f.path, rng, hidden) || ::rename(f.path, hidden.c_str()) != 0) {
+            f.result = ::unlink(f.path) == 0 ? 0 : -7;
+            continue;
+        }
+        f.result = ::unlink(hidden.c_str()) == 0 ? 0 : -7;
     }
-    return ::unlink(hidden.c_str()) == 0 ? 0 : -7;
+}
+
+} // namespace
+
+FILEUTIL_API int16_t purge_file(const char *path, int32_t purge_value, int32_t, int32_t) {
+    std::vector<PurgedFile> one{PurgedFile{path}};
+    purge_group(one, purge_value);
+    return one[0].result;
+}
+
+FILEUTIL_API void purge_files(const char *const *paths, int32_t count, int32_t purge_value,
+                              int16_t *results) {
+    if (paths == nullptr || results == nullptr || count <= 0) {
+        return;
+    }
+    std::vector<PurgedFile> files;
+    files.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+        files.push_back(PurgedFile{paths[i]});
+    }
+    purge_group(files, purge_value);
+    for (int32_t i = 0; i < count; ++i) {
+        results[i] = files[size_t(i)].result;
+    }
 }
 
 FILEUTIL_API int32_t new_file_creatable(const char *path) {

@@ -33,6 +33,14 @@ int64_t compare_files(const char *first, const char *second);
  * failed. reserved0 and reserved1 are 0 and -1. */
 int16_t purge_file(const char *path, int32_t purge_value, int32_t reserved0, int32_t reserved1);
 
+/* Purges count files as purge_file purges each, every step taken by all of
+ * them before the next: a pass is written to every file, then every file is
+ * flushed (all their writes started before the first flush, so that the
+ * disk takes them together); then all are truncated and flushed, and each
+ * is renamed and removed. results[i] gets purge_file's result for paths[i];
+ * a file that fails leaves the group there, the others go on. */
+void purge_files(const char *const *paths, int32_t count, int32_t purge_value, int16_t *results);
+
 /* 1 when a new file can be created under path (nothing is there and the
  * folder takes new files), else 0. */
 int32_t new_file_creatable(const char *path);

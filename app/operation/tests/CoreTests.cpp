@@ -350,7 +350,7 @@ TEST(StopSlot, ASecondSignalWhileTheTemporaryIsMadeLeavesNothing) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         InstallStopSignals("slot-test");
-        ReserveFile("letter.txt");
+        const int slot = ReserveFile("letter.txt");
         // Both signals come before the file exists and before its slot
         // names it.
         ::raise(SIGTERM);
@@ -359,7 +359,7 @@ TEST(StopSlot, ASecondSignalWhileTheTemporaryIsMadeLeavesNothing) {
         if (fd < 0) {
             ::_exit(3);
         }
-        FileInWork(QByteArray::fromStdString(temporary), "letter.txt");
+        FileInWork(slot, QByteArray::fromStdString(temporary), "letter.txt");
         ::_exit(4); // not reached: the abandoning happens in FileInWork
     }
     int status = 0;

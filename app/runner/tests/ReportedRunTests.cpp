@@ -4,11 +4,16 @@
 // per folder, and a line for every matching name.
 #include "RunnerTestSupport.h"
 
+#include "CompanionLibraries.h"
 #include "InPlaceCheck.h"
 #include "OperationCore.h"
 #include "vorlixcore.h"
 
 #include <QRegularExpression>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <csignal>
 #include <sys/file.h>
@@ -481,45 +486,96 @@ TEST_F(RunnerTest, TwoFilesAtATimeGiveWhatOneAtATimeGives) {
     EXPECT_EQ(decrypted[0], decrypted[1]);
 }
 
-// A stop finishes the files in work and reports them (one at a time: just
-// the first); every file is then either encrypted and reported, or
-// untouched and not reported.
+// A stop finishes the files in work and reports them, in order; every file
+// is then either encrypted and reported, or untouched and not reported. One
+// at a time, a stop at the first line finishes that file alone. On two
+// lanes the case that matters is forced: the first file is held before its
+// proof until files behind it are done (purged, their lines not yet
+// written), and the stop comes then. The held file, the files done behind
+// it and those still in work are finished and reported in file order; no
+// file after them is begun.
 TEST_F(RunnerTest, StopFinishesTheFilesInWork) {
-    // More files than the lanes may finish ahead of the report.
     constexpr int kFiles = 40;
-    for (const char *lanes : {"1", "2"}) {
-        const vorlix::test::RunnerLanes set(lanes);
-        const std::string dir = std::string("s") + lanes;
+    const auto name = [](int i) { return "f" + std::to_string(i + 10); };
+    const auto make = [&](const std::string &dir) {
         for (int i = 0; i < kFiles; ++i) {
-            d.file(dir + "/f" + std::to_string(i + 10), Prose(2000 + size_t(i)));
+            d.file(dir + "/" + name(i), Prose(2000 + size_t(i)));
         }
-        std::vector<int> results;
-        report->services.fileFinished = [&](int r, bool) { results.push_back(r); };
-        report->services.onYield = [&] { report->blnStop = true; };
         const QString folder = d.drive(QString::fromStdString(dir) + "\\");
         Set(folder, "*", folder, "*", true, true);
-        const QString text = Run();
-        report->services.onYield = nullptr;
-        ASSERT_GE(results.size(), 1u) << text.toStdString();
-        if (std::strcmp(lanes, "1") == 0) {
-            EXPECT_EQ(results.size(), 1u);
-        } else {
-            EXPECT_LT(results.size(), size_t(kFiles));
-        }
+    };
+    std::vector<int> results;
+    report->services.fileFinished = [&](int r, bool) { results.push_back(r); };
+    // Every file reported is done, in file order, and the rest untouched.
+    const auto judge = [&](const std::string &dir, const QString &text) {
+        qsizetype at = -1;
         for (int i = 0; i < kFiles; ++i) {
-            const std::string name = "f" + std::to_string(i + 10);
-            const std::string content = ReadAll(d.host(dir + "/" + name));
+            const std::string path = dir + "/" + name(i);
+            const QString shown = QString::fromStdString(name(i));
             if (size_t(i) < results.size()) {
-                EXPECT_EQ(results[size_t(i)], kDone);
-                EXPECT_TRUE(text.contains(QString::fromStdString(name))) << name;
-                EXPECT_EQ(Decrypted(d.host(dir + "/" + name), kKey), Prose(2000 + size_t(i)));
+                EXPECT_EQ(results[size_t(i)], kDone) << name(i);
+                const qsizetype line = text.indexOf(shown);
+                EXPECT_GT(line, at) << name(i) << " out of order";
+                at = line;
+                EXPECT_EQ(Decrypted(d.host(path), kKey), Prose(2000 + size_t(i))) << name(i);
             } else {
-                EXPECT_EQ(content, Prose(2000 + size_t(i))) << name;
-                EXPECT_FALSE(text.contains(QString::fromStdString(name))) << name;
+                EXPECT_EQ(ReadAll(d.host(path)), Prose(2000 + size_t(i))) << name(i);
+                EXPECT_FALSE(text.contains(shown)) << name(i);
             }
         }
-        EXPECT_EQ(Tree(dir).size(), size_t(kFiles));
+        EXPECT_EQ(Tree(dir).size(), size_t(kFiles)) << "a temporary or an original was left";
+    };
+    {
+        const vorlix::test::RunnerLanes one("1");
+        make("one");
+        report->services.onYield = [&] { report->blnStop = true; };
+        const QString text = Run();
+        report->services.onYield = nullptr;
+        EXPECT_EQ(results.size(), 1u) << text.toStdString();
+        judge("one", text);
     }
+    results.clear();
+    const vorlix::test::RunnerLanes two("2");
+    make("two");
+    std::atomic<bool> release{false};
+    std::atomic<int> begun{0}, purged{0};
+    bool stopped = false;
+    auto &seams = report->services.seams;
+    seams.beforeCheck = [&](const QByteArray &result) {
+        ++begun;
+        // The first file's result is "f101": held until the stop.
+        if (result.endsWith("/f101")) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!release.load() && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    };
+    seams.purgeFiles = [&](const QList<QByteArray> &hosts, int32_t value) {
+        std::vector<bool> gone;
+        for (const int16_t r : files::PurgeHostFiles(hosts, value)) {
+            gone.push_back(r >= -3);
+        }
+        purged += int(hosts.size());
+        return gone;
+    };
+    // On the calling thread, before each wait for the lanes.
+    seams.beforeLaneWait = [&](const std::function<bool()> &) {
+        if (!stopped && purged.load() >= 8) {
+            stopped = true;
+            report->blnStop = true;
+            release = true;
+        }
+    };
+    const QString text = Run();
+    seams = {};
+    ASSERT_TRUE(stopped) << "the files behind the first were never done";
+    // Begun: the held file, those done behind it and those in work at the
+    // stop; each of them, and no other, is reported.
+    EXPECT_GT(begun.load(), 8);
+    EXPECT_LT(begun.load(), kFiles);
+    EXPECT_EQ(results.size(), size_t(begun.load())) << text.toStdString();
+    judge("two", text);
 }
 
 } // namespace

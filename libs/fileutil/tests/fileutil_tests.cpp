@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -193,6 +194,61 @@ TEST(PurgeFile, RefusesWhatIsNotARegularFile) {
     write_file(dir / "empty", {});
     EXPECT_EQ(purge_file((dir / "empty").c_str(), 1000, 0, -1), 0);
     EXPECT_FALSE(fs::exists(dir / "empty"));
+}
+
+// A group: every file takes each pass before the next pass begins on any
+// (each seen through a hard link of its own when the pass is flushed), and
+// a file that cannot be purged leaves the others to go on.
+TEST(PurgeFile, AGroupTakesEachPassTogether) {
+    TempDir dir;
+    struct GroupLog {
+        std::vector<std::string> links;
+        std::vector<std::vector<Bytes>> seen; // per pass, per file
+        static void observe(void *context, int) {
+            auto *log = static_cast<GroupLog *>(context);
+            log->seen.emplace_back();
+            for (const std::string &link : log->links) {
+                log->seen.back().push_back(read_file(link));
+            }
+        }
+    } log;
+    const std::vector<size_t> sizes = {1, 4096, 70000, 300};
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const std::string name = "secret" + std::to_string(i);
+        write_text(dir / name, std::string(sizes[i], char('a' + i)));
+        fs::create_hard_link(dir / name, dir / (name + ".link"));
+        paths.push_back(dir / name);
+        log.links.push_back(dir / (name + ".link"));
+    }
+    fs::create_symlink(dir / "secret0", dir / "symlink");
+    paths.insert(paths.begin() + 2, dir / "symlink");
+    paths.push_back(dir / "missing");
+    std::vector<const char *> c_paths;
+    for (const std::string &p : paths) {
+        c_paths.push_back(p.c_str());
+    }
+    std::vector<int16_t> results(paths.size(), 99);
+    vorlix::fileutil::set_purge_observer(&GroupLog::observe, &log);
+    purge_files(c_paths.data(), int32_t(c_paths.size()), 1000, results.data());
+    vorlix::fileutil::set_purge_observer(nullptr, nullptr);
+
+    EXPECT_EQ(results, (std::vector<int16_t>{0, 0, -4, 0, 0, -1}));
+    ASSERT_EQ(log.seen.size(), 2u);
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        EXPECT_FALSE(fs::exists(paths[i < 2 ? i : i + 1])) << i;
+        const Bytes &random = log.seen[0][i], &zeros = log.seen[1][i];
+        ASSERT_EQ(random.size(), sizes[i]) << i;
+        EXPECT_LE(size_t(std::count(random.begin(), random.end(), uint8_t('a' + i))),
+                  sizes[i] / 10 + 1)
+            << "plaintext left after the first pass of file " << i;
+        EXPECT_EQ(zeros, Bytes(sizes[i], 0)) << i;
+        EXPECT_EQ(fs::file_size(log.links[i]), 0u) << i; // truncated
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "symlink"));
+    // Left: the links and the symbolic link; no random name stays behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator{}),
+              std::ptrdiff_t(sizes.size() + 1));
 }
 
 TEST(NewNames, CreatableAndFreeExtension) {
